@@ -1,0 +1,8 @@
+# Warnings for the project's own code only: linked PRIVATE, so they never reach
+# the headers of dependencies or of code that embeds the facilities.
+add_library(vantor_warnings INTERFACE)
+add_library(vantor::warnings ALIAS vantor_warnings)
+target_compile_options(vantor_warnings INTERFACE
+  -Wall -Wextra -Wpedantic -Wshadow -Wconversion -Wsign-conversion
+  -Wnon-virtual-dtor -Wold-style-cast -Woverloaded-virtual -Wnull-dereference
+  -Wimplicit-fallthrough -Werror)

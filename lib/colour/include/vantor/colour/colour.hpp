@@ -1,0 +1,66 @@
+#pragma once
+// Colour values, the xterm palette, colour profiles and the SGR codes a colour
+// gives in each profile. Pure functions: nothing here talks to a terminal.
+
+#include <array>
+#include <cstdint>
+#include <functional>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <variant>
+
+namespace vantor::colour {
+
+struct Rgb {
+  std::uint8_t r = 0;
+  std::uint8_t g = 0;
+  std::uint8_t b = 0;
+  friend bool operator==(const Rgb&, const Rgb&) = default;
+};
+
+// A parsed colour value: "#rrggbb" / "#rgb" give Rgb, "0".."255" a palette
+// index, everything else (including "") no colour.
+struct PaletteIndex {
+  int index = 0;
+  friend bool operator==(const PaletteIndex&, const PaletteIndex&) = default;
+};
+using Parsed = std::variant<std::monostate, Rgb, PaletteIndex>;
+Parsed parse(std::string_view value);
+
+// The xterm 256-colour palette (16 base colours, 6x6x6 cube, 24 greys).
+Rgb paletteColour(int index);
+
+// HSLuv (revision 4 reference), h in degrees, s and l on 0..100.
+struct Hsluv {
+  double h = 0;
+  double s = 0;
+  double l = 0;
+};
+Hsluv toHsluv(Rgb colour);
+// The same from sRGB fractions 0..1, for checking against reference data.
+Hsluv toHsluv(double r, double g, double b);
+// Distance used for palette reduction: Euclidean over (h/100, s/100, l/100),
+// with the hue-0 rule for near-neutral colours.
+double distance(Rgb a, Rgb b);
+
+int nearestPaletteEntry(Rgb colour);  // 16..255
+int nearestBaseColour(int paletteIndex);  // 0..15
+
+// HSL lightness (max + min) / 2 below 0.5.
+bool isDark(Rgb colour);
+
+enum class Profile { none, ansi16, ansi256, trueColour };
+
+enum class Layer { foreground, background };
+// The SGR parameters for a colour value in a profile, e.g. "38;2;4;181;117",
+// "48;5;35", "97"; empty for no colour or the none profile.
+std::string code(std::string_view value, Profile profile, Layer layer);
+
+// Profile detection from the environment and whether standard output is a
+// terminal. `getenv` returns "" for unset variables.
+using Getenv = std::function<std::string(const char* name)>;
+Profile detectProfile(const Getenv& getenv, bool outputIsTerminal);
+std::string systemGetenv(const char* name);
+
+}  // namespace vantor::colour

@@ -1,0 +1,68 @@
+#pragma once
+// The event loop: runs a model (Init, Update, View) against a terminal.
+
+#include <concepts>
+#include <functional>
+#include <memory>
+#include <string>
+#include <utility>
+
+#include <vantor/loop/message.hpp>
+
+namespace vantor::loop {
+
+// A model is a value: Update consumes it and returns the one to keep.
+template <class M>
+concept Model = std::movable<M> && requires(M m, const Message& msg) {
+  { m.Init() } -> std::convertible_to<Effect>;
+  { std::move(m).Update(msg) } -> std::convertible_to<std::pair<M, Effect>>;
+  { std::as_const(m).View() } -> std::convertible_to<std::string>;
+};
+
+struct Options {
+  // -1: standard input when it is a terminal, else "/dev/tty".
+  int inputFd = -1;
+  int outputFd = 1;
+  // Catch SIGINT, SIGTERM and SIGWINCH (tests running several loops in one
+  // process may switch this off).
+  bool handleSignals = true;
+};
+
+struct RunResult {
+  std::string error;  // empty: the run ended normally (quit, signal, fault, end of input)
+};
+
+class EventLoop {
+ public:
+  template <Model M>
+  explicit EventLoop(M model, Options options = {}) : EventLoop(erase(std::move(model)), options) {}
+  ~EventLoop();
+  EventLoop(const EventLoop&) = delete;
+  EventLoop& operator=(const EventLoop&) = delete;
+
+  RunResult run();
+
+ private:
+  struct Erased {
+    std::function<Effect()> init;
+    std::function<Effect(const Message&)> update;
+    std::function<std::string()> view;
+  };
+  template <Model M>
+  static Erased erase(M model) {
+    auto held = std::make_shared<M>(std::move(model));
+    return {[held] { return Effect(held->Init()); },
+            [held](const Message& msg) {
+              auto [next, effect] = std::move(*held).Update(msg);
+              *held = std::move(next);
+              return Effect(std::move(effect));
+            },
+            [held] { return std::string(std::as_const(*held).View()); }};
+  }
+  EventLoop(Erased model, Options options);
+
+  struct State;
+  std::unique_ptr<State> state_;
+};
+
+}  // namespace vantor::loop

@@ -1,0 +1,138 @@
+#pragma once
+// Style: a value holding optional text properties that renders text into
+// styled terminal text. Every setter returns a changed copy.
+
+#include <functional>
+#include <initializer_list>
+#include <memory>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <utility>
+#include <variant>
+#include <vector>
+
+#include <vantor/colour/colour.hpp>
+
+namespace vantor::style {
+
+// The output everything is drawn on: its colour profile, and how to learn
+// whether its background is dark (asked when a ColourPair resolves). The
+// application wires both at start; the defaults draw no colour, dark.
+struct Output {
+  colour::Profile profile = colour::Profile::none;
+  std::function<bool()> hasDarkBackground = [] { return true; };
+};
+Output& standardOutput();
+
+struct ColourPair {
+  std::string light;
+  std::string dark;
+};
+
+// A colour property: a value ("#25A065", "212", "") or a light/dark pair.
+class Colour {
+ public:
+  Colour() = default;
+  Colour(std::string value) : value_(std::move(value)) {}  // NOLINT(google-explicit-constructor)
+  Colour(const char* value) : value_(std::string(value)) {}  // NOLINT(google-explicit-constructor)
+  Colour(ColourPair pair) : value_(std::move(pair)) {}  // NOLINT(google-explicit-constructor)
+  // The colour value in force on `output` (a pair picks light or dark).
+  [[nodiscard]] std::string resolve(const Output& output) const;
+
+ private:
+  std::variant<std::string, ColourPair> value_;
+};
+
+// Alignment and join positions, 0..1.
+inline constexpr double top = 0.0;
+inline constexpr double left = 0.0;
+inline constexpr double centre = 0.5;
+inline constexpr double bottom = 1.0;
+inline constexpr double right = 1.0;
+
+struct Border {
+  std::string top, bottom, left, right, topLeft, topRight, bottomRight, bottomLeft;
+};
+Border normalBorder();
+
+class Style {
+ public:
+  Style() = default;
+
+  [[nodiscard]] Style bold(bool on) const;
+  [[nodiscard]] Style italic(bool on) const;
+  [[nodiscard]] Style underline(bool on) const;
+  [[nodiscard]] Style strikethrough(bool on) const;
+  [[nodiscard]] Style reverse(bool on) const;
+  [[nodiscard]] Style blink(bool on) const;
+  [[nodiscard]] Style faint(bool on) const;
+  [[nodiscard]] Style foreground(Colour c) const;
+  [[nodiscard]] Style background(Colour c) const;
+  [[nodiscard]] Style width(int cells) const;
+  [[nodiscard]] Style height(int lines) const;
+  [[nodiscard]] Style alignHorizontal(double position) const;
+  [[nodiscard]] Style alignVertical(double position) const;
+  // One to four values, as CSS: all; vertical, horizontal; top, horizontal,
+  // bottom; top, right, bottom, left. Any other count changes nothing.
+  [[nodiscard]] Style padding(std::initializer_list<int> sides) const;
+  [[nodiscard]] Style paddingTop(int n) const;
+  [[nodiscard]] Style paddingRight(int n) const;
+  [[nodiscard]] Style paddingBottom(int n) const;
+  [[nodiscard]] Style paddingLeft(int n) const;
+  [[nodiscard]] Style colourWhitespace(bool on) const;
+  [[nodiscard]] Style margin(std::initializer_list<int> sides) const;
+  [[nodiscard]] Style marginTop(int n) const;
+  [[nodiscard]] Style marginRight(int n) const;
+  [[nodiscard]] Style marginBottom(int n) const;
+  [[nodiscard]] Style marginLeft(int n) const;
+  [[nodiscard]] Style marginBackground(Colour c) const;
+  [[nodiscard]] Style border(Border glyphs) const;
+  [[nodiscard]] Style borderTop(bool on) const;
+  [[nodiscard]] Style borderRight(bool on) const;
+  [[nodiscard]] Style borderBottom(bool on) const;
+  [[nodiscard]] Style borderLeft(bool on) const;
+  [[nodiscard]] Style borderForeground(Colour c) const;  // all four sides
+  [[nodiscard]] Style borderBackground(Colour c) const;  // all four sides
+  [[nodiscard]] Style borderLeftForeground(Colour c) const;
+  [[nodiscard]] Style inlined(bool on) const;
+  [[nodiscard]] Style maxWidth(int cells) const;
+  [[nodiscard]] Style maxHeight(int lines) const;
+  [[nodiscard]] Style underlineSpaces(bool on) const;
+  [[nodiscard]] Style strikethroughSpaces(bool on) const;
+  [[nodiscard]] Style text(std::string value) const;
+
+  // Properties not set here are taken from `other`, except padding and
+  // margins; other's background becomes the margin background when neither
+  // has one.
+  [[nodiscard]] Style inheritFrom(const Style& other) const;
+
+  // Renders the texts joined by single spaces, on standardOutput() or on the
+  // given output.
+  [[nodiscard]] std::string render(std::string_view text) const;
+  [[nodiscard]] std::string render(const std::vector<std::string>& texts) const;
+  [[nodiscard]] std::string render(const Output& output, std::string_view text) const;
+
+  // Cells added around the content: (horizontal, vertical).
+  [[nodiscard]] std::pair<int, int> frameSize() const;
+  [[nodiscard]] int paddingLeftValue() const;
+  [[nodiscard]] int paddingRightValue() const;
+
+  friend Style copyStyle(const Style& s) { return s; }
+
+ private:
+  struct Props;  // defined in the implementation; held by value
+  struct Impl;
+  std::shared_ptr<const Impl> impl_;  // copy on write: setters copy, then change
+};
+
+// Block layout of rendered texts.
+std::string joinSideBySide(double position, const std::vector<std::string>& blocks);
+std::string joinStacked(double position, const std::vector<std::string>& blocks);
+
+// Renders runs of characters (positions count characters from 0) with
+// `matched` when their position is in `positions`, else with `other`.
+std::string styleByIndex(std::string_view text, const std::vector<int>& positions, const Style& matched,
+                         const Style& other);
+
+}  // namespace vantor::style
