@@ -1,1 +1,454 @@
-// placeholder, to be implemented
+#include <vantor/loop/key.hpp>
+
+#include <array>
+#include <cstddef>
+#include <cstdint>
+#include <optional>
+
+namespace vantor::loop {
+
+namespace {
+
+constexpr char32_t kEsc = 0x1b;
+
+// Every escape sequence that names a special key, as data. The decoder matches
+// a whole group of input against `bytes`.
+constexpr std::array<KeySequence, 183> kSequences{{
+    {KeyKind::up, "\x1b[A", false},
+    {KeyKind::up, "\x1bOA", false},
+    {KeyKind::up, "\x1b[1;3A", true},
+    {KeyKind::up, "\x1b\x1b[A", true},
+    {KeyKind::down, "\x1b[B", false},
+    {KeyKind::down, "\x1bOB", false},
+    {KeyKind::down, "\x1b[1;3B", true},
+    {KeyKind::down, "\x1b\x1b[B", true},
+    {KeyKind::right, "\x1b[C", false},
+    {KeyKind::right, "\x1bOC", false},
+    {KeyKind::right, "\x1b[1;3C", true},
+    {KeyKind::right, "\x1b\x1b[C", true},
+    {KeyKind::left, "\x1b[D", false},
+    {KeyKind::left, "\x1bOD", false},
+    {KeyKind::left, "\x1b[1;3D", true},
+    {KeyKind::left, "\x1b\x1b[D", true},
+    {KeyKind::shiftTab, "\x1b[Z", false},
+    {KeyKind::home, "\x1b[1~", false},
+    {KeyKind::home, "\x1b[H", false},
+    {KeyKind::home, "\x1b[7~", false},
+    {KeyKind::home, "\x1b[1;3H", true},
+    {KeyKind::home, "\x1b\x1b[7~", true},
+    {KeyKind::end, "\x1b[4~", false},
+    {KeyKind::end, "\x1b[F", false},
+    {KeyKind::end, "\x1b[8~", false},
+    {KeyKind::end, "\x1b[1;3F", true},
+    {KeyKind::end, "\x1b\x1b[8~", true},
+    {KeyKind::pgUp, "\x1b[5~", false},
+    {KeyKind::pgUp, "\x1b[5;3~", true},
+    {KeyKind::pgUp, "\x1b\x1b[5~", true},
+    {KeyKind::pgDown, "\x1b[6~", false},
+    {KeyKind::pgDown, "\x1b[6;3~", true},
+    {KeyKind::pgDown, "\x1b\x1b[6~", true},
+    {KeyKind::ctrlPgUp, "\x1b[5;5~", false},
+    {KeyKind::ctrlPgUp, "\x1b[5^", false},
+    {KeyKind::ctrlPgUp, "\x1b[5;7~", true},
+    {KeyKind::ctrlPgUp, "\x1b\x1b[5^", true},
+    {KeyKind::ctrlPgDown, "\x1b[6;5~", false},
+    {KeyKind::ctrlPgDown, "\x1b[6^", false},
+    {KeyKind::ctrlPgDown, "\x1b[6;7~", true},
+    {KeyKind::ctrlPgDown, "\x1b\x1b[6^", true},
+    {KeyKind::deleteKey, "\x1b[3~", false},
+    {KeyKind::deleteKey, "\x1b[3;3~", true},
+    {KeyKind::deleteKey, "\x1b\x1b[3~", true},
+    {KeyKind::insert, "\x1b[2~", false},
+    {KeyKind::insert, "\x1b\x1b[2~", true},
+    {KeyKind::ctrlUp, "\x1b[1;5A", false},
+    {KeyKind::ctrlUp, "\x1b[Oa", true},
+    {KeyKind::ctrlUp, "\x1b[1;7A", true},
+    {KeyKind::ctrlDown, "\x1b[1;5B", false},
+    {KeyKind::ctrlDown, "\x1b[Ob", true},
+    {KeyKind::ctrlDown, "\x1b[1;7B", true},
+    {KeyKind::ctrlRight, "\x1b[1;5C", false},
+    {KeyKind::ctrlRight, "\x1b[Oc", true},
+    {KeyKind::ctrlRight, "\x1b[1;7C", true},
+    {KeyKind::ctrlLeft, "\x1b[1;5D", false},
+    {KeyKind::ctrlLeft, "\x1b[Od", true},
+    {KeyKind::ctrlLeft, "\x1b[1;7D", true},
+    {KeyKind::ctrlHome, "\x1b[1;5H", false},
+    {KeyKind::ctrlHome, "\x1b[7^", false},
+    {KeyKind::ctrlHome, "\x1b[1;7H", true},
+    {KeyKind::ctrlHome, "\x1b\x1b[7^", true},
+    {KeyKind::ctrlEnd, "\x1b[1;5F", false},
+    {KeyKind::ctrlEnd, "\x1b[8^", false},
+    {KeyKind::ctrlEnd, "\x1b[1;7F", true},
+    {KeyKind::ctrlEnd, "\x1b\x1b[8^", true},
+    {KeyKind::shiftUp, "\x1b[1;2A", false},
+    {KeyKind::shiftUp, "\x1b[OA", false},
+    {KeyKind::shiftUp, "\x1b[a", false},
+    {KeyKind::shiftUp, "\x1b[1;4A", true},
+    {KeyKind::shiftUp, "\x1b\x1b[a", true},
+    {KeyKind::shiftDown, "\x1b[1;2B", false},
+    {KeyKind::shiftDown, "\x1b[OB", false},
+    {KeyKind::shiftDown, "\x1b[b", false},
+    {KeyKind::shiftDown, "\x1b[1;4B", true},
+    {KeyKind::shiftDown, "\x1b\x1b[b", true},
+    {KeyKind::shiftRight, "\x1b[1;2C", false},
+    {KeyKind::shiftRight, "\x1b[OC", false},
+    {KeyKind::shiftRight, "\x1b[c", false},
+    {KeyKind::shiftRight, "\x1b[1;4C", true},
+    {KeyKind::shiftRight, "\x1b\x1b[c", true},
+    {KeyKind::shiftLeft, "\x1b[1;2D", false},
+    {KeyKind::shiftLeft, "\x1b[OD", false},
+    {KeyKind::shiftLeft, "\x1b[d", false},
+    {KeyKind::shiftLeft, "\x1b[1;4D", true},
+    {KeyKind::shiftLeft, "\x1b\x1b[d", true},
+    {KeyKind::shiftHome, "\x1b[1;2H", false},
+    {KeyKind::shiftHome, "\x1b[7$", false},
+    {KeyKind::shiftHome, "\x1b[1;4H", true},
+    {KeyKind::shiftHome, "\x1b\x1b[7$", true},
+    {KeyKind::shiftEnd, "\x1b[1;2F", false},
+    {KeyKind::shiftEnd, "\x1b[8$", false},
+    {KeyKind::shiftEnd, "\x1b[1;4F", true},
+    {KeyKind::shiftEnd, "\x1b\x1b[8$", true},
+    {KeyKind::ctrlShiftUp, "\x1b[1;6A", false},
+    {KeyKind::ctrlShiftUp, "\x1b[1;8A", true},
+    {KeyKind::ctrlShiftDown, "\x1b[1;6B", false},
+    {KeyKind::ctrlShiftDown, "\x1b[1;8B", true},
+    {KeyKind::ctrlShiftLeft, "\x1b[1;6D", false},
+    {KeyKind::ctrlShiftLeft, "\x1b[1;8D", true},
+    {KeyKind::ctrlShiftRight, "\x1b[1;6C", false},
+    {KeyKind::ctrlShiftRight, "\x1b[1;8C", true},
+    {KeyKind::ctrlShiftHome, "\x1b[1;6H", false},
+    {KeyKind::ctrlShiftHome, "\x1b[7@", false},
+    {KeyKind::ctrlShiftHome, "\x1b[1;8H", true},
+    {KeyKind::ctrlShiftHome, "\x1b\x1b[7@", true},
+    {KeyKind::ctrlShiftEnd, "\x1b[1;6F", false},
+    {KeyKind::ctrlShiftEnd, "\x1b[8@", false},
+    {KeyKind::ctrlShiftEnd, "\x1b[1;8F", true},
+    {KeyKind::ctrlShiftEnd, "\x1b\x1b[8@", true},
+    {KeyKind::f1, "\x1b[[A", false},
+    {KeyKind::f1, "\x1bOP", false},
+    {KeyKind::f1, "\x1b[11~", false},
+    {KeyKind::f1, "\x1b[1;3P", true},
+    {KeyKind::f1, "\x1b\x1b[11~", true},
+    {KeyKind::f2, "\x1b[[B", false},
+    {KeyKind::f2, "\x1bOQ", false},
+    {KeyKind::f2, "\x1b[12~", false},
+    {KeyKind::f2, "\x1b[1;3Q", true},
+    {KeyKind::f2, "\x1b\x1b[12~", true},
+    {KeyKind::f3, "\x1b[[C", false},
+    {KeyKind::f3, "\x1bOR", false},
+    {KeyKind::f3, "\x1b[13~", false},
+    {KeyKind::f3, "\x1b[1;3R", true},
+    {KeyKind::f3, "\x1b\x1b[13~", true},
+    {KeyKind::f4, "\x1b[[D", false},
+    {KeyKind::f4, "\x1bOS", false},
+    {KeyKind::f4, "\x1b[14~", false},
+    {KeyKind::f4, "\x1b[1;3S", true},
+    {KeyKind::f4, "\x1b\x1b[14~", true},
+    {KeyKind::f5, "\x1b[[E", false},
+    {KeyKind::f5, "\x1b[15~", false},
+    {KeyKind::f5, "\x1b[15;3~", true},
+    {KeyKind::f5, "\x1b\x1b[15~", true},
+    {KeyKind::f6, "\x1b[17~", false},
+    {KeyKind::f6, "\x1b[17;3~", true},
+    {KeyKind::f6, "\x1b\x1b[17~", true},
+    {KeyKind::f7, "\x1b[18~", false},
+    {KeyKind::f7, "\x1b[18;3~", true},
+    {KeyKind::f7, "\x1b\x1b[18~", true},
+    {KeyKind::f8, "\x1b[19~", false},
+    {KeyKind::f8, "\x1b[19;3~", true},
+    {KeyKind::f8, "\x1b\x1b[19~", true},
+    {KeyKind::f9, "\x1b[20~", false},
+    {KeyKind::f9, "\x1b[20;3~", true},
+    {KeyKind::f9, "\x1b\x1b[20~", true},
+    {KeyKind::f10, "\x1b[21~", false},
+    {KeyKind::f10, "\x1b[21;3~", true},
+    {KeyKind::f10, "\x1b\x1b[21~", true},
+    {KeyKind::f11, "\x1b[23~", false},
+    {KeyKind::f11, "\x1b[23;3~", true},
+    {KeyKind::f11, "\x1b\x1b[23~", true},
+    {KeyKind::f12, "\x1b[24~", false},
+    {KeyKind::f12, "\x1b[24;3~", true},
+    {KeyKind::f12, "\x1b\x1b[24~", true},
+    {KeyKind::f13, "\x1b[1;2P", false},
+    {KeyKind::f13, "\x1b[25~", false},
+    {KeyKind::f13, "\x1b[25;3~", true},
+    {KeyKind::f13, "\x1b\x1b[25~", true},
+    {KeyKind::f14, "\x1b[1;2Q", false},
+    {KeyKind::f14, "\x1b[26~", false},
+    {KeyKind::f14, "\x1b[26;3~", true},
+    {KeyKind::f14, "\x1b\x1b[26~", true},
+    {KeyKind::f15, "\x1b[1;2R", false},
+    {KeyKind::f15, "\x1b[28~", false},
+    {KeyKind::f15, "\x1b[28;3~", true},
+    {KeyKind::f15, "\x1b\x1b[28~", true},
+    {KeyKind::f16, "\x1b[1;2S", false},
+    {KeyKind::f16, "\x1b[29~", false},
+    {KeyKind::f16, "\x1b[29;3~", true},
+    {KeyKind::f16, "\x1b\x1b[29~", true},
+    {KeyKind::f17, "\x1b[15;2~", false},
+    {KeyKind::f17, "\x1b[31~", false},
+    {KeyKind::f17, "\x1b\x1b[31~", true},
+    {KeyKind::f18, "\x1b[17;2~", false},
+    {KeyKind::f18, "\x1b[32~", false},
+    {KeyKind::f18, "\x1b\x1b[32~", true},
+    {KeyKind::f19, "\x1b[18;2~", false},
+    {KeyKind::f19, "\x1b[33~", false},
+    {KeyKind::f19, "\x1b\x1b[33~", true},
+    {KeyKind::f20, "\x1b[19;2~", false},
+    {KeyKind::f20, "\x1b[34~", false},
+    {KeyKind::f20, "\x1b\x1b[34~", true},
+}};
+
+// Names of the control keys 0..31, by code.
+constexpr std::array<std::string_view, 32> kControlNames{
+    "ctrl+@", "ctrl+a", "ctrl+b", "ctrl+c", "ctrl+d",  "ctrl+e", "ctrl+f", "ctrl+g",
+    "ctrl+h", "tab",    "ctrl+j", "ctrl+k", "ctrl+l",  "enter",  "ctrl+n", "ctrl+o",
+    "ctrl+p", "ctrl+q", "ctrl+r", "ctrl+s", "ctrl+t",  "ctrl+u", "ctrl+v", "ctrl+w",
+    "ctrl+x", "ctrl+y", "ctrl+z", "esc",    "ctrl+\\", "ctrl+]", "ctrl+^", "ctrl+_",
+};
+
+// Names of the special keys, in the order of their kinds from `up`.
+constexpr std::array<std::string_view, 51> kSpecialNames{
+    "up",
+    "down",
+    "right",
+    "left",
+    "shift+tab",
+    "home",
+    "end",
+    "pgup",
+    "pgdown",
+    "ctrl+pgup",
+    "ctrl+pgdown",
+    "delete",
+    "insert",
+    "ctrl+up",
+    "ctrl+down",
+    "ctrl+right",
+    "ctrl+left",
+    "ctrl+home",
+    "ctrl+end",
+    "shift+up",
+    "shift+down",
+    "shift+right",
+    "shift+left",
+    "shift+home",
+    "shift+end",
+    "ctrl+shift+up",
+    "ctrl+shift+down",
+    "ctrl+shift+left",
+    "ctrl+shift+right",
+    "ctrl+shift+home",
+    "ctrl+shift+end",
+    "f1",
+    "f2",
+    "f3",
+    "f4",
+    "f5",
+    "f6",
+    "f7",
+    "f8",
+    "f9",
+    "f10",
+    "f11",
+    "f12",
+    "f13",
+    "f14",
+    "f15",
+    "f16",
+    "f17",
+    "f18",
+    "f19",
+    "f20",
+};
+static_assert(static_cast<int>(KeyKind::f20) - static_cast<int>(KeyKind::up) + 1 ==
+              static_cast<int>(kSpecialNames.size()));
+
+// One decoded character with the bytes it came from.
+struct Character {
+  char32_t rune;
+  std::string_view bytes;
+};
+
+// Strict UTF-8: no overlong forms, no surrogates, nothing above U+10FFFF.
+bool decodeUtf8(std::string_view bytes, std::vector<Character>& out) {
+  std::size_t i = 0;
+  while (i < bytes.size()) {
+    const auto lead = static_cast<unsigned char>(bytes[i]);
+    std::size_t length = 0;
+    char32_t rune = 0;
+    char32_t minimum = 0;
+    if (lead < 0x80) {
+      length = 1;
+      rune = lead;
+    } else if ((lead & 0xE0U) == 0xC0U) {
+      length = 2;
+      rune = lead & 0x1FU;
+      minimum = 0x80;
+    } else if ((lead & 0xF0U) == 0xE0U) {
+      length = 3;
+      rune = lead & 0x0FU;
+      minimum = 0x800;
+    } else if ((lead & 0xF8U) == 0xF0U) {
+      length = 4;
+      rune = lead & 0x07U;
+      minimum = 0x10000;
+    } else {
+      return false;
+    }
+    if (i + length > bytes.size()) {
+      return false;
+    }
+    for (std::size_t k = 1; k < length; ++k) {
+      const auto next = static_cast<unsigned char>(bytes[i + k]);
+      if ((next & 0xC0U) != 0x80U) {
+        return false;
+      }
+      rune = (rune << 6U) | (next & 0x3FU);
+    }
+    if (rune < minimum || rune > 0x10FFFF || (rune >= 0xD800 && rune <= 0xDFFF)) {
+      return false;
+    }
+    out.push_back({rune, bytes.substr(i, length)});
+    i += length;
+  }
+  return true;
+}
+
+// Cuts at every ESC [M; nullopt unless every non-empty piece is three bytes.
+std::optional<std::vector<MouseEvent>> mouseEvents(std::string_view bytes) {
+  constexpr std::string_view marker = "\x1b[M";
+  if (bytes.find(marker) == std::string_view::npos) {
+    return std::nullopt;
+  }
+  std::vector<MouseEvent> events;
+  std::size_t start = 0;
+  while (start <= bytes.size()) {
+    const std::size_t at = bytes.find(marker, start);
+    const std::size_t end = at == std::string_view::npos ? bytes.size() : at;
+    const std::string_view piece = bytes.substr(start, end - start);
+    if (!piece.empty()) {
+      if (piece.size() != 3) {
+        return std::nullopt;
+      }
+      events.push_back({std::string(piece)});
+    }
+    if (at == std::string_view::npos) {
+      break;
+    }
+    start = at + marker.size();
+  }
+  return events;
+}
+
+const KeySequence* findSequence(std::string_view bytes) {
+  for (const KeySequence& sequence : kSequences) {
+    if (sequence.bytes == bytes) {
+      return &sequence;
+    }
+  }
+  return nullptr;
+}
+
+KeyEvent characterEvent(const Character& character, bool alt) {
+  KeyEvent event;
+  event.alt = alt;
+  if (character.rune < 32 || character.rune == 127) {
+    event.kind = static_cast<KeyKind>(character.rune);
+  } else if (character.rune == U' ') {
+    event.kind = KeyKind::space;
+    event.characters = " ";
+  } else {
+    event.kind = KeyKind::characters;
+    event.characters = std::string(character.bytes);
+  }
+  return event;
+}
+
+void decodeGroup(std::span<const Character> group, std::string_view bytes, std::vector<KeyEvent>& out) {
+  if (const KeySequence* sequence = findSequence(bytes)) {
+    out.push_back({sequence->kind, "", sequence->alt});
+    return;
+  }
+  const auto at = [&](std::size_t i) { return i < group.size() ? group[i].rune : char32_t{0}; };
+  const bool csi = group.size() >= 3 && at(0) == kEsc && at(1) == U'[';
+  const bool altCsi = group.size() >= 4 && at(0) == kEsc && at(1) == kEsc && at(2) == U'[';
+  if (csi || altCsi) {
+    return;  // an unrecognised control sequence
+  }
+  bool alt = false;
+  if (group.size() >= 2 && at(0) == kEsc) {
+    alt = true;
+    group = group.subspan(1);
+  }
+  for (const Character& character : group) {
+    out.push_back(characterEvent(character, alt));
+  }
+}
+
+}  // namespace
+
+std::span<const KeySequence> keySequences() { return kSequences; }
+
+std::string_view kindName(KeyKind kind) {
+  const int code = static_cast<int>(kind);
+  if (code >= 0 && code < 32) {
+    return kControlNames[static_cast<std::size_t>(code)];
+  }
+  if (kind == KeyKind::backspace) {
+    return "backspace";
+  }
+  if (kind == KeyKind::space) {
+    return " ";
+  }
+  const int first = static_cast<int>(KeyKind::up);
+  if (code >= first && code <= static_cast<int>(KeyKind::f20)) {
+    return kSpecialNames[static_cast<std::size_t>(code - first)];
+  }
+  return "";  // the character kind, and values that name no kind
+}
+
+std::string keyName(const KeyEvent& key) {
+  std::string name = key.alt ? "alt+" : "";
+  if (key.kind == KeyKind::characters) {
+    name += key.characters;
+  } else {
+    name += kindName(key.kind);
+  }
+  return name;
+}
+
+DecodeResult decodeInput(std::string_view bytes) {
+  DecodeResult result;
+  if (auto mouse = mouseEvents(bytes)) {
+    result.mouse = std::move(*mouse);
+    return result;
+  }
+  std::vector<Character> characters;
+  if (!decodeUtf8(bytes, characters)) {
+    result.invalidUtf8 = true;
+    return result;
+  }
+  // Groups: an ESC starts a new one only when the current one holds two or
+  // more characters.
+  std::size_t start = 0;
+  const auto flush = [&](std::size_t end) {
+    if (end == start) {
+      return;
+    }
+    const std::span<const Character> group(characters.data() + start, end - start);
+    const char* first = group.front().bytes.data();
+    const char* last = group.back().bytes.data() + group.back().bytes.size();
+    decodeGroup(group, std::string_view(first, static_cast<std::size_t>(last - first)), result.keys);
+    start = end;
+  };
+  for (std::size_t i = 0; i < characters.size(); ++i) {
+    if (characters[i].rune == kEsc && i - start >= 2) {
+      flush(i);
+    }
+  }
+  flush(characters.size());
+  return result;
+}
+
+}  // namespace vantor::loop

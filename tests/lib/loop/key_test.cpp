@@ -1,0 +1,329 @@
+#include <gtest/gtest.h>
+
+#include <ostream>
+#include <set>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include <vantor/loop/key.hpp>
+
+namespace vantor::loop {
+namespace {
+
+// Shows escape bytes visibly in failure messages.
+std::string visible(std::string_view bytes) {
+  std::string out;
+  for (const char c : bytes) {
+    const auto u = static_cast<unsigned char>(c);
+    if (u == 0x1b) {
+      out += "\\x1b";
+    } else if (u < 32 || u >= 127) {
+      static constexpr char kHex[] = "0123456789abcdef";
+      out += "\\x";
+      out += kHex[u >> 4U];
+      out += kHex[u & 15U];
+    } else {
+      out += c;
+    }
+  }
+  return out;
+}
+
+}  // namespace
+
+// Readable failure output for key events.
+void PrintTo(const KeyEvent& key, std::ostream* out) {
+  *out << "{kind " << static_cast<int>(key.kind) << " \"" << keyName(key) << "\"}";
+}
+
+namespace {
+
+std::vector<std::string> names(std::string_view input) {
+  const DecodeResult result = decodeInput(input);
+  EXPECT_FALSE(result.invalidUtf8) << visible(input);
+  EXPECT_TRUE(result.mouse.empty()) << visible(input);
+  std::vector<std::string> out;
+  for (const KeyEvent& key : result.keys) {
+    out.push_back(keyName(key));
+  }
+  return out;
+}
+
+struct Named {
+  std::string_view input;
+  std::string_view name;
+};
+
+// One sequence of every special key, and one of its Alt sequences where it
+// has one.
+constexpr Named kSpecialKeys[] = {
+    {"\x1b[A", "up"},
+    {"\x1b\x1b[A", "alt+up"},
+    {"\x1bOB", "down"},
+    {"\x1b[1;3B", "alt+down"},
+    {"\x1b[C", "right"},
+    {"\x1b\x1b[C", "alt+right"},
+    {"\x1bOD", "left"},
+    {"\x1b[1;3D", "alt+left"},
+    {"\x1b[Z", "shift+tab"},
+    {"\x1b[7~", "home"},
+    {"\x1b[1;3H", "alt+home"},
+    {"\x1b[F", "end"},
+    {"\x1b\x1b[8~", "alt+end"},
+    {"\x1b[5~", "pgup"},
+    {"\x1b[5;3~", "alt+pgup"},
+    {"\x1b[6~", "pgdown"},
+    {"\x1b\x1b[6~", "alt+pgdown"},
+    {"\x1b[5^", "ctrl+pgup"},
+    {"\x1b[5;7~", "alt+ctrl+pgup"},
+    {"\x1b[6;5~", "ctrl+pgdown"},
+    {"\x1b\x1b[6^", "alt+ctrl+pgdown"},
+    {"\x1b[3~", "delete"},
+    {"\x1b[3;3~", "alt+delete"},
+    {"\x1b[2~", "insert"},
+    {"\x1b\x1b[2~", "alt+insert"},
+    {"\x1b[1;5A", "ctrl+up"},
+    {"\x1b[Oa", "alt+ctrl+up"},
+    {"\x1b[1;5B", "ctrl+down"},
+    {"\x1b[1;7B", "alt+ctrl+down"},
+    {"\x1b[1;5C", "ctrl+right"},
+    {"\x1b[Oc", "alt+ctrl+right"},
+    {"\x1b[1;5D", "ctrl+left"},
+    {"\x1b[1;7D", "alt+ctrl+left"},
+    {"\x1b[7^", "ctrl+home"},
+    {"\x1b\x1b[7^", "alt+ctrl+home"},
+    {"\x1b[1;5F", "ctrl+end"},
+    {"\x1b[1;7F", "alt+ctrl+end"},
+    {"\x1b[OA", "shift+up"},
+    {"\x1b\x1b[a", "alt+shift+up"},
+    {"\x1b[b", "shift+down"},
+    {"\x1b[1;4B", "alt+shift+down"},
+    {"\x1b[1;2C", "shift+right"},
+    {"\x1b\x1b[c", "alt+shift+right"},
+    {"\x1b[OD", "shift+left"},
+    {"\x1b[1;4D", "alt+shift+left"},
+    {"\x1b[7$", "shift+home"},
+    {"\x1b[1;4H", "alt+shift+home"},
+    {"\x1b[1;2F", "shift+end"},
+    {"\x1b\x1b[8$", "alt+shift+end"},
+    {"\x1b[1;6A", "ctrl+shift+up"},
+    {"\x1b[1;8A", "alt+ctrl+shift+up"},
+    {"\x1b[1;6B", "ctrl+shift+down"},
+    {"\x1b[1;8B", "alt+ctrl+shift+down"},
+    {"\x1b[1;6D", "ctrl+shift+left"},
+    {"\x1b[1;8D", "alt+ctrl+shift+left"},
+    {"\x1b[1;6C", "ctrl+shift+right"},
+    {"\x1b[1;8C", "alt+ctrl+shift+right"},
+    {"\x1b[7@", "ctrl+shift+home"},
+    {"\x1b[1;8H", "alt+ctrl+shift+home"},
+    {"\x1b[1;6F", "ctrl+shift+end"},
+    {"\x1b\x1b[8@", "alt+ctrl+shift+end"},
+    {"\x1b[[A", "f1"},
+    {"\x1b[1;3P", "alt+f1"},
+    {"\x1bOQ", "f2"},
+    {"\x1b\x1b[12~", "alt+f2"},
+    {"\x1b[13~", "f3"},
+    {"\x1b[1;3R", "alt+f3"},
+    {"\x1bOS", "f4"},
+    {"\x1b\x1b[14~", "alt+f4"},
+    {"\x1b[[E", "f5"},
+    {"\x1b[15;3~", "alt+f5"},
+    {"\x1b[17~", "f6"},
+    {"\x1b\x1b[17~", "alt+f6"},
+    {"\x1b[18~", "f7"},
+    {"\x1b[18;3~", "alt+f7"},
+    {"\x1b[19~", "f8"},
+    {"\x1b\x1b[19~", "alt+f8"},
+    {"\x1b[20~", "f9"},
+    {"\x1b[20;3~", "alt+f9"},
+    {"\x1b[21~", "f10"},
+    {"\x1b\x1b[21~", "alt+f10"},
+    {"\x1b[23~", "f11"},
+    {"\x1b[23;3~", "alt+f11"},
+    {"\x1b[24~", "f12"},
+    {"\x1b\x1b[24~", "alt+f12"},
+    {"\x1b[1;2P", "f13"},
+    {"\x1b[25;3~", "alt+f13"},
+    {"\x1b[26~", "f14"},
+    {"\x1b\x1b[26~", "alt+f14"},
+    {"\x1b[1;2R", "f15"},
+    {"\x1b[28;3~", "alt+f15"},
+    {"\x1b[29~", "f16"},
+    {"\x1b\x1b[29~", "alt+f16"},
+    {"\x1b[15;2~", "f17"},
+    {"\x1b\x1b[31~", "alt+f17"},
+    {"\x1b[32~", "f18"},
+    {"\x1b\x1b[32~", "alt+f18"},
+    {"\x1b[18;2~", "f19"},
+    {"\x1b\x1b[33~", "alt+f19"},
+    {"\x1b[34~", "f20"},
+    {"\x1b\x1b[34~", "alt+f20"},
+};
+
+TEST(KeyDecoder, EverySpecialKeyPlainAndWithAlt) {
+  for (const Named& key : kSpecialKeys) {
+    EXPECT_EQ(names(key.input), std::vector<std::string>{std::string(key.name)}) << visible(key.input);
+  }
+}
+
+TEST(KeyDecoder, TableHasEveryKindAndEachEntryDecodesToItself) {
+  const auto table = keySequences();
+  EXPECT_EQ(table.size(), 183U);
+  std::set<std::string_view> bytes;
+  std::set<int> plainKinds;
+  for (const KeySequence& entry : table) {
+    EXPECT_TRUE(bytes.insert(entry.bytes).second) << "twice: " << visible(entry.bytes);
+    if (!entry.alt) {
+      plainKinds.insert(static_cast<int>(entry.kind));
+    }
+    const DecodeResult result = decodeInput(entry.bytes);
+    ASSERT_EQ(result.keys.size(), 1U) << visible(entry.bytes);
+    EXPECT_EQ(result.keys[0], (KeyEvent{entry.kind, "", entry.alt})) << visible(entry.bytes);
+  }
+  // Every one of the 51 special kinds has a sequence without Alt.
+  EXPECT_EQ(plainKinds.size(), 51U);
+  EXPECT_EQ(*plainKinds.begin(), static_cast<int>(KeyKind::up));
+  EXPECT_EQ(*plainKinds.rbegin(), static_cast<int>(KeyKind::f20));
+}
+
+struct Decoding {
+  std::string_view input;
+  std::vector<std::string> names;
+};
+
+TEST(KeyDecoder, GroupsAndCharacters) {
+  const std::vector<Decoding> cases = {
+      {"\x1b", {"esc"}},
+      {"\x1b\x1b", {"alt+esc"}},
+      {"\x1b[", {"alt+["}},
+      {"\x1b"
+       "f",
+       {"alt+f"}},
+      {"\x1b\x7f", {"alt+backspace"}},
+      {"\x1b ", {"alt+ "}},
+      {"\x1bOx", {"alt+O", "alt+x"}},    // not a sequence: alt for the group
+      {"\x1b\x1b[A", {"alt+up"}},        // one group
+      {"\x1b[A\x1b[B", {"up", "down"}},  // two groups
+      {"\x1b[A\x1b", {"up", "esc"}},
+      {"\x1b\x1b\x1b", {"alt+esc", "esc"}},  // the third ESC starts a new group
+      {"a\x1b[A", {"a", "esc", "[", "A"}},   // one character takes the ESC into its group
+      {"ab\x1b[A", {"a", "b", "up"}},
+      {"\x1b[99z", {}},  // unrecognised control sequence
+      {"\x1b\x1b[99z", {}},
+      {"\x1b[1;", {}},  // a sequence cut by the read
+      {"\x1b[99z"
+       "q",
+       {}},                                 // the whole group is dropped
+      {"\x1b\x1b[", {"alt+esc", "alt+["}},  // three characters: not dropped
+      {"a b\r\n", {"a", " ", "b", "enter", "ctrl+j"}},
+      {"\t", {"tab"}},
+      {"\x7f", {"backspace"}},
+      {"\x08", {"ctrl+h"}},
+      {"Tt", {"T", "t"}},
+      {"/?", {"/", "?"}},
+      {"\xc3\xa9\xe6\x97\xa5\xf0\x9f\x98\x80", {"\xc3\xa9", "\xe6\x97\xa5", "\xf0\x9f\x98\x80"}},
+      {"\x1b\xc3\xa9", {"alt+\xc3\xa9"}},
+      {"", {}},
+  };
+  for (const Decoding& c : cases) {
+    EXPECT_EQ(names(c.input), c.names) << visible(c.input);
+  }
+}
+
+TEST(KeyDecoder, EventFields) {
+  const DecodeResult result = decodeInput(
+      " x\x03\x1b"
+      "b");
+  // " x" and ctrl+c are one group; the ESC after it starts a new one.
+  const std::vector<KeyEvent> expected = {
+      {KeyKind::space, " ", false},
+      {KeyKind::characters, "x", false},
+      {static_cast<KeyKind>(3), "", false},
+      {KeyKind::characters, "b", true},
+  };
+  EXPECT_EQ(result.keys, expected);
+}
+
+TEST(KeyDecoder, InvalidUtf8DeliversNothing) {
+  const std::string_view cases[] = {
+      "\xff",
+      "abc\x80",           // stray continuation byte after good input
+      "\xc3",              // cut two-byte form
+      "\xe6\x97",          // cut three-byte form
+      "\xc0\xaf",          // overlong
+      "\xe0\x80\xaf",      // overlong
+      "\xed\xa0\x80",      // surrogate
+      "\xf4\x90\x80\x80",  // above U+10FFFF
+      "\x1b[A\xfe",
+  };
+  for (const std::string_view input : cases) {
+    const DecodeResult result = decodeInput(input);
+    EXPECT_TRUE(result.invalidUtf8) << visible(input);
+    EXPECT_TRUE(result.keys.empty()) << visible(input);
+    EXPECT_TRUE(result.mouse.empty()) << visible(input);
+  }
+}
+
+TEST(KeyDecoder, MouseReportsCutAtTheirMarker) {
+  struct Case {
+    std::string_view input;
+    std::vector<std::string> mouse;  // empty: decoded as keys
+    std::vector<std::string> keys;
+  };
+  const std::vector<Case> cases = {
+      {"\x1b[M !!", {" !!"}, {}},
+      {"\x1b[M!!!\x1b[M#$%", {"!!!", "#$%"}, {}},
+      {"abc\x1b[Mdef", {"abc", "def"}, {}},  // every piece of three bytes
+      {"x\x1b[Mabc", {}, {"x", "esc", "[", "M", "a", "b", "c"}},
+      {"\x1b[Mab", {}, {}},  // a two-byte piece: keys, an unrecognised sequence
+      {"\x1b[Mabcd", {}, {}},
+  };
+  for (const Case& c : cases) {
+    const DecodeResult result = decodeInput(c.input);
+    std::vector<std::string> raw;
+    for (const MouseEvent& event : result.mouse) {
+      raw.push_back(event.raw);
+    }
+    EXPECT_EQ(raw, c.mouse) << visible(c.input);
+    std::vector<std::string> keys;
+    for (const KeyEvent& key : result.keys) {
+      keys.push_back(keyName(key));
+    }
+    EXPECT_EQ(keys, c.keys) << visible(c.input);
+  }
+}
+
+TEST(KeyNames, EveryControlKeyByCode) {
+  const std::vector<std::pair<int, std::string_view>> controls = {
+      {0, "ctrl+@"},  {1, "ctrl+a"},  {2, "ctrl+b"},      {3, "ctrl+c"},  {4, "ctrl+d"},   {5, "ctrl+e"},
+      {6, "ctrl+f"},  {7, "ctrl+g"},  {8, "ctrl+h"},      {9, "tab"},     {10, "ctrl+j"},  {11, "ctrl+k"},
+      {12, "ctrl+l"}, {13, "enter"},  {14, "ctrl+n"},     {15, "ctrl+o"}, {16, "ctrl+p"},  {17, "ctrl+q"},
+      {18, "ctrl+r"}, {19, "ctrl+s"}, {20, "ctrl+t"},     {21, "ctrl+u"}, {22, "ctrl+v"},  {23, "ctrl+w"},
+      {24, "ctrl+x"}, {25, "ctrl+y"}, {26, "ctrl+z"},     {27, "esc"},    {28, "ctrl+\\"}, {29, "ctrl+]"},
+      {30, "ctrl+^"}, {31, "ctrl+_"}, {127, "backspace"},
+  };
+  ASSERT_EQ(controls.size(), 33U);
+  for (const auto& [code, name] : controls) {
+    const std::string input(1, static_cast<char>(code));
+    const DecodeResult result = decodeInput(input);
+    ASSERT_EQ(result.keys.size(), 1U) << code;
+    EXPECT_EQ(static_cast<int>(result.keys[0].kind), code);
+    EXPECT_TRUE(result.keys[0].characters.empty()) << code;
+    EXPECT_EQ(keyName(result.keys[0]), name) << code;
+    EXPECT_EQ(kindName(static_cast<KeyKind>(code)), name) << code;
+  }
+}
+
+TEST(KeyNames, KindsWithoutSequences) {
+  EXPECT_EQ(kindName(KeyKind::space), " ");
+  EXPECT_EQ(kindName(KeyKind::characters), "");
+  EXPECT_EQ(keyName(KeyEvent{KeyKind::space, " ", true}), "alt+ ");
+  EXPECT_EQ(keyName(KeyEvent{KeyKind::characters, "T", false}), "T");
+  EXPECT_EQ(keyName(KeyEvent{KeyKind::left, "", true}), "alt+left");
+  EXPECT_EQ(keyName(KeyEvent{KeyKind::deleteKey, "", false}), "delete");
+  EXPECT_EQ(keyName(KeyEvent{KeyKind::ctrlShiftEnd, "", false}), "ctrl+shift+end");
+}
+
+}  // namespace
+}  // namespace vantor::loop

@@ -1,0 +1,88 @@
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include <vantor/loop/message.hpp>
+
+namespace vantor::loop {
+namespace {
+
+Effect yielding(int value) {
+  return [value]() -> Message { return value; };
+}
+
+// What the effects of a batch yield, in order.
+std::vector<int> yieldsOf(const Effect& effect) {
+  const Message message = effect();
+  const auto* batchMessage = message.as<BatchMessage>();
+  EXPECT_NE(batchMessage, nullptr) << "a batch yields a BatchMessage";
+  std::vector<int> values;
+  if (batchMessage != nullptr) {
+    for (const Effect& inner : batchMessage->effects) {
+      EXPECT_TRUE(static_cast<bool>(inner)) << "absent effects are dropped";
+      const Message yielded = inner();
+      values.push_back(yielded.is<int>() ? *yielded.as<int>() : -1);
+    }
+  }
+  return values;
+}
+
+TEST(Batch, NothingLeftIsNoEffect) {
+  EXPECT_FALSE(static_cast<bool>(batch({})));
+  EXPECT_FALSE(static_cast<bool>(batch({Effect{}, Effect{}, Effect{}})));
+}
+
+TEST(Batch, DropsAbsentEffectsAndKeepsOrder) {
+  struct Case {
+    std::vector<Effect> effects;
+    std::vector<int> yields;
+  };
+  const std::vector<Case> cases = {
+      {{yielding(7)}, {7}},  // one left is still a batch
+      {{Effect{}, yielding(3), Effect{}}, {3}},
+      {{yielding(1), Effect{}, yielding(2)}, {1, 2}},
+      {{yielding(5), yielding(4), yielding(6)}, {5, 4, 6}},
+  };
+  for (const Case& c : cases) {
+    const Effect combined = batch(c.effects);
+    ASSERT_TRUE(static_cast<bool>(combined));
+    EXPECT_EQ(yieldsOf(combined), c.yields);
+  }
+}
+
+TEST(Batch, NestedBatchStaysABatchMessage) {
+  const Effect outer = batch({batch({yielding(1)}), yielding(2)});
+  const Message message = outer();
+  const auto* batchMessage = message.as<BatchMessage>();
+  ASSERT_NE(batchMessage, nullptr);
+  ASSERT_EQ(batchMessage->effects.size(), 2U);
+  EXPECT_TRUE(batchMessage->effects[0]().is<BatchMessage>());
+}
+
+TEST(Effects, QuitAndAltScreenYieldTheirMessages) {
+  EXPECT_TRUE(quit()().is<QuitMessage>());
+  EXPECT_FALSE(quit()().is<EnterAltScreenMessage>());
+  EXPECT_TRUE(enterAltScreen()().is<EnterAltScreenMessage>());
+  EXPECT_FALSE(enterAltScreen()().is<QuitMessage>());
+}
+
+TEST(MessageValue, HoldsOneTypedValue) {
+  const Message none;
+  EXPECT_TRUE(none.empty());
+  EXPECT_EQ(none.as<int>(), nullptr);
+
+  const Message size = WindowSizeEvent{80, 24};
+  EXPECT_FALSE(size.empty());
+  ASSERT_TRUE(size.is<WindowSizeEvent>());
+  EXPECT_EQ(size.as<WindowSizeEvent>()->width, 80);
+  EXPECT_EQ(size.as<WindowSizeEvent>()->height, 24);
+  EXPECT_EQ(size.as<int>(), nullptr);
+
+  const Message text = std::string("hello");
+  ASSERT_TRUE(text.is<std::string>());
+  EXPECT_EQ(*text.as<std::string>(), "hello");
+}
+
+}  // namespace
+}  // namespace vantor::loop
