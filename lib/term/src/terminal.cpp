@@ -1,1 +1,100 @@
-// placeholder, to be implemented
+#include <vantor/term/terminal.hpp>
+
+#include <cerrno>
+#include <cstring>
+#include <fcntl.h>
+#include <sys/ioctl.h>
+#include <unistd.h>
+#include <utility>
+
+namespace vantor::term {
+
+bool isTerminal(int fd) { return fd >= 0 && ::isatty(fd) == 1; }
+
+std::optional<Size> size(int fd, Error* error) {
+  winsize ws{};
+  if (::ioctl(fd, TIOCGWINSZ, &ws) != 0) {
+    if (error != nullptr) error->message = std::string("reading the terminal size: ") + std::strerror(errno);
+    return std::nullopt;
+  }
+  return Size{.columns = ws.ws_col, .rows = ws.ws_row};
+}
+
+bool inForegroundGroup(int fd) {
+  const pid_t group = ::tcgetpgrp(fd);
+  return group != -1 && group == ::getpgrp();
+}
+
+Input Input::open(Error& error) {
+  if (isTerminal(STDIN_FILENO)) return Input(STDIN_FILENO, false);
+  int fd = -1;
+  do {
+    fd = ::open("/dev/tty", O_RDWR | O_CLOEXEC);
+  } while (fd == -1 && errno == EINTR);
+  if (fd == -1) {
+    error.message = std::string("could not open a new TTY: open /dev/tty: ") + std::strerror(errno);
+    return Input(-1, false);
+  }
+  return Input(fd, true);
+}
+
+Input Input::borrow(int fd) { return Input(fd, false); }
+
+Input::Input(Input&& other) noexcept
+    : fd_(std::exchange(other.fd_, -1)), owned_(std::exchange(other.owned_, false)) {}
+
+Input& Input::operator=(Input&& other) noexcept {
+  if (this != &other) {
+    if (owned_ && fd_ >= 0) ::close(fd_);
+    fd_ = std::exchange(other.fd_, -1);
+    owned_ = std::exchange(other.owned_, false);
+  }
+  return *this;
+}
+
+Input::~Input() {
+  if (owned_ && fd_ >= 0) ::close(fd_);
+}
+
+termios rawAttributes(termios base) {
+  base.c_iflag &= ~static_cast<tcflag_t>(ICRNL | IXON);
+  base.c_lflag &= ~static_cast<tcflag_t>(ECHO | ICANON | ISIG | IEXTEN);
+  base.c_cc[VMIN] = 1;
+  base.c_cc[VTIME] = 0;
+  return base;
+}
+
+namespace {
+int setAttributes(int fd, const termios& mode) {
+  int rc = 0;
+  do {
+    rc = ::tcsetattr(fd, TCSANOW, &mode);
+  } while (rc != 0 && errno == EINTR);
+  return rc;
+}
+}  // namespace
+
+std::optional<RawMode> RawMode::enable(int fd, Error& error) {
+  termios saved{};
+  if (::tcgetattr(fd, &saved) != 0) {
+    error.message = std::string("could not enter raw mode: ") + std::strerror(errno);
+    return std::nullopt;
+  }
+  if (setAttributes(fd, rawAttributes(saved)) != 0) {
+    error.message = std::string("could not enter raw mode: ") + std::strerror(errno);
+    return std::nullopt;
+  }
+  return RawMode(fd, saved);
+}
+
+RawMode::RawMode(RawMode&& other) noexcept : fd_(std::exchange(other.fd_, -1)), saved_(other.saved_) {}
+
+RawMode::~RawMode() { restore(); }
+
+void RawMode::restore() {
+  if (fd_ < 0) return;
+  (void)setAttributes(fd_, saved_);
+  fd_ = -1;
+}
+
+}  // namespace vantor::term

@@ -1,7 +1,9 @@
 #pragma once
 // A reader that waits in select() on the input and on a self-pipe, so another
 // thread can cancel a blocked read. macOS cannot poll() a terminal device, so
-// select() is used everywhere.
+// select() is used everywhere (no kqueue, no epoll: one code path).
+//
+// One thread reads; cancel() may come from any thread or a signal handler.
 
 #include <cstddef>
 #include <span>
@@ -13,7 +15,7 @@ namespace vantor::term {
 class CancelReader {
  public:
   // Fails with "cannot select on file descriptor N which is larger than
-  // 1024" or the pipe's error.
+  // 1024" or "create pipe: <reason>". The descriptor stays the caller's.
   static std::optional<CancelReader> create(int fd, Error& error);
   CancelReader(CancelReader&& other) noexcept;
   CancelReader& operator=(CancelReader&&) = delete;
@@ -25,11 +27,15 @@ class CancelReader {
   struct Result {
     Status status = Status::failed;
     std::size_t count = 0;
-    Error error;  // "select: ...", "read: ...", "reading cancel signal: ..."
+    Error error;  // "select: ...", "read: ...", "reading cancel signal: ...",
+                  // "select returned without setting a file descriptor"
   };
-  // Waits for input and reads up to buffer.size() bytes.
+  // Waits for input and reads up to buffer.size() bytes. A cancel that is
+  // pending wins over pending input. Interrupted calls are retried; a read of
+  // nothing is endOfInput.
   Result read(std::span<char> buffer);
-  // Safe from any thread, any number of times; later reads return cancelled.
+  // Safe from any thread, any number of times, and async-signal-safe; the
+  // read blocked now and every later read return cancelled.
   void cancel();
 
  private:
@@ -37,6 +43,7 @@ class CancelReader {
   int fd_ = -1;
   int pipeRead_ = -1;
   int pipeWrite_ = -1;
+  bool cancelled_ = false;  // touched by the reading thread only
 };
 
 }  // namespace vantor::term

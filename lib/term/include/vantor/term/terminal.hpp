@@ -21,14 +21,16 @@ struct Size {
 };
 
 bool isTerminal(int fd);
-// nullopt with `error` filled when the size cannot be read.
+// nullopt with `error` filled ("reading the terminal size: <reason>") when the
+// size cannot be read.
 std::optional<Size> size(int fd, Error* error = nullptr);
 // The calling process belongs to the terminal's foreground process group.
 bool inForegroundGroup(int fd);
 
 // The descriptor keys are read from: standard input when it is a terminal,
 // otherwise "/dev/tty" opened for reading and writing (and closed with the
-// object).
+// object). When "/dev/tty" cannot be opened, fd() is -1 and `error` reads
+// "could not open a new TTY: open /dev/tty: <reason>".
 class Input {
  public:
   static Input open(Error& error);
@@ -49,7 +51,9 @@ class Input {
 
 // Raw mode: no echo, no canonical input, no signal keys, no CR translation,
 // no flow control, output processing kept. The mode found is restored by
-// restore() or the destructor, whichever comes first.
+// restore() or the destructor, whichever comes first; later calls do nothing.
+// enable() fails with "could not enter raw mode: <reason>" (for instance when
+// `fd` is not a terminal).
 class RawMode {
  public:
   static std::optional<RawMode> enable(int fd, Error& error);
@@ -62,11 +66,13 @@ class RawMode {
 
  private:
   RawMode(int fd, const termios& saved) : fd_(fd), saved_(saved) {}
-  int fd_ = -1;
+  int fd_ = -1;  // -1 once restored or moved from
   termios saved_{};
 };
 
-// Applies raw-mode flags to a termios value (pure; exposed for tests).
+// Applies raw-mode flags to a termios value (pure; exposed for tests): clears
+// ECHO, ICANON, ISIG and IEXTEN, ICRNL and IXON; keeps OPOST and every other
+// flag; VMIN 1, VTIME 0.
 termios rawAttributes(termios base);
 
 }  // namespace vantor::term
