@@ -1,0 +1,89 @@
+// The standard row delegate: a title line and a description line, drawn
+// normal, selected (left border) or dimmed, with matched characters
+// underlined.
+
+#include <vantor/list/list_view.hpp>
+
+#include <algorithm>
+
+#include <vantor/text/text.hpp>
+
+namespace vantor::list {
+
+namespace {
+
+// Matches are byte offsets into the title; styleByIndex counts characters,
+// so translate by walking the cut title.
+std::vector<int> characterPositions(std::string_view cut, const std::vector<int>& offsets) {
+  std::vector<int> positions;
+  int character = 0;
+  for (std::size_t i = 0; i < cut.size(); ++i) {
+    if ((static_cast<unsigned char>(cut[i]) & 0xC0U) == 0x80U) continue;  // continuation byte
+    if (std::find(offsets.begin(), offsets.end(), static_cast<int>(i)) != offsets.end()) {
+      positions.push_back(character);
+    }
+    ++character;
+  }
+  return positions;
+}
+
+std::string underlineMatches(const std::string& cut, const std::vector<int>* offsets,
+                             const style::Style& match, const style::Colour& colour) {
+  const std::vector<int> none;
+  const auto positions = characterPositions(cut, offsets ? *offsets : none);
+  const style::Style plain = style::Style().foreground(colour);
+  return style::styleByIndex(cut, positions, match.foreground(colour), plain);
+}
+
+}  // namespace
+
+std::shared_ptr<DefaultDelegate> newDefaultDelegate() { return std::make_shared<DefaultDelegate>(); }
+
+std::string DefaultDelegate::render(const ListView& list, int index, const Item& item) const {
+  if (list.width() <= 0) return "";
+  std::string title;
+  std::string desc;
+  if (const auto* d = dynamic_cast<const DefaultItem*>(&item)) {
+    title = d->Title();
+    desc = d->Description();
+  } else {
+    title = item.FilterValue();
+  }
+
+  const int textWidth =
+      list.width() - styles.normalTitle.paddingLeftValue() - styles.normalTitle.paddingRightValue();
+  title = text::truncate(title, textWidth);
+  if (showDescription) {
+    const auto lines = text::splitLines(desc);
+    const auto keep = static_cast<std::size_t>(std::max(0, height() - 1));
+    std::string joined;
+    for (std::size_t i = 0; i < lines.size() && i < keep; ++i) {
+      if (i > 0) joined += '\n';
+      joined += text::truncate(lines[i], textWidth);
+    }
+    desc = std::move(joined);
+  }
+
+  const FilterState state = list.filterState();
+  const bool filtering = state == FilterState::filtering;
+  if (filtering && list.filterText().empty()) {
+    title = styles.dimmedTitle.render(title);
+    desc = styles.dimmedDesc.render(desc);
+  } else if (index == list.selectedIndex() && !filtering) {
+    if (state == FilterState::filterApplied) {
+      title = underlineMatches(title, list.matchPositions(index), styles.filterMatch, styles.selectedTitleColour);
+    }
+    title = styles.selectedTitle.render(title);
+    desc = styles.selectedDesc.render(desc);
+  } else {
+    if (state != FilterState::unfiltered) {
+      title = underlineMatches(title, list.matchPositions(index), styles.filterMatch, styles.normalTitleColour);
+    }
+    title = styles.normalTitle.render(title);
+    desc = styles.normalDesc.render(desc);
+  }
+  if (!showDescription) return title;
+  return title + "\n" + desc;
+}
+
+}  // namespace vantor::list
