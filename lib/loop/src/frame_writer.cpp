@@ -1,1 +1,154 @@
-// placeholder, to be implemented
+#include <vantor/loop/frame_writer.hpp>
+
+#include <algorithm>
+#include <cstddef>
+#include <utility>
+
+#include <vantor/text/text.hpp>
+
+namespace vantor::loop {
+
+namespace {
+
+void appendCsi(std::string& out, std::size_t count, char final) {
+  out += "\x1b[";
+  out += std::to_string(count);
+  out += final;
+}
+
+}  // namespace
+
+FrameWriter::FrameWriter(std::function<void(std::string_view)> write) : write_(std::move(write)) {}
+
+void FrameWriter::setSize(int columns, int rows) {
+  columns_ = std::max(columns, 0);
+  rows_ = std::max(rows, 0);
+  repaint_ = true;
+}
+
+void FrameWriter::forceRepaint() { repaint_ = true; }
+
+void FrameWriter::reset() {
+  drawn_ = false;
+  repaint_ = true;
+  last_.clear();
+  lastLines_.clear();
+}
+
+std::vector<std::string> FrameWriter::shape(std::string_view frame) const {
+  if (frame.empty()) {
+    frame = " ";
+  }
+  std::vector<std::string_view> lines = text::splitLines(frame);
+  std::size_t first = 0;
+  if (rows_ > 0 && lines.size() > static_cast<std::size_t>(rows_)) {
+    first = lines.size() - static_cast<std::size_t>(rows_);
+  }
+  std::vector<std::string> shaped;
+  shaped.reserve(lines.size() - first);
+  for (std::size_t i = first; i < lines.size(); ++i) {
+    shaped.push_back(columns_ > 0 ? text::cutLine(lines[i], columns_) : std::string(lines[i]));
+  }
+  return shaped;
+}
+
+// The cursor rests at column 0 of the last line drawn (or where drawing is to
+// begin, before the first frame). Lines on screen are reached with cursor
+// movement; lines below the old frame with CR LF, so the terminal scrolls.
+std::string FrameWriter::render(const std::vector<std::string>& lines) const {
+  const std::size_t old = drawn_ ? lastLines_.size() : 0;
+  const std::size_t count = lines.size();
+  const bool full = repaint_ || !drawn_;
+  const std::size_t lastExisting = old > 0 ? old - 1 : 0;
+
+  std::string out;
+  std::size_t at = lastExisting;  // line the cursor is on, from the frame's top
+  const auto moveTo = [&](std::size_t line) {
+    if (line < at) {
+      appendCsi(out, at - line, 'A');
+      at = line;
+    }
+    if (at < lastExisting && line > at) {
+      const std::size_t down = std::min(line, lastExisting) - at;
+      appendCsi(out, down, 'B');
+      at += down;
+    }
+    for (; at < line; ++at) {
+      out += "\r\n";
+    }
+  };
+
+  bool changed = false;
+  for (std::size_t i = 0; i < count; ++i) {
+    if (!full && i < old && lines[i] == lastLines_[i]) {
+      continue;
+    }
+    moveTo(i);
+    out += "\r\x1b[2K";
+    out += lines[i];
+    changed = true;
+  }
+  if (count < old) {
+    moveTo(count);
+    out += "\r\x1b[J";
+    changed = true;
+  }
+  if (!changed) {
+    return {};
+  }
+  moveTo(count - 1);
+  out += '\r';
+  return out;
+}
+
+std::string FrameWriter::diff(std::string_view frame) const {
+  if (!repaint_ && drawn_ && frame == last_) {
+    return {};
+  }
+  return render(shape(frame));
+}
+
+bool FrameWriter::draw(std::string_view frame) {
+  if (!repaint_ && drawn_ && frame == last_) {
+    return false;
+  }
+  std::vector<std::string> lines = shape(frame);
+  const std::string bytes = render(lines);
+  last_ = std::string(frame);
+  lastLines_ = std::move(lines);
+  drawn_ = true;
+  repaint_ = false;
+  if (bytes.empty()) {
+    return false;
+  }
+  write_(bytes);
+  return true;
+}
+
+bool FramePacer::request(Clock::time_point now) {
+  if (!lastDraw_ || now - *lastDraw_ >= interval_) {
+    pending_ = false;
+    return true;
+  }
+  pending_ = true;
+  return false;
+}
+
+std::optional<FramePacer::Clock::time_point> FramePacer::deadline() const {
+  if (!pending_ || !lastDraw_) {
+    return std::nullopt;
+  }
+  return *lastDraw_ + interval_;
+}
+
+bool FramePacer::due(Clock::time_point now) const {
+  const auto at = deadline();
+  return at && now >= *at;
+}
+
+void FramePacer::drawn(Clock::time_point now) {
+  lastDraw_ = now;
+  pending_ = false;
+}
+
+}  // namespace vantor::loop

@@ -2,20 +2,29 @@
 // Turns frames into terminal output: only changed lines are rewritten, the
 // whole update goes out in one write.
 
+#include <chrono>
 #include <functional>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
 
 namespace vantor::loop {
 
+// Draws frames relative to the cursor: after each draw the cursor rests at
+// the start of the frame's last line, where the next draw picks it up.
 class FrameWriter {
  public:
   // `write` receives the bytes of one frame at a time.
   explicit FrameWriter(std::function<void(std::string_view)> write);
 
-  void setSize(int columns, int rows);  // forces a full repaint
+  // The terminal's size; 0 means unknown (nothing is cut). Forces a full
+  // repaint.
+  void setSize(int columns, int rows);
+  // The next draw rewrites every line, even an unchanged frame.
   void forceRepaint();
+  // The screen was cleared and the cursor sent home: nothing drawn is left.
+  void reset();
   // Draws `frame` unless it equals the last one drawn. Returns whether
   // anything was written.
   bool draw(std::string_view frame);
@@ -23,12 +32,42 @@ class FrameWriter {
   [[nodiscard]] std::string diff(std::string_view frame) const;
 
  private:
+  [[nodiscard]] std::vector<std::string> shape(std::string_view frame) const;
+  [[nodiscard]] std::string render(const std::vector<std::string>& lines) const;
+
   std::function<void(std::string_view)> write_;
   int columns_ = 0;
   int rows_ = 0;
   bool repaint_ = true;
+  bool drawn_ = false;
   std::string last_;
   std::vector<std::string> lastLines_;
+};
+
+// Holds frames to a rate: a frame asked for after a quiet period may be drawn
+// at once, one asked for sooner waits until `interval` after the last draw.
+// Pure bookkeeping over time points handed in, so no timer runs while idle.
+class FramePacer {
+ public:
+  using Clock = std::chrono::steady_clock;
+  static constexpr Clock::duration kDefaultInterval =
+      std::chrono::duration_cast<Clock::duration>(std::chrono::nanoseconds(1'000'000'000 / 60));
+
+  explicit FramePacer(Clock::duration interval = kDefaultInterval) : interval_(interval) {}
+
+  // A new frame is wanted at `now`. True: draw it now (call drawn()). False:
+  // it is pending until deadline(); a newer request replaces it.
+  bool request(Clock::time_point now);
+  // The moment a pending frame is due; nullopt when nothing is pending.
+  [[nodiscard]] std::optional<Clock::time_point> deadline() const;
+  // A pending frame is due at `now`.
+  [[nodiscard]] bool due(Clock::time_point now) const;
+  void drawn(Clock::time_point now);
+
+ private:
+  Clock::duration interval_;
+  std::optional<Clock::time_point> lastDraw_;
+  bool pending_ = false;
 };
 
 }  // namespace vantor::loop
