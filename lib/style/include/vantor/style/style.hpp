@@ -34,9 +34,9 @@ struct ColourPair {
 class Colour {
  public:
   Colour() = default;
-  Colour(std::string value) : value_(std::move(value)) {}  // NOLINT(google-explicit-constructor)
+  Colour(std::string value) : value_(std::move(value)) {}    // NOLINT(google-explicit-constructor)
   Colour(const char* value) : value_(std::string(value)) {}  // NOLINT(google-explicit-constructor)
-  Colour(ColourPair pair) : value_(std::move(pair)) {}  // NOLINT(google-explicit-constructor)
+  Colour(ColourPair pair) : value_(std::move(pair)) {}       // NOLINT(google-explicit-constructor)
   // The colour value in force on `output` (a pair picks light or dark).
   [[nodiscard]] std::string resolve(const Output& output) const;
 
@@ -94,7 +94,14 @@ class Style {
   [[nodiscard]] Style borderLeft(bool on) const;
   [[nodiscard]] Style borderForeground(Colour c) const;  // all four sides
   [[nodiscard]] Style borderBackground(Colour c) const;  // all four sides
+  [[nodiscard]] Style borderTopForeground(Colour c) const;
+  [[nodiscard]] Style borderRightForeground(Colour c) const;
+  [[nodiscard]] Style borderBottomForeground(Colour c) const;
   [[nodiscard]] Style borderLeftForeground(Colour c) const;
+  [[nodiscard]] Style borderTopBackground(Colour c) const;
+  [[nodiscard]] Style borderRightBackground(Colour c) const;
+  [[nodiscard]] Style borderBottomBackground(Colour c) const;
+  [[nodiscard]] Style borderLeftBackground(Colour c) const;
   [[nodiscard]] Style inlined(bool on) const;
   [[nodiscard]] Style maxWidth(int cells) const;
   [[nodiscard]] Style maxHeight(int lines) const;
@@ -107,11 +114,12 @@ class Style {
   // has one.
   [[nodiscard]] Style inheritFrom(const Style& other) const;
 
-  // Renders the texts joined by single spaces, on standardOutput() or on the
-  // given output.
+  // Renders the style's own text (when not empty) and the given texts, joined
+  // by single spaces, on standardOutput() or on the given output.
   [[nodiscard]] std::string render(std::string_view text) const;
   [[nodiscard]] std::string render(const std::vector<std::string>& texts) const;
   [[nodiscard]] std::string render(const Output& output, std::string_view text) const;
+  [[nodiscard]] std::string render(const Output& output, const std::vector<std::string>& texts) const;
 
   // Cells added around the content: (horizontal, vertical).
   [[nodiscard]] std::pair<int, int> frameSize() const;
@@ -123,7 +131,10 @@ class Style {
  private:
   struct Props;  // defined in the implementation; held by value
   struct Impl;
-  std::shared_ptr<const Impl> impl_;  // copy on write: setters copy, then change
+  // A copy of this style's properties (none set yet for a fresh style), to be
+  // changed once and then held by the returned style only.
+  [[nodiscard]] std::pair<Style, Props*> changed() const;
+  std::shared_ptr<const Impl> impl_;  // copy on write: setters copy, then change; null: nothing set
 };
 
 // Block layout of rendered texts.
@@ -134,5 +145,7 @@ std::string joinStacked(double position, const std::vector<std::string>& blocks)
 // `matched` when their position is in `positions`, else with `other`.
 std::string styleByIndex(std::string_view text, const std::vector<int>& positions, const Style& matched,
                          const Style& other);
+std::string styleByIndex(const Output& output, std::string_view text, const std::vector<int>& positions,
+                         const Style& matched, const Style& other);
 
 }  // namespace vantor::style
