@@ -1,7 +1,11 @@
 #pragma once
 // UTF-8 text measured and shaped in terminal cells. Escape sequences (ESC up
-// to and including the first letter A-Z or a-z) take no room anywhere here.
+// to and including the first following character from "@" to "Z" or from "a"
+// to "z") take no room anywhere here. Bytes that are not valid UTF-8 are
+// measured, cut and wrapped one byte at a time, each as U+FFFD (one cell), and
+// copied through unchanged.
 
+#include <cstddef>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -9,15 +13,37 @@
 
 namespace vantor::text {
 
+// One character decoded from the front of some bytes. For invalid input
+// (overlong form, surrogate, above U+10FFFF, stray continuation byte,
+// truncated sequence, empty input) `valid` is false, `rune` is U+FFFD and
+// `length` is 1 (0 for empty input).
+struct DecodedRune {
+  char32_t rune = 0;
+  int length = 0;
+  bool valid = false;
+};
+DecodedRune decodeRune(std::string_view bytes);
+
 // Decodes UTF-8; nullopt when the bytes are not valid UTF-8.
 std::optional<std::u32string> decodeUtf8(std::string_view bytes);
+// Appends the UTF-8 form of a character; surrogates and values above
+// U+10FFFF are written as U+FFFD.
 void appendUtf8(std::string& out, char32_t rune);
 std::string encodeUtf8(std::u32string_view runes);
+
+// Length in bytes of the escape sequence at the front of `bytes`: 0 when it
+// does not start with ESC, else up to and including the terminating letter,
+// or the whole rest when no letter follows.
+std::size_t escapeSequenceLength(std::string_view bytes);
+
+// Unicode white space (newlines included), without the no-break spaces
+// U+00A0, U+2007 and U+202F.
+bool isSpace(char32_t rune);
 
 // East Asian width: ambiguous-width characters count 2 while it is in effect.
 // The process-wide setting is decided on first use from the environment
 // (VANTOR_EAST_ASIAN_WIDTH, else LC_ALL / LC_CTYPE / LANG) and can be
-// overridden, which tests do.
+// overridden at any time from any thread, which tests do.
 bool eastAsianWidth();
 void setEastAsianWidth(bool on);
 // The decision itself, for given values of the switch and the locale
@@ -25,30 +51,45 @@ void setEastAsianWidth(bool on);
 bool eastAsianWidthFor(std::string_view switchValue, std::string_view lcAll, std::string_view lcCtype,
                        std::string_view lang);
 
-// Cells taken by one character (0, 1 or 2) under the current setting.
+// Cells taken by one character (0, 1 or 2) under the current setting, or
+// under the given one.
 int runeWidth(char32_t rune);
+int runeWidth(char32_t rune, bool eastAsian);
 // Cells taken by one line (newlines count as zero-width controls).
 int lineWidth(std::string_view line);
 // Widest line of a text, and its number of lines (newline count plus one).
 int textWidth(std::string_view text);
 int textHeight(std::string_view text);
 
-// Splits at "\n"; an empty text is one empty line.
+// Splits at "\n"; an empty text is one empty line. The views point into `text`.
 std::vector<std::string_view> splitLines(std::string_view text);
 
-// Keeps what fits in `cells` (characters and escape sequences alike) and
-// drops the rest; adds ESC[0m when something was dropped while an attribute
-// sequence the kept part switched on was still in effect.
+// Keeps what fits in `cells` (characters and escape sequences alike, up to
+// the first character that would make the width exceed `cells`) and drops
+// the rest; adds ESC[0m when something was dropped while an attribute
+// sequence the kept part switched on was still in effect. A negative count
+// cuts like 0.
 std::string cutLine(std::string_view line, int cells);
 
 // Shortens a line to at most `width` cells ending in `tail` ("…"): a
 // negative width keeps everything, 0 gives the tail alone, a line of at most
-// width - 1 cells stays whole. A colour still in effect at the cut is reset
-// after the tail.
+// width - 1 cells stays whole (so one exactly `width` wide loses its end);
+// otherwise what fits in width minus the tail's width is kept and the tail
+// appended. An attribute sequence still in
+// effect at the cut is reset after the tail, so the tail takes its colour.
 std::string truncate(std::string_view line, int width, std::string_view tail = "\u2026");
 
-// Word wrap and hard wrap to `limit` cells, aware of escape sequences.
+// Word wrap to `limit` cells: white space separates words, a "-" ends the
+// word it follows and stays with it at the end of the line, a word that would
+// make the line longer than the limit starts a new line (the spaces before it
+// dropped) unless the word alone is at least as wide as the limit, existing
+// newlines stay, spaces at the very end are dropped. A tab counts 4 cells.
+// A limit below 1 returns the text unchanged.
 std::string wordWrap(std::string_view text, int limit);
+// Hard wrap to `limit` cells: tabs become four spaces; a line break goes in
+// before every character that would overflow, and the white space that would
+// begin such a forced line is dropped. A limit below 1 returns the text
+// unchanged.
 std::string hardWrap(std::string_view text, int limit);
 
 }  // namespace vantor::text

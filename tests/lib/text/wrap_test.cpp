@@ -1,0 +1,149 @@
+#include <gtest/gtest.h>
+
+#include <ostream>
+#include <string>
+#include <string_view>
+
+#include "east_asian_guard.hpp"
+#include "vantor/text/text.hpp"
+
+namespace vantor::text {
+namespace {
+
+using testing_support::EastAsianGuard;
+
+std::string visible(std::string_view s) {
+  std::string out;
+  for (const char c : s) {
+    if (c == '\x1b') {
+      out += "\\x1b";
+    } else if (c == '\n') {
+      out += "\\n";
+    } else if (c == '\t') {
+      out += "\\t";
+    } else {
+      out += c;
+    }
+  }
+  return out;
+}
+
+struct WrapCase {
+  const char* name;
+  std::string_view text;
+  int limit;
+  std::string_view expected;
+};
+
+void PrintTo(const WrapCase& c, std::ostream* os) { *os << c.name; }
+
+const WrapCase kWordWraps[] = {
+    {"fits", "hello world", 11, "hello world"},
+    {"break_between_words", "hello world", 5, "hello\nworld"},
+    {"several_lines", "a b c d", 3, "a b\nc d"},
+    {"pending_spaces_dropped_at_break", "aaa    bbb", 5, "aaa\nbbb"},
+    {"inner_spaces_kept", "a   b", 10, "a   b"},
+    {"leading_spaces_kept", "  ab cd", 10, "  ab cd"},
+    {"trailing_spaces_dropped", "abc   ", 10, "abc"},
+    {"only_spaces", "   ", 5, ""},
+    {"empty", "", 5, ""},
+    {"long_word_moves_then_stays_whole", "hi extraordinary", 5, "hi\nextraordinary"},
+    {"long_word_alone", "extraordinary", 5, "extraordinary"},
+    {"dash_ends_word_and_stays", "well-known", 7, "well-\nknown"},
+    {"dash_word_moves_whole", "foo bar-baz", 6, "foo\nbar-\nbaz"},
+    {"dash_fits", "well-known", 10, "well-known"},
+    {"existing_newlines_stay", "ab\ncd ef", 5, "ab\ncd ef"},
+    {"empty_lines_stay", "ab\n\ncd", 5, "ab\n\ncd"},
+    {"spaces_before_newline_kept_when_they_fit", "ab  \ncd", 10, "ab  \ncd"},
+    {"escapes_take_no_room", "\x1b[1mhello\x1b[0m world", 5, "\x1b[1mhello\x1b[0m\nworld"},
+    {"escape_inside_word", "ab \x1b[31mcd\x1b[0m", 4, "ab\n\x1b[31mcd\x1b[0m"},
+    {"wide_characters", "\xE4\xB8\xAD\xE6\x96\x87 \xE4\xB8\xAD\xE6\x96\x87", 4,
+     "\xE4\xB8\xAD\xE6\x96\x87\n\xE4\xB8\xAD\xE6\x96\x87"},
+    {"tab_counts_four", "ab\tcd", 5, "ab\ncd"},
+    {"space_counts_one", "ab cd", 5, "ab cd"},
+    {"limit_zero_unchanged", "a b  ", 0, "a b  "},
+    {"limit_negative_unchanged", "a b", -4, "a b"},
+};
+
+class WordWrap : public testing::TestWithParam<WrapCase> {};
+
+TEST_P(WordWrap, Wraps) {
+  const EastAsianGuard off(false);
+  const WrapCase& c = GetParam();
+  EXPECT_EQ(visible(wordWrap(c.text, c.limit)), visible(c.expected));
+}
+
+INSTANTIATE_TEST_SUITE_P(Wrap, WordWrap, testing::ValuesIn(kWordWraps),
+                         [](const auto& p) { return std::string(p.param.name); });
+
+const WrapCase kHardWraps[] = {
+    {"fits", "abc", 3, "abc"},
+    {"one_break", "abcdef", 3, "abc\ndef"},
+    {"two_breaks", "abcdefg", 3, "abc\ndef\ng"},
+    {"space_at_forced_start_dropped", "ab cd", 2, "ab\ncd"},
+    {"all_leading_spaces_of_forced_line_dropped", "ab   cd", 2, "ab\ncd"},
+    {"space_inside_line_kept", "a b", 2, "a \nb"},
+    {"tab_becomes_four_spaces", "a\tb", 10, "a    b"},
+    {"tab_spaces_wrap_like_spaces", "ab\tcd", 4, "ab  \ncd"},
+    {"existing_newline_resets", "abc\nde", 3, "abc\nde"},
+    {"leading_spaces_after_real_newline_kept", "abcd\n ef", 3, "abc\nd\n ef"},
+    {"escapes_take_no_room", "\x1b[31mabcd\x1b[0m", 2, "\x1b[31mab\ncd\x1b[0m"},
+    {"wide_breaks_before",
+     "a\xE4\xB8\xAD"
+     "b",
+     2, "a\n\xE4\xB8\xAD\nb"},
+    {"wide_wider_than_limit", "\xE4\xB8\xAD\xE4\xB8\xAD", 1, "\xE4\xB8\xAD\n\xE4\xB8\xAD"},
+    {"combining_stays_on_line",
+     "e\xCC\x81"
+     "e\xCC\x81",
+     1, "e\xCC\x81\ne\xCC\x81"},
+    {"empty", "", 3, ""},
+    {"limit_zero_unchanged", "a\tbcdef", 0, "a\tbcdef"},
+};
+
+class HardWrap : public testing::TestWithParam<WrapCase> {};
+
+TEST_P(HardWrap, Wraps) {
+  const EastAsianGuard off(false);
+  const WrapCase& c = GetParam();
+  EXPECT_EQ(visible(hardWrap(c.text, c.limit)), visible(c.expected));
+}
+
+INSTANTIATE_TEST_SUITE_P(Wrap, HardWrap, testing::ValuesIn(kHardWraps),
+                         [](const auto& p) { return std::string(p.param.name); });
+
+// Word wrap then hard wrap, as a style with a width does: no line is wider
+// than the limit afterwards.
+TEST(Wrap, WordThenHard) {
+  const EastAsianGuard off(false);
+  const struct {
+    std::string_view text;
+    int limit;
+    std::string_view expected;
+  } cases[] = {
+      {"hi extraordinary", 5, "hi\nextra\nordin\nary"},
+      {"The quick brown fox jumps", 10, "The quick\nbrown fox\njumps"},
+      {"\x1b[1mbold words here\x1b[0m", 6, "\x1b[1mbold\nwords\nhere\x1b[0m"},
+  };
+  for (const auto& c : cases) {
+    const std::string out = hardWrap(wordWrap(c.text, c.limit), c.limit);
+    EXPECT_EQ(visible(out), visible(c.expected));
+    for (const auto line : splitLines(out)) EXPECT_LE(lineWidth(line), c.limit) << visible(line);
+  }
+}
+
+TEST(Wrap, AmbiguousCharactersWrapWiderUnderEastAsianWidth) {
+  // Three "¡": 3 cells narrow, 6 under East Asian width.
+  const std::string_view text = "\xC2\xA1\xC2\xA1\xC2\xA1";
+  {
+    const EastAsianGuard off(false);
+    EXPECT_EQ(hardWrap(text, 4), text);
+  }
+  {
+    const EastAsianGuard on(true);
+    EXPECT_EQ(visible(hardWrap(text, 4)), visible("\xC2\xA1\xC2\xA1\n\xC2\xA1"));
+  }
+}
+
+}  // namespace
+}  // namespace vantor::text
