@@ -399,22 +399,25 @@ std::string Style::render(const std::vector<std::string>& texts) const {
 }
 
 std::string Style::render(const Output& output, std::string_view text) const {
-  return render(output, std::vector<std::string>{std::string(text)});
+  if (impl_ && impl_->props.text && !impl_->props.text->empty()) {
+    return renderJoined(output, *impl_->props.text + " " + std::string(text));
+  }
+  return renderJoined(output, std::string(text));
 }
 
 std::string Style::render(const Output& output, const std::vector<std::string>& texts) const {
-  if (!impl_) return join(texts, " ");
+  if (impl_ && impl_->props.text && !impl_->props.text->empty()) {
+    std::vector<std::string> all{*impl_->props.text};
+    all.insert(all.end(), texts.begin(), texts.end());
+    return renderJoined(output, join(all, " "));
+  }
+  return renderJoined(output, join(texts, " "));
+}
+
+std::string Style::renderJoined(const Output& output, std::string str) const {
+  if (!impl_) return str;
   const Props& p = impl_->props;
   const colour::Profile profile = output.profile;
-
-  std::string str;
-  if (p.text && !p.text->empty()) {
-    std::vector<std::string> all{*p.text};
-    all.insert(all.end(), texts.begin(), texts.end());
-    str = join(all, " ");
-  } else {
-    str = join(texts, " ");
-  }
 
   // Sequences.
   const bool bold = p.bold.value_or(false);

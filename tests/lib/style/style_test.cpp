@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <ostream>
 #include <string>
 #include <vector>
 
@@ -30,6 +31,11 @@ template <class Case>
 std::string caseName(const ::testing::TestParamInfo<Case>& param) {
   return param.param.name;
 }
+
+// Failing cases print their name rather than their bytes.
+template <class Case>
+requires requires(const Case& c) { c.name; }
+void PrintTo(const Case& c, std::ostream* os) { *os << c.name; }
 
 #define EXPECT_BYTES(got, want) EXPECT_EQ(visible(got), visible(want))
 

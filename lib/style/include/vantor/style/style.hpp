@@ -134,6 +134,8 @@ class Style {
   // A copy of this style's properties (none set yet for a fresh style), to be
   // changed once and then held by the returned style only.
   [[nodiscard]] std::pair<Style, Props*> changed() const;
+  // Renders `text`, already joined with the style's own text.
+  [[nodiscard]] std::string renderJoined(const Output& output, std::string text) const;
   std::shared_ptr<const Impl> impl_;  // copy on write: setters copy, then change; null: nothing set
 };
 
