@@ -1,10 +1,10 @@
 #include <vantor/term/colour_query.hpp>
 
-#include <cerrno>
-#include <string>
 #include <sys/select.h>
 #include <termios.h>
 #include <unistd.h>
+#include <cerrno>
+#include <string>
 
 namespace vantor::term {
 
@@ -205,7 +205,8 @@ colour::Rgb TerminalColours::ask(int code) {
     return wantBackground ? fallbackBackground(colorfgbg) : fallbackForeground(colorfgbg);
   };
   const std::string termName = settings_.getenv("TERM");
-  if (termName.starts_with("screen") || termName.starts_with("tmux") || !settings_.inForeground(settings_.fd)) {
+  if (termName.starts_with("screen") || termName.starts_with("tmux") ||
+      !settings_.inForeground(settings_.fd)) {
     return fallback();
   }
   std::optional<colour::Rgb> answer;

@@ -1,9 +1,9 @@
 #pragma once
 // Small descriptor helpers shared by the reader and the signal pipe.
 
-#include <cerrno>
 #include <fcntl.h>
 #include <unistd.h>
+#include <cerrno>
 
 namespace vantor::term::detail {
 

@@ -1,13 +1,13 @@
 #include <vantor/term/reader.hpp>
 
+#include <fcntl.h>
+#include <sys/select.h>
+#include <unistd.h>
 #include <algorithm>
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
-#include <fcntl.h>
 #include <string>
-#include <sys/select.h>
-#include <unistd.h>
 #include <utility>
 
 #include "fd_util.hpp"
@@ -39,7 +39,8 @@ std::optional<CancelReader> CancelReader::create(int fd, Error& error) {
   }
   if (ends[0] >= FD_SETSIZE) {
     char text[96];
-    std::snprintf(text, sizeof text, "cannot select on file descriptor %d which is larger than 1024", ends[0]);
+    std::snprintf(text, sizeof text, "cannot select on file descriptor %d which is larger than 1024",
+                  ends[0]);
     error.message = text;
     ::close(ends[0]);
     ::close(ends[1]);

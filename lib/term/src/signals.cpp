@@ -1,13 +1,13 @@
 #include <vantor/term/signals.hpp>
 
+#include <sys/select.h>
+#include <unistd.h>
 #include <algorithm>
 #include <atomic>
 #include <cerrno>
 #include <csignal>
 #include <cstring>
 #include <string>
-#include <sys/select.h>
-#include <unistd.h>
 #include <utility>
 
 #include "fd_util.hpp"
@@ -99,8 +99,8 @@ std::optional<SignalPipe> SignalPipe::install(Error& error) {
     return std::nullopt;
   }
   if (signalEnds[0] >= FD_SETSIZE || wakeEnds[0] >= FD_SETSIZE) {
-    error.message = "cannot select on file descriptor " + std::to_string(std::max(signalEnds[0], wakeEnds[0])) +
-                    " which is larger than 1024";
+    error.message = "cannot select on file descriptor " +
+                    std::to_string(std::max(signalEnds[0], wakeEnds[0])) + " which is larger than 1024";
     closeAll({signalEnds[0], signalEnds[1], wakeEnds[0], wakeEnds[1]});
     live.store(false);
     return std::nullopt;
@@ -172,7 +172,7 @@ std::optional<Signal> SignalPipe::wait() {
       if (errno == EINTR) continue;
       return std::nullopt;
     }
-    if (FD_ISSET(readFd_, &readable)) continue;  // read it at the top
+    if (FD_ISSET(readFd_, &readable)) continue;               // read it at the top
     if (FD_ISSET(wakeRead_, &readable)) return std::nullopt;  // left in the pipe: later waits end too
   }
 }

@@ -2,9 +2,9 @@
 // The terminal device: mode, size, foreground group, the input descriptor.
 // Portable POSIX only (macOS and Linux share every code path).
 
+#include <termios.h>
 #include <optional>
 #include <string>
-#include <termios.h>
 
 namespace vantor::term {
 

@@ -1,0 +1,317 @@
+// Foreground and background colour queries, the COLORFGBG fallback, caching.
+
+#include <vantor/term/colour_query.hpp>
+
+#include <gtest/gtest.h>
+
+#include <unistd.h>
+#include <chrono>
+#include <map>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "pty.hpp"
+
+namespace vantor::term {
+namespace {
+
+using colour::Rgb;
+using testing::describeMode;
+using testing::FakeTerminal;
+using testing::Pty;
+using testing::sameMode;
+using testing::visible;
+
+const std::string kBackgroundRequest = "\x1b]11;?\x1b\\\x1b[6n";
+const std::string kForegroundRequest = "\x1b]10;?\x1b\\\x1b[6n";
+constexpr Rgb kBlack{0, 0, 0};
+constexpr Rgb kWhite{255, 255, 255};
+
+// ---- parsing one answer ----
+
+struct ParseCase {
+  const char* name;
+  std::string answer;
+  std::optional<Rgb> expected;
+};
+
+class ParseAnswer : public ::testing::TestWithParam<ParseCase> {};
+
+TEST_P(ParseAnswer, FollowsTheAcceptanceRules) {
+  const ParseCase& c = GetParam();
+  EXPECT_EQ(parseColourAnswer(c.answer), c.expected)
+      << visible(c.answer) << " (" << c.answer.size() << " bytes)";
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Answers, ParseAnswer,
+    ::testing::Values(ParseCase{"belEnd", "\x1b]11;rgb:ffff/ffff/ffff\a", kWhite},
+                      ParseCase{"stringTerminatorEnd", "\x1b]11;rgb:ffff/ffff/ffff\x1b\\", kWhite},
+                      ParseCase{"escEnd", "\x1b]11;rgb:0000/0000/0000\x1b", kBlack},
+                      ParseCase{"firstTwoDigitsOfEach", "\x1b]11;rgb:1234/5678/9abc\a",
+                                Rgb{0x12, 0x56, 0x9a}},
+                      ParseCase{"upperCaseHex", "\x1b]11;rgb:ABCD/EF01/2345\x1b\\", Rgb{0xab, 0xef, 0x23}},
+                      ParseCase{"foregroundAnswer", "\x1b]10;rgb:c0c0/c0c0/c0c0\a", Rgb{0xc0, 0xc0, 0xc0}},
+                      // The length and ending decide, not how the digits are spread.
+                      ParseCase{"unevenComponentsInLength", "\x1b]11;rgb:fff/ffff/ffff\x1b\\", kWhite},
+                      ParseCase{"twentyFiveEndingInEsc", "\x1b]11;rgb:fffff/ffff/ffff\x1b", kWhite},
+                      ParseCase{"twoDigitComponentsTooShort", "\x1b]11;rgb:ff/ff/ff\a", std::nullopt},
+                      ParseCase{"twentyThreeBytes", "\x1b]11;rgb:fff/ffff/ffff\a", std::nullopt},
+                      ParseCase{"twentySixBytes", "\x1b]11;rgb:fffff/ffff/ffff\x1b\\", std::nullopt},
+                      ParseCase{"empty", "", std::nullopt},
+                      ParseCase{"wrongEnding", "\x1b]11;rgb:ffff/ffff/ffffR", std::nullopt},
+                      ParseCase{"missingRgb", "\x1b]11;rgba:fff/ffff/ffff\a", std::nullopt},
+                      ParseCase{"colonForSemicolon", "\x1b]11:rgb:ffff/ffff/ffff\a", std::nullopt},
+                      ParseCase{"rgbOneByteLate", "\x1b]111;rgb:fff/ffff/ffff\a", std::nullopt},
+                      ParseCase{"twoComponents", "\x1b]11;rgb:ffffffff/fffff\a", std::nullopt},
+                      ParseCase{"fourComponents", "\x1b]11;rgb:ff/ff/fff/ffff\a", std::nullopt},
+                      ParseCase{"oneDigitComponent", "\x1b]11;rgb:f/ffffff/fffff\a", std::nullopt},
+                      ParseCase{"notHex", "\x1b]11;rgb:zzzz/ffff/ffff\a", std::nullopt},
+                      ParseCase{"positionAnswer", "\x1b[12;40R\x1b[12;40R\x1b[1;1R", std::nullopt}),
+    [](const auto& param) { return std::string(param.param.name); });
+
+// ---- COLORFGBG ----
+
+struct FallbackCase {
+  const char* colorfgbg;
+  Rgb foreground;
+  Rgb background;
+};
+
+TEST(Fallback, ReadsTheFieldsOfColorfgbg) {
+  const Rgb silver = colour::paletteColour(7);
+  const Rgb navy = colour::paletteColour(4);
+  const FallbackCase cases[] = {
+      {"", silver, kBlack},
+      {"15;0", kWhite, kBlack},
+      {"0;15", kBlack, kWhite},
+      {"15;default;0", kWhite, kBlack},  // rxvt's three fields: the last is the background
+      {"0;default;15", kBlack, kWhite},
+      {"12", silver, kBlack},  // no ";": the defaults
+      {"0;231", kBlack, colour::paletteColour(231)},
+      {"300;4", silver, navy},  // out of range: the default
+      {"0;256", kBlack, kBlack},
+      {"0;-1", kBlack, kBlack},
+      {"x;15", silver, kWhite},
+      {"0; 15", kBlack, kBlack},
+      {";", silver, kBlack},
+      {"default;default", silver, kBlack},
+  };
+  for (const FallbackCase& c : cases) {
+    EXPECT_EQ(fallbackForeground(c.colorfgbg), c.foreground) << '"' << c.colorfgbg << '"';
+    EXPECT_EQ(fallbackBackground(c.colorfgbg), c.background) << '"' << c.colorfgbg << '"';
+  }
+}
+
+// ---- asking a terminal ----
+
+colour::Getenv environment(std::map<std::string, std::string> variables) {
+  return [variables = std::move(variables)](const char* name) {
+    const auto found = variables.find(name);
+    return found == variables.end() ? std::string() : found->second;
+  };
+}
+
+TerminalColours::Settings settingsFor(int fd, std::map<std::string, std::string> variables,
+                                      std::chrono::milliseconds perByte = std::chrono::seconds(20)) {
+  return TerminalColours::Settings{
+      .fd = fd,
+      .getenv = environment(std::move(variables)),
+      .perByte = perByte,
+      .inForeground = [](int) { return true; },
+  };
+}
+
+struct TerminalCase {
+  const char* name;
+  std::string reply;  // what the terminal sends after the request; "" for silence
+  std::string colorfgbg;
+  Rgb expected;
+  bool dark;
+  std::chrono::milliseconds perByte = std::chrono::seconds(20);
+};
+
+class BackgroundQuery : public ::testing::TestWithParam<TerminalCase> {};
+
+TEST_P(BackgroundQuery, AnswersOrFallsBackAndRestoresTheMode) {
+  const TerminalCase& c = GetParam();
+  Pty pty;
+  const termios before = pty.mode();
+  TerminalColours colours(
+      settingsFor(pty.slave(), {{"TERM", "xterm-256color"}, {"COLORFGBG", c.colorfgbg}}, c.perByte));
+  FakeTerminal terminal(pty, {{kBackgroundRequest, c.reply}});
+  const Rgb got = colours.background();
+  EXPECT_EQ(visible(terminal.finish()), visible(kBackgroundRequest));
+  EXPECT_EQ(got, c.expected);
+  EXPECT_EQ(colour::isDark(got), c.dark);
+  EXPECT_TRUE(sameMode(pty.mode(), before))
+      << describeMode(pty.mode()) << " instead of " << describeMode(before);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Terminal, BackgroundQuery,
+    ::testing::Values(
+        TerminalCase{"white", "\x1b]11;rgb:ffff/ffff/ffff\x1b\\\x1b[12;1R", "15;0", kWhite, false},
+        TerminalCase{"black", "\x1b]11;rgb:0000/0000/0000\a\x1b[12;1R", "0;15", kBlack, true},
+        TerminalCase{"colour", "\x1b]11;rgb:1e1e/2828/3c3c\a\x1b[3;7R", "", Rgb{0x1e, 0x28, 0x3c}, true},
+        TerminalCase{"noiseBeforeTheAnswer", "ab\x1b]11;rgb:ffff/ffff/ffff\a\x1b[1;1R", "", kWhite, false},
+        TerminalCase{"onlyThePosition", "\x1b[24;80R", "0;15", kWhite, false},
+        TerminalCase{"onlyThePositionNoColorfgbg", "\x1b[24;80R", "", kBlack, true},
+        TerminalCase{"garbledAnswer", "\x1b]11;rgb:zzzz/ffff/ffff\a\x1b[1;1R", "0;15", kWhite, false},
+        TerminalCase{"shortAnswer", "\x1b]11;rgb:ff/ff/ff\a\x1b[1;1R", "15;0", kBlack, true},
+        TerminalCase{"answerTooLong", "\x1b]11;rgb:ffffffff/ffff/ffff\a\x1b[1;1R", "0;15", kWhite, false},
+        TerminalCase{"neitherAnswer", "\x1bXgarbage", "0;15", kWhite, false, std::chrono::milliseconds(200)},
+        TerminalCase{"silentLightFallback", "", "0;15", kWhite, false, std::chrono::milliseconds(200)},
+        TerminalCase{"silentDarkFallback", "", "15;0", kBlack, true, std::chrono::milliseconds(200)},
+        TerminalCase{"silentNoColorfgbg", "", "", kBlack, true, std::chrono::milliseconds(200)},
+        // The colour answer came but the position answer did not: the colour stands.
+        TerminalCase{"colourWithoutPosition", "\x1b]11;rgb:ffff/ffff/ffff\a", "15;0", kWhite, false,
+                     std::chrono::milliseconds(200)}),
+    [](const auto& param) { return std::string(param.param.name); });
+
+TEST(ForegroundQuery, AsksWithOscTenAndFallsBackToTheFirstField) {
+  Pty pty;
+  {
+    TerminalColours colours(settingsFor(pty.slave(), {{"COLORFGBG", "0;15"}}));
+    FakeTerminal terminal(pty, {{kForegroundRequest, "\x1b]10;rgb:c0c0/0000/ffff\a\x1b[5;5R"}});
+    EXPECT_EQ(colours.foreground(), (Rgb{0xc0, 0x00, 0xff}));
+    EXPECT_EQ(visible(terminal.finish()), visible(kForegroundRequest));
+  }
+  {
+    TerminalColours colours(settingsFor(pty.slave(), {{"COLORFGBG", "9;0"}}, std::chrono::milliseconds(200)));
+    FakeTerminal terminal(pty, {{kForegroundRequest, ""}});
+    EXPECT_EQ(colours.foreground(), colour::paletteColour(9));
+    terminal.finish();
+  }
+}
+
+TEST(QueryColour, TheEchoAndLineEditingAreOffWhileAsking) {
+  Pty pty;
+  const termios before = pty.mode();
+  termios during{};
+  std::thread terminal([&] {
+    pty.readUntil(kBackgroundRequest);
+    during = pty.mode();
+    pty.send("\x1b]11;rgb:ffff/ffff/ffff\a\x1b[1;1R");
+  });
+  const auto got = queryColour(pty.slave(), 11, std::chrono::seconds(20));
+  terminal.join();
+  EXPECT_EQ(got, kWhite);
+  EXPECT_EQ(during.c_lflag & (ECHO | ICANON), 0U) << describeMode(during);
+  EXPECT_EQ(during.c_lflag & ~static_cast<tcflag_t>(ECHO | ICANON),
+            before.c_lflag & ~static_cast<tcflag_t>(ECHO | ICANON));
+  EXPECT_EQ(during.c_iflag, before.c_iflag);
+  EXPECT_EQ(during.c_oflag, before.c_oflag);
+  EXPECT_TRUE(sameMode(pty.mode(), before));
+  EXPECT_EQ(pty.pending(), "") << "the answers must not be echoed";
+}
+
+TEST(QueryColour, NothingToAskOnSomethingElse) {
+  int ends[2];
+  ASSERT_EQ(::pipe(ends), 0);
+  EXPECT_EQ(queryColour(ends[0], 11, std::chrono::milliseconds(200)), std::nullopt);
+  EXPECT_EQ(queryColour(-1, 11, std::chrono::milliseconds(200)), std::nullopt);
+  ::close(ends[0]);
+  ::close(ends[1]);
+}
+
+// ---- when the terminal is not asked at all ----
+
+struct NoQueryCase {
+  const char* name;
+  bool terminal;  // the output is the pty (else a pipe)
+  std::map<std::string, std::string> variables;
+  bool foreground;
+  Rgb background;
+  Rgb foregroundColour;
+};
+
+TEST(NoQuery, BlackOrTheFallbackWithoutWritingAByte) {
+  const Rgb silver = colour::paletteColour(7);
+  const NoQueryCase cases[] = {
+      {"notATerminal", false, {{"COLORFGBG", "0;15"}}, true, kBlack, kBlack},
+      {"ci", true, {{"CI", "true"}, {"COLORFGBG", "0;15"}}, true, kBlack, kBlack},
+      {"screen", true, {{"TERM", "screen-256color"}, {"COLORFGBG", "0;15"}}, true, kWhite, kBlack},
+      {"screenPlain", true, {{"TERM", "screen"}}, true, kBlack, silver},
+      {"tmux",
+       true,
+       {{"TERM", "tmux-256color"}, {"COLORFGBG", "9;15"}},
+       true,
+       kWhite,
+       colour::paletteColour(9)},
+      {"background", true, {{"TERM", "xterm"}, {"COLORFGBG", "0;15"}}, false, kWhite, kBlack},
+  };
+  for (const NoQueryCase& c : cases) {
+    Pty pty;
+    int ends[2];
+    ASSERT_EQ(::pipe(ends), 0);
+    auto settings =
+        settingsFor(c.terminal ? pty.slave() : ends[1], c.variables, std::chrono::milliseconds(200));
+    const bool foreground = c.foreground;
+    settings.inForeground = [foreground](int) { return foreground; };
+    TerminalColours colours(std::move(settings));
+    EXPECT_EQ(colours.background(), c.background) << c.name;
+    EXPECT_EQ(colours.foreground(), c.foregroundColour) << c.name;
+    EXPECT_EQ(visible(pty.pending()), "") << c.name;
+    ::close(ends[0]);
+    ::close(ends[1]);
+  }
+}
+
+// ---- caching ----
+
+TEST(Caching, AsksAnewUntilSwitchedOnThenOnceForEach) {
+  Pty pty;
+  TerminalColours colours(settingsFor(pty.slave(), {}));
+  EXPECT_FALSE(colours.caching());
+  {
+    FakeTerminal terminal(pty, {{kBackgroundRequest, "\x1b]11;rgb:ffff/ffff/ffff\a\x1b[1;1R"},
+                                {kBackgroundRequest, "\x1b]11;rgb:0000/0000/0000\a\x1b[1;1R"}});
+    EXPECT_FALSE(colours.backgroundIsDark());
+    EXPECT_TRUE(colours.backgroundIsDark());  // asked again, answered differently
+    terminal.finish();
+  }
+  {
+    FakeTerminal terminal(pty, {{kForegroundRequest, "\x1b]10;rgb:dddd/dddd/dddd\a\x1b[1;1R"},
+                                {kBackgroundRequest, "\x1b]11;rgb:2222/2222/2222\a\x1b[1;1R"}});
+    colours.enableCaching();
+    EXPECT_EQ(visible(terminal.finish()), visible(kForegroundRequest + kBackgroundRequest));
+  }
+  EXPECT_TRUE(colours.caching());
+  colours.enableCaching();  // asks nothing more
+  std::vector<std::thread> readers;
+  for (int i = 0; i < 4; ++i) {
+    readers.emplace_back([&] {
+      for (int j = 0; j < 50; ++j) {
+        EXPECT_EQ(colours.background(), (Rgb{0x22, 0x22, 0x22}));
+        EXPECT_EQ(colours.foreground(), (Rgb{0xdd, 0xdd, 0xdd}));
+        EXPECT_TRUE(colours.backgroundIsDark());
+      }
+    });
+  }
+  for (auto& reader : readers) reader.join();
+  EXPECT_EQ(visible(pty.pending()), "") << "the cache must answer, not the terminal";
+}
+
+TEST(Caching, EnablingFromSeveralThreadsAsksOnce) {
+  Pty pty;
+  TerminalColours colours(settingsFor(pty.slave(), {}));
+  FakeTerminal terminal(pty, {{kForegroundRequest, "\x1b]10;rgb:ffff/ffff/ffff\a\x1b[1;1R"},
+                              {kBackgroundRequest, "\x1b]11;rgb:ffff/ffff/ffff\a\x1b[1;1R"}});
+  std::vector<std::thread> threads;
+  for (int i = 0; i < 4; ++i) {
+    threads.emplace_back([&] {
+      colours.enableCaching();
+      EXPECT_EQ(colours.background(), kWhite);  // never a half-filled cache
+    });
+  }
+  for (auto& thread : threads) thread.join();
+  EXPECT_EQ(visible(terminal.finish()), visible(kForegroundRequest + kBackgroundRequest));
+  EXPECT_EQ(visible(pty.pending()), "");
+}
+
+TEST(StandardOutput, IsOneSharedInstance) { EXPECT_EQ(&standardOutputColours(), &standardOutputColours()); }
+
+}  // namespace
+}  // namespace vantor::term

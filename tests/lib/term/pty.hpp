@@ -1,0 +1,81 @@
+#pragma once
+// A pseudo-terminal for tests: the test code holds the program's end (the
+// slave, a real terminal device) and plays the terminal on the master end,
+// directly or through a FakeTerminal thread.
+
+#include <termios.h>
+#include <chrono>
+#include <ostream>
+#include <string>
+#include <string_view>
+#include <thread>
+#include <vector>
+
+#include <vantor/colour/colour.hpp>
+
+namespace vantor::term::testing {
+
+class Pty {
+ public:
+  // Throws std::runtime_error when no pseudo-terminal can be had.
+  Pty();
+  Pty(const Pty&) = delete;
+  Pty& operator=(const Pty&) = delete;
+  ~Pty();
+
+  [[nodiscard]] int master() const { return master_; }
+  [[nodiscard]] int slave() const { return slave_; }
+  [[nodiscard]] const std::string& slaveName() const { return slaveName_; }
+
+  // Reads from the master until `needle` has been seen, the master reports
+  // an error, or `limit` passes (a safety net, not a measurement).
+  std::string readUntil(std::string_view needle, std::chrono::milliseconds limit = std::chrono::seconds(20));
+  // Whatever the master can read right now, without waiting.
+  std::string pending();
+  // Bytes the terminal sends to the program.
+  void send(std::string_view bytes);
+
+  [[nodiscard]] termios mode() const;
+  void setSize(int columns, int rows);
+
+ private:
+  int master_ = -1;
+  int slave_ = -1;
+  std::string slaveName_;
+};
+
+// The parts of two terminal modes that matter, compared whole.
+bool sameMode(const termios& a, const termios& b);
+std::string describeMode(const termios& mode);
+
+// A terminal on its own thread: for each exchange, waits for the request bytes
+// on the master, then sends the reply (possibly nothing).
+class FakeTerminal {
+ public:
+  struct Exchange {
+    std::string request;
+    std::string reply;
+  };
+  FakeTerminal(Pty& pty, std::vector<Exchange> exchanges);
+  FakeTerminal(const FakeTerminal&) = delete;
+  FakeTerminal& operator=(const FakeTerminal&) = delete;
+  ~FakeTerminal();
+  // Joins the thread and returns every byte the program wrote.
+  std::string finish();
+
+ private:
+  Pty& pty_;
+  std::string received_;
+  std::thread thread_;
+};
+
+// Makes control bytes readable in failure messages: ESC as \x1b, BEL as \a.
+std::string visible(std::string_view bytes);
+
+}  // namespace vantor::term::testing
+
+namespace vantor::colour {
+inline void PrintTo(const Rgb& colour, std::ostream* out) {
+  *out << "Rgb{" << int(colour.r) << ", " << int(colour.g) << ", " << int(colour.b) << "}";
+}
+}  // namespace vantor::colour
