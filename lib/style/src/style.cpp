@@ -16,46 +16,12 @@ enum Side : std::size_t { sideTop, sideRight, sideBottom, sideLeft };
 
 constexpr std::string_view reset = "\x1b[0m";
 
-// Length in bytes of the UTF-8 character starting at `at` (1 for a stray
-// byte, so malformed input still moves forward), and its code point.
-std::size_t runeLength(std::string_view s, std::size_t at) {
-  const auto lead = static_cast<unsigned char>(s[at]);
-  std::size_t n = 1;
-  if (lead >= 0xF0 && lead < 0xF8) {
-    n = 4;
-  } else if (lead >= 0xE0) {
-    n = lead < 0xF0 ? 3 : 1;
-  } else if (lead >= 0xC0) {
-    n = 2;
-  }
-  if (at + n > s.size()) return 1;
-  for (std::size_t i = 1; i < n; ++i) {
-    if ((static_cast<unsigned char>(s[at + i]) & 0xC0) != 0x80) return 1;
-  }
-  return n;
-}
-
-char32_t runeAt(std::string_view s, std::size_t at, std::size_t n) {
-  const auto byte = [&](std::size_t i) {
-    return static_cast<char32_t>(static_cast<unsigned char>(s[at + i]));
-  };
-  switch (n) {
-    case 2:
-      return ((byte(0) & 0x1F) << 6) | (byte(1) & 0x3F);
-    case 3:
-      return ((byte(0) & 0x0F) << 12) | ((byte(1) & 0x3F) << 6) | (byte(2) & 0x3F);
-    case 4:
-      return ((byte(0) & 0x07) << 18) | ((byte(1) & 0x3F) << 12) | ((byte(2) & 0x3F) << 6) | (byte(3) & 0x3F);
-    default:
-      return byte(0);
-  }
-}
-
-// The characters of a text, each as its own piece of UTF-8.
+// The characters of a text, each as its own piece of UTF-8 (a byte that is
+// not valid UTF-8 is a piece of its own).
 std::vector<std::string_view> characters(std::string_view s) {
   std::vector<std::string_view> out;
   for (std::size_t at = 0; at < s.size();) {
-    const std::size_t n = runeLength(s, at);
+    const auto n = static_cast<std::size_t>(std::max(text::decodeRune(s.substr(at)).length, 1));
     out.push_back(s.substr(at, n));
     at += n;
   }
@@ -64,8 +30,9 @@ std::vector<std::string_view> characters(std::string_view s) {
 
 int characterWidth(std::string_view character) { return text::lineWidth(character); }
 
+// Unicode white space, the no-break spaces included.
 bool isWhiteSpace(std::string_view character) {
-  const char32_t c = runeAt(character, 0, character.size());
+  const char32_t c = text::decodeRune(character).rune;
   return (c >= 0x09 && c <= 0x0D) || c == 0x20 || c == 0x85 || c == 0xA0 || c == 0x1680 ||
          (c >= 0x2000 && c <= 0x200A) || c == 0x2028 || c == 0x2029 || c == 0x202F || c == 0x205F ||
          c == 0x3000;
@@ -372,7 +339,7 @@ std::string orSpace(std::string glyph) { return glyph.empty() ? std::string(" ")
 
 std::string firstCharacter(std::string_view glyph) {
   if (glyph.empty()) return {};
-  return std::string(glyph.substr(0, runeLength(glyph, 0)));
+  return std::string(characters(glyph).front());
 }
 
 // A top or bottom edge: the corners around the edge glyph's characters,
