@@ -1,5 +1,8 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cstdint>
+#include <iterator>
 #include <ostream>
 #include <string>
 #include <string_view>
@@ -144,6 +147,81 @@ TEST(Cut, EllipsisTakesTwoCellsUnderEastAsianWidth) {
   EXPECT_EQ(truncate("hello", 6), "hello");
   // Ambiguous characters in the text count two as well.
   EXPECT_EQ(cutLine("\xC2\xA1\xC2\xA1", 3), "\xC2\xA1");
+}
+
+}  // namespace
+}  // namespace vantor::text
+
+namespace vantor::text {
+namespace {
+
+// Lines built from a fixed seed out of pieces that stress the walkers: wide,
+// combining, ambiguous, escape sequences, controls. Whatever the line, a cut
+// is a prefix (plus at most the reset), never splits a character and never
+// exceeds its width.
+TEST(Cut, InvariantsOverGeneratedLines) {
+  const std::string_view pieces[] = {"a",
+                                     "Z",
+                                     " ",
+                                     "-",
+                                     "\xE4\xB8\xAD",
+                                     "\xF0\x9F\x98\x80",
+                                     "e\xCC\x81",
+                                     "\xC2\xA1",
+                                     "\xE2\x80\xA6",
+                                     "\t",
+                                     "\x1b[1m",
+                                     "\x1b[0m",
+                                     "\x1b[38;5;2m",
+                                     "\x1b[2K",
+                                     "\xC2\xAD",
+                                     "\xEF\xBC\xA1"};
+  std::uint32_t seed = 12345;
+  const auto next = [&seed] {
+    seed = seed * 1664525U + 1013904223U;
+    return seed >> 8U;
+  };
+  for (const bool eastAsian : {false, true}) {
+    const EastAsianGuard guard(eastAsian);
+    for (int round = 0; round < 400; ++round) {
+      std::string line;
+      const auto count = next() % 24U;
+      for (std::uint32_t k = 0; k < count; ++k) line += pieces[next() % std::size(pieces)];
+      const int n = static_cast<int>(next() % 14U);
+      const std::string shown = visible(line) + " / " + std::to_string(n);
+
+      std::string cut = cutLine(line, n);
+      EXPECT_LE(lineWidth(cut), n) << shown;
+      if (cut.size() > line.size() || line.compare(0, cut.size(), cut) != 0) {
+        ASSERT_TRUE(cut.size() >= 4 && cut.substr(cut.size() - 4) == "\x1b[0m") << shown;
+        cut.resize(cut.size() - 4);
+      }
+      EXPECT_EQ(line.compare(0, cut.size(), cut), 0) << shown;
+      EXPECT_TRUE(decodeUtf8(cut).has_value()) << shown;
+      if (lineWidth(line) <= n) {
+        EXPECT_EQ(cutLine(line, n), line) << shown;
+      }
+
+      if (n > 0) {
+        const std::string t = truncate(line, n);
+        EXPECT_LE(lineWidth(t), std::max(n, lineWidth("\xE2\x80\xA6"))) << shown;
+        EXPECT_TRUE(decodeUtf8(t).has_value()) << shown;
+        if (lineWidth(line) <= n - 1) {
+          EXPECT_EQ(t, line) << shown;
+        } else {
+          const std::string_view kept(t);
+          const bool endsInTail = kept.ends_with("\xE2\x80\xA6") || kept.ends_with("\xE2\x80\xA6\x1b[0m");
+          EXPECT_TRUE(endsInTail) << shown;
+        }
+      }
+
+      const int limit = n + 2;  // at least as wide as any piece
+      const std::string wrapped = hardWrap(wordWrap(line, limit), limit);
+      for (const auto wrappedLine : splitLines(wrapped)) {
+        EXPECT_LE(lineWidth(wrappedLine), limit) << shown;
+      }
+    }
+  }
 }
 
 }  // namespace
