@@ -4,6 +4,8 @@
 
 #include <gtest/gtest.h>
 
+#include <fcntl.h>
+#include <sys/ioctl.h>
 #include <unistd.h>
 #include <chrono>
 #include <map>
@@ -309,6 +311,33 @@ TEST(Caching, EnablingFromSeveralThreadsAsksOnce) {
   for (auto& thread : threads) thread.join();
   EXPECT_EQ(visible(terminal.finish()), visible(kForegroundRequest + kBackgroundRequest));
   EXPECT_EQ(visible(pty.pending()), "");
+}
+
+TEST(ControllingTerminal, AskedWithTheRealForegroundCheck) {
+  // No seam: the child owns the pty as its controlling terminal, so the
+  // default foreground check lets the query through.
+  Pty pty;
+  const std::string slave = pty.slaveName();
+  std::string received;
+  const std::string got = testing::inNewSession(
+      [&] {
+        const int fd = ::open(slave.c_str(), O_RDWR);
+#ifdef TIOCSCTTY
+        (void)::ioctl(fd, TIOCSCTTY, 0);
+#endif
+        TerminalColours colours(TerminalColours::Settings{.fd = fd,
+                                                          .getenv = environment({{"TERM", "xterm-256color"}}),
+                                                          .perByte = std::chrono::seconds(20)});
+        const Rgb background = colours.background();
+        return std::to_string(background.r) + "," + std::to_string(background.g) + "," +
+               std::to_string(background.b);
+      },
+      [&] {
+        received = pty.readUntil(kBackgroundRequest);
+        pty.send("\x1b]11;rgb:8080/4040/2020\a\x1b[1;1R");
+      });
+  EXPECT_EQ(visible(received), visible(kBackgroundRequest));
+  EXPECT_EQ(got, "128,64,32");
 }
 
 TEST(StandardOutput, IsOneSharedInstance) { EXPECT_EQ(&standardOutputColours(), &standardOutputColours()); }

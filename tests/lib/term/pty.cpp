@@ -3,6 +3,7 @@
 #include <fcntl.h>
 #include <sys/ioctl.h>
 #include <sys/select.h>
+#include <sys/wait.h>
 #include <unistd.h>
 #include <cerrno>
 #include <cstdio>
@@ -137,6 +138,36 @@ FakeTerminal::~FakeTerminal() {
 std::string FakeTerminal::finish() {
   if (thread_.joinable()) thread_.join();
   return received_;
+}
+
+std::string inNewSession(const std::function<std::string()>& body,
+                         const std::function<void()>& whileRunning) {
+  int ends[2];
+  if (::pipe(ends) != 0) return "pipe failed";
+  const pid_t child = ::fork();
+  if (child < 0) return "fork failed";
+  if (child == 0) {
+    ::close(ends[0]);
+    ::setsid();
+    const std::string out = body();
+    (void)!::write(ends[1], out.data(), out.size());
+    ::_exit(0);
+  }
+  ::close(ends[1]);
+  if (whileRunning) whileRunning();
+  std::string out;
+  char buffer[512];
+  for (;;) {
+    const ssize_t n = ::read(ends[0], buffer, sizeof buffer);
+    if (n < 0 && errno == EINTR) continue;
+    if (n <= 0) break;
+    out.append(buffer, static_cast<std::size_t>(n));
+  }
+  ::close(ends[0]);
+  int status = 0;
+  while (::waitpid(child, &status, 0) < 0 && errno == EINTR) {
+  }
+  return out;
 }
 
 std::string visible(std::string_view bytes) {

@@ -5,6 +5,7 @@
 
 #include <termios.h>
 #include <chrono>
+#include <functional>
 #include <ostream>
 #include <string>
 #include <string_view>
@@ -68,6 +69,13 @@ class FakeTerminal {
   std::string received_;
   std::thread thread_;
 };
+
+// Runs `body` in a forked child that leads a session of its own (so it starts
+// without a controlling terminal) and returns the text `body` returned. The
+// parent's `whileRunning` runs meanwhile, for instance to play the terminal;
+// start no thread before calling this.
+std::string inNewSession(const std::function<std::string()>& body,
+                         const std::function<void()>& whileRunning = {});
 
 // Makes control bytes readable in failure messages: ESC as \x1b, BEL as \a.
 std::string visible(std::string_view bytes);

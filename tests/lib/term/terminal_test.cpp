@@ -5,7 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <fcntl.h>
-#include <sys/wait.h>
+#include <sys/ioctl.h>
 #include <unistd.h>
 #include <cerrno>
 #include <cstring>
@@ -18,6 +18,7 @@ namespace vantor::term {
 namespace {
 
 using testing::describeMode;
+using testing::inNewSession;
 using testing::Pty;
 using testing::sameMode;
 
@@ -88,28 +89,21 @@ TEST(ForegroundGroup, NoForegroundWithoutAControllingTerminal) {
   EXPECT_FALSE(inForegroundGroup(-1));
 }
 
-// Runs `body` in a child process of its own session (so without a controlling
-// terminal) and returns what it wrote to the pipe it is given.
-std::string inNewSession(const std::function<std::string()>& body) {
-  int ends[2];
-  if (::pipe(ends) != 0) return "pipe failed";
-  const pid_t child = ::fork();
-  if (child == 0) {
-    ::close(ends[0]);
-    ::setsid();
-    const std::string out = body();
-    (void)!::write(ends[1], out.data(), out.size());
-    ::_exit(0);
-  }
-  ::close(ends[1]);
-  std::string out;
-  char buffer[512];
-  for (ssize_t n; (n = ::read(ends[0], buffer, sizeof buffer)) > 0;)
-    out.append(buffer, static_cast<std::size_t>(n));
-  ::close(ends[0]);
-  int status = 0;
-  ::waitpid(child, &status, 0);
-  return out;
+TEST(ForegroundGroup, TheSessionOfTheControllingTerminalIsInTheForeground) {
+  Pty pty;
+  const std::string slave = pty.slaveName();
+  const std::string got = inNewSession([&] {
+    const int fd =
+        ::open(slave.c_str(), O_RDWR);  // the first terminal a session leader opens becomes its own
+#ifdef TIOCSCTTY
+    (void)::ioctl(fd, TIOCSCTTY, 0);  // the systems that do not do that by themselves
+#endif
+    std::string out = inForegroundGroup(fd) ? "foreground" : "not foreground";
+    Pty other;  // a terminal that is not ours
+    out += inForegroundGroup(other.slave()) ? " foreground" : " not foreground";
+    return out;
+  });
+  EXPECT_EQ(got, "foreground not foreground");
 }
 
 TEST(InputOpen, StandardInputWhenItIsATerminal) {
