@@ -1,0 +1,64 @@
+#pragma once
+// Shared helpers of the list tests: a fake item, key events by name, effect
+// flattening and visible escapes.
+
+#include <string>
+#include <vector>
+
+#include <vantor/list/list_view.hpp>
+#include <vantor/loop/key.hpp>
+#include <vantor/loop/message.hpp>
+#include <vantor/style/style.hpp>
+
+namespace vantor::list::testing {
+
+class FakeItem : public DefaultItem {
+ public:
+  FakeItem(std::string title, std::string description)
+      : title_(std::move(title)), description_(std::move(description)) {}
+  [[nodiscard]] std::string FilterValue() const override { return title_; }
+  [[nodiscard]] std::string Title() const override { return title_; }
+  [[nodiscard]] std::string Description() const override { return description_; }
+
+ private:
+  std::string title_;
+  std::string description_;
+};
+
+ItemPtr item(const std::string& title, const std::string& description = "");
+// "Item 1" .. "Item n" with "Description 1" ..
+ItemList numberedItems(int n);
+
+// The key event a terminal delivers for a key name ("a", "enter", "ctrl+c",
+// "alt+b", "up", " ").
+loop::KeyEvent key(const std::string& name);
+
+// Runs an effect and every effect of the batches it yields, in order, and
+// returns the non-empty messages.
+std::vector<loop::Message> runEffect(const loop::Effect& effect);
+bool yieldsQuit(const loop::Effect& effect);
+
+// A delegate as the grocery list configures it: enter choose, x delete.
+std::shared_ptr<DefaultDelegate> groceryDelegate();
+// The title style the grocery list sets.
+style::Style groceryTitleStyle();
+// The six bindings the grocery list adds to the full help.
+std::vector<KeyBinding> groceryExtraBindings();
+
+std::string visible(const std::string& bytes);  // ESC shown as \x1b
+std::vector<std::string> lines(const std::string& text);
+std::string padTo(const std::string& line, int width);
+
+// Selects a colour profile for the test's lifetime.
+class ProfileScope {
+ public:
+  explicit ProfileScope(colour::Profile profile);
+  ~ProfileScope();
+  ProfileScope(const ProfileScope&) = delete;
+  ProfileScope& operator=(const ProfileScope&) = delete;
+
+ private:
+  style::Output saved_;
+};
+
+}  // namespace vantor::list::testing

@@ -1,0 +1,625 @@
+#include <gtest/gtest.h>
+
+#include <thread>
+
+#include <vantor/list/list_view.hpp>
+#include <vantor/text/text.hpp>
+
+#include "list_test_support.hpp"
+
+namespace vantor::list {
+namespace {
+
+using testing::item;
+using testing::key;
+using testing::lines;
+using testing::numberedItems;
+using testing::padTo;
+using testing::runEffect;
+using testing::visible;
+using testing::yieldsQuit;
+
+ListView groceryLikeList(ItemList items, int width, int height) {
+  ListView list(std::move(items), testing::groceryDelegate(), 0, 0);
+  list.setTitle("Groceries");
+  list.setTitleStyle(testing::groceryTitleStyle());
+  list.setAdditionalFullHelpKeys([] { return testing::groceryExtraBindings(); });
+  list.setSize(width, height);
+  return list;
+}
+
+loop::Effect press(ListView& list, std::initializer_list<const char*> names) {
+  loop::Effect last;
+  for (const char* name : names) last = list.update(key(name));
+  return last;
+}
+
+// Delivers what the effect yields back to the list, as the event loop would.
+void deliver(ListView& list, const loop::Effect& effect) {
+  for (const auto& m : runEffect(effect)) list.update(m);
+}
+
+void expectScreen(const std::string& screen, const std::vector<std::string>& expected) {
+  int width = 0;
+  for (const auto& line : expected) width = std::max(width, text::lineWidth(line));
+  const auto actual = lines(screen);
+  ASSERT_EQ(actual.size(), expected.size()) << visible(screen);
+  for (std::size_t i = 0; i < expected.size(); ++i) {
+    EXPECT_EQ(actual[i], padTo(expected[i], width)) << "line " << i;
+  }
+}
+
+class ListViewTest : public ::testing::Test {
+ protected:
+  testing::ProfileScope plain{colour::Profile::none};
+};
+
+// --- screen -------------------------------------------------------------------
+
+TEST_F(ListViewTest, FirstPageOfTwentyFourItems) {
+  const ListView list = groceryLikeList(numberedItems(24), 76, 22);
+  expectScreen(list.render(),
+               {
+                   "   Groceries   ",
+                   "",
+                   "  24 items",
+                   "",
+                   "\u2502 Item 1",
+                   "\u2502 Description 1",
+                   "",
+                   "  Item 2",
+                   "  Description 2",
+                   "",
+                   "  Item 3",
+                   "  Description 3",
+                   "",
+                   "  Item 4",
+                   "  Description 4",
+                   "",
+                   "  Item 5",
+                   "  Description 5",
+                   "",
+                   "  \u2022\u2022\u2022\u2022\u2022",
+                   "",
+                   "  \u2191/k up \u2022 \u2193/j down \u2022 enter choose \u2022 x delete \u2022 / filter \u2022 q quit "
+                   "\u2022 ? more",
+               });
+}
+
+TEST_F(ListViewTest, LastPageKeepsThePaginationLineInPlace) {
+  ListView list = groceryLikeList(numberedItems(24), 76, 22);
+  press(list, {"G"});
+  const auto screen = lines(list.render());
+  ASSERT_EQ(screen.size(), 22U);
+  EXPECT_EQ(screen[4].substr(0, std::string("  Item 21").size()), "  Item 21");
+  EXPECT_EQ(screen[13].substr(0, std::string("\u2502 Item 24").size()), "\u2502 Item 24");
+  EXPECT_EQ(screen[19].substr(0, 2 + 5 * 3), "  \u2022\u2022\u2022\u2022\u2022");
+}
+
+TEST_F(ListViewTest, EveryItemRemovedLeavesTheEmptyScreen) {
+  ListView list = groceryLikeList({item("Only", "one")}, 76, 22);
+  list.removeSelectedItem();
+  std::vector<std::string> expected{"   Groceries   ", "", "  No items", "", "No items found."};
+  expected.resize(19);
+  expected.push_back("");  // pagination: a single page shows nothing
+  expected.push_back("");
+  expected.push_back("  enter choose \u2022 x delete \u2022 q quit \u2022 ? more");
+  expectScreen(list.render(), expected);
+  EXPECT_FALSE(list.keys.startFilter.isEnabled());
+  EXPECT_EQ(list.selectedItem(), nullptr);
+}
+
+TEST_F(ListViewTest, FullHelpShowsFourColumnsEightLinesTall) {
+  ListView list = groceryLikeList(numberedItems(24), 76, 22);
+  press(list, {"?"});
+  ASSERT_TRUE(list.fullHelpShown());
+  EXPECT_EQ(list.rowsPerPage(), 3) << "22 - 2 - 2 - 1 - 8 lines leave 9";
+
+  auto row = [](const char* k1, const char* d1, const char* k2, const char* d2, const char* k3, const char* d3,
+                const char* k4, const char* d4) {
+    return "  " + padTo(k1, 8) + " " + padTo(d1, 11) + "    " + padTo(k2, 5) + " " + padTo(d2, 6) + "    " +
+           padTo(k3, 1) + " " + padTo(d3, 17) + "    " + padTo(k4, 1) + " " + padTo(d4, 10);
+  };
+  const std::vector<std::string> expected{
+      "",
+      row("\u2191/k", "up", "enter", "choose", "/", "filter", "q", "quit"),
+      row("\u2193/j", "down", "x", "delete", "s", "toggle spinner", "?", "close help"),
+      row("\u2192/l/pgdn", "next page", "", "", "a", "add item", "", ""),
+      row("\u2190/h/pgup", "prev page", "", "", "T", "toggle title", "", ""),
+      row("g/home", "go to start", "", "", "S", "toggle status", "", ""),
+      row("G/end", "go to end", "", "", "P", "toggle pagination", "", ""),
+      row("", "", "", "", "H", "toggle help", "", ""),
+  };
+  const auto screen = lines(list.render());
+  ASSERT_EQ(screen.size(), 22U);
+  for (std::size_t i = 0; i < expected.size(); ++i) {
+    EXPECT_EQ(screen[14 + i], padTo(expected[i], 2 + 75)) << "help line " << i;
+  }
+  EXPECT_EQ(text::lineWidth(expected[1]), 2 + 75);
+
+  press(list, {"?"});
+  EXPECT_FALSE(list.fullHelpShown());
+  EXPECT_EQ(list.rowsPerPage(), 5);
+}
+
+TEST_F(ListViewTest, AppliedFilterCutsTheShortHelpWithAnEllipsis) {
+  ListView list = groceryLikeList(numberedItems(24), 76, 22);
+  press(list, {"/"});
+  deliver(list, press(list, {"e"}));
+  press(list, {"enter"});
+  ASSERT_EQ(list.filterState(), FilterState::filterApplied);
+  const std::string help =
+      "  \u2191/k up \u2022 \u2193/j down \u2022 enter choose \u2022 x delete \u2022 / filter \u2022 esc clear filter \u2026";
+  EXPECT_EQ(lines(list.render()).back(), help);
+  EXPECT_EQ(text::lineWidth(help), 2 + 75);
+  EXPECT_EQ(lines(list.render())[2].substr(0, std::string("  \u201Ce\u201D 24 items").size()),
+            "  \u201Ce\u201D 24 items");
+}
+
+struct TitleCase {
+  const char* what;
+  std::string title;
+  std::string message;
+  std::string expected;  // first line, before the padding to the screen width
+};
+
+class TitleCut : public ListViewTest, public ::testing::WithParamInterface<TitleCase> {};
+
+TEST_P(TitleCut, TitleBarIsCutToTheWidthLessTwo) {
+  const TitleCase& c = GetParam();
+  ListView list = groceryLikeList(numberedItems(3), 76, 22);
+  list.setTitle(c.title);
+  if (!c.message.empty()) (void)list.newStatusMessage(c.message);
+  const auto first = lines(list.render())[0];
+  EXPECT_EQ(first.substr(0, c.expected.size()), c.expected) << c.what;
+  EXPECT_EQ(text::lineWidth(first.substr(c.expected.size())), 0 + static_cast<int>(first.size() - c.expected.size()))
+      << "only blanks after the content";
+  EXPECT_EQ(first.find_first_not_of(' ', c.expected.size()), std::string::npos) << c.what;
+}
+
+const std::string a72(72, 'a');
+INSTANTIATE_TEST_SUITE_P(
+    Widths, TitleCut,
+    ::testing::Values(
+        TitleCase{"72 columns: the blanks go", a72, "", "   " + a72 + " \u2026"},
+        TitleCase{"73 columns show whole", a72 + "b", "", "   " + a72 + "b\u2026"},
+        TitleCase{"74 columns lose the last", a72 + "bc", "", "   " + a72 + "b\u2026"},
+        TitleCase{"content of 74 columns stays whole", "Title", std::string(65, 'm'),
+                  "   Title   " + std::string(65, 'm')},
+        TitleCase{"content of 75 columns is cut", "Title", std::string(66, 'm'),
+                  "   Title   " + std::string(65, 'm') + "\u2026"}));
+
+TEST_F(ListViewTest, SpinnerTakesTheFirstColumnAndTheTitleStaysPut) {
+  ListView list = groceryLikeList(numberedItems(3), 76, 22);
+  (void)list.startSpinner();
+  EXPECT_EQ(lines(list.render())[0].substr(0, 14), "|  Groceries  ");
+  press(list, {"/"});
+  EXPECT_EQ(lines(list.render())[0].substr(0, 10), "  Filter: ") << "no spinner while typing a filter";
+}
+
+struct PaginationCase {
+  int width;
+  std::vector<const char*> keys;
+  std::string expected;
+};
+
+class PaginationLine : public ListViewTest, public ::testing::WithParamInterface<PaginationCase> {};
+
+TEST_P(PaginationLine, DotsOrPageNumbers) {
+  const PaginationCase& c = GetParam();
+  ListView list = groceryLikeList(numberedItems(150), c.width, 22);
+  ASSERT_EQ(list.pageCount(), 30);
+  for (const char* k : c.keys) list.update(key(k));
+  const auto screen = lines(list.render());
+  ASSERT_EQ(screen.size(), 22U);
+  const std::string& line = screen[19];
+  EXPECT_EQ(line.substr(0, c.expected.size()), c.expected);
+  EXPECT_EQ(line.find_first_not_of(' ', c.expected.size()), std::string::npos);
+}
+
+std::string dots(int active, int count) {
+  std::string out = "  ";
+  for (int i = 0; i < count; ++i) out += "\u2022";
+  (void)active;
+  return out;
+}
+
+INSTANTIATE_TEST_SUITE_P(Widths, PaginationLine,
+                         ::testing::Values(PaginationCase{20, {}, "  1/30"}, PaginationCase{20, {"l", "l"}, "  3/30"},
+                                           PaginationCase{29, {"G"}, "  30/30"},
+                                           PaginationCase{30, {}, dots(0, 30)}));
+
+// --- layout -------------------------------------------------------------------
+
+enum class Hide { nothing, title, statusBar, pagination, help, openFullHelp };
+
+struct LayoutCase {
+  int width, height;
+  Hide hide;
+  int rowsPerPage, pageCount;
+};
+
+class Layout : public ListViewTest, public ::testing::WithParamInterface<LayoutCase> {};
+
+TEST_P(Layout, SectionsShareTheHeight) {
+  const LayoutCase& c = GetParam();
+  ListView list = groceryLikeList(numberedItems(24), c.width, c.height);
+  switch (c.hide) {
+    case Hide::nothing:
+      break;
+    case Hide::title:
+      list.setShowTitle(false);
+      list.setShowFilter(false);
+      break;
+    case Hide::statusBar:
+      list.setShowStatusBar(false);
+      break;
+    case Hide::pagination:
+      list.setShowPagination(false);
+      break;
+    case Hide::help:
+      list.setShowHelp(false);
+      break;
+    case Hide::openFullHelp:
+      press(list, {"?"});
+      break;
+  }
+  EXPECT_EQ(list.rowsPerPage(), c.rowsPerPage);
+  EXPECT_EQ(list.pageCount(), c.pageCount);
+  EXPECT_EQ(text::textHeight(list.render()), c.height) << "the item area fills what the others leave";
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Sizes, Layout,
+    ::testing::Values(LayoutCase{76, 22, Hide::nothing, 5, 5}, LayoutCase{76, 38, Hide::nothing, 10, 3},
+                      LayoutCase{76, 24, Hide::nothing, 5, 5}, LayoutCase{76, 24, Hide::title, 6, 4},
+                      LayoutCase{76, 24, Hide::statusBar, 6, 4}, LayoutCase{76, 24, Hide::pagination, 6, 4},
+                      LayoutCase{76, 24, Hide::help, 6, 4}, LayoutCase{76, 22, Hide::openFullHelp, 3, 8}));
+
+TEST_F(ListViewTest, BeforeTheFirstSizeRowsAreEmptyAndOnePerPage) {
+  ListView list(numberedItems(24), testing::groceryDelegate(), 0, 0);
+  EXPECT_EQ(list.rowsPerPage(), 1);
+  EXPECT_EQ(list.pageCount(), 24);
+  EXPECT_EQ(list.helpWidth(), 0);
+  const auto screen = lines(list.render());
+  ASSERT_GE(screen.size(), 5U);
+  EXPECT_EQ(screen[4].find_first_not_of(' '), std::string::npos) << "row drawn empty at width 0";
+}
+
+TEST_F(ListViewTest, SetSizeDerivesHelpAndFilterFieldWidths) {
+  ListView list = groceryLikeList(numberedItems(24), 76, 22);
+  EXPECT_EQ(list.helpWidth(), 76);
+  EXPECT_EQ(list.filterFieldWidth(), 76 - 10 - 1);
+}
+
+// --- moves ----------------------------------------------------------------------
+
+struct MoveCase {
+  const char* what;
+  std::vector<const char*> before;
+  const char* key;
+  int page, cursor;
+};
+
+class Moves : public ListViewTest, public ::testing::WithParamInterface<MoveCase> {};
+
+TEST_P(Moves, NoWrapAround) {
+  const MoveCase& c = GetParam();
+  ListView list = groceryLikeList(numberedItems(24), 76, 22);
+  for (const char* k : c.before) list.update(key(k));
+  list.update(key(c.key));
+  EXPECT_EQ(list.page(), c.page) << c.what;
+  EXPECT_EQ(list.cursor(), c.cursor) << c.what;
+  EXPECT_EQ(list.selectedIndex(), c.page * 5 + c.cursor);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Keys, Moves,
+    ::testing::Values(MoveCase{"k on the first row", {}, "k", 0, 0},
+                      MoveCase{"j on the last item", {"G"}, "j", 4, 3},
+                      MoveCase{"j on the last row of a page", {"j", "j", "j", "j"}, "j", 1, 0},
+                      MoveCase{"k on the first row of a page", {"l"}, "k", 0, 4},
+                      MoveCase{"G selects the last item", {"j"}, "G", 4, 3},
+                      MoveCase{"g selects the first item", {"G"}, "g", 0, 0},
+                      MoveCase{"l on the last page", {"G"}, "l", 4, 3},
+                      MoveCase{"h on the first page", {"j"}, "h", 0, 1},
+                      MoveCase{"l onto a shorter page clamps the row", {"l", "l", "l", "j", "j", "j", "j"}, "l", 4,
+                               3},
+                      MoveCase{"down arrow", {}, "down", 0, 1}));
+
+TEST_F(ListViewTest, KeyStatesRefreshOnInsertionNotOnResize) {
+  // Created at 0 by 0, three items make three pages of one row.
+  ListView list = groceryLikeList(numberedItems(3), 76, 22);
+  ASSERT_EQ(list.pageCount(), 1);
+  EXPECT_TRUE(list.keys.pageForward.isEnabled()) << "a resize leaves the key states alone";
+  (void)list.insertItem(0, item("New"));
+  EXPECT_FALSE(list.keys.pageForward.isEnabled());
+  EXPECT_FALSE(list.keys.pageBack.isEnabled());
+  EXPECT_TRUE(list.keys.moveDown.isEnabled());
+  EXPECT_TRUE(list.keys.openFullHelp.isEnabled());
+}
+
+// --- esc, q and ctrl+c ------------------------------------------------------------
+
+enum class Start { unfiltered, filtering, applied };
+
+struct QuitCase {
+  Start start;
+  const char* key;
+  bool quits;
+  FilterState after;
+};
+
+class QuitKeys : public ListViewTest, public ::testing::WithParamInterface<QuitCase> {};
+
+TEST_P(QuitKeys, DependOnTheFilterState) {
+  const QuitCase& c = GetParam();
+  ListView list = groceryLikeList(numberedItems(24), 76, 22);
+  if (c.start != Start::unfiltered) {
+    press(list, {"/"});
+    deliver(list, press(list, {"1"}));
+  }
+  if (c.start == Start::applied) press(list, {"enter"});
+  const loop::Effect effect = list.update(key(c.key));
+  EXPECT_EQ(yieldsQuit(effect), c.quits);
+  EXPECT_EQ(list.filterState(), c.after);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    States, QuitKeys,
+    ::testing::Values(QuitCase{Start::unfiltered, "esc", true, FilterState::unfiltered},
+                      QuitCase{Start::applied, "esc", false, FilterState::unfiltered},
+                      QuitCase{Start::filtering, "esc", false, FilterState::unfiltered},
+                      QuitCase{Start::unfiltered, "q", true, FilterState::unfiltered},
+                      QuitCase{Start::applied, "q", true, FilterState::filterApplied},
+                      QuitCase{Start::filtering, "q", false, FilterState::filtering},
+                      QuitCase{Start::filtering, "ctrl+c", true, FilterState::filtering},
+                      QuitCase{Start::applied, "ctrl+c", true, FilterState::filterApplied}));
+
+// --- status messages ----------------------------------------------------------------
+
+TEST_F(ListViewTest, StatusMessageExpiresAfterItsLifetime) {
+  ListView list = groceryLikeList(numberedItems(3), 76, 22);
+  list.setStatusMessageLifetime(std::chrono::milliseconds(20));
+  const loop::Effect effect = list.newStatusMessage("Added x");
+  EXPECT_EQ(lines(list.render())[0].substr(0, 22), "   Groceries   Added x");
+  const auto yielded = runEffect(effect);
+  ASSERT_EQ(yielded.size(), 1U);
+  ASSERT_TRUE(yielded[0].is<StatusTimeout>());
+  list.update(yielded[0]);
+  EXPECT_EQ(list.statusMessage(), "");
+}
+
+TEST_F(ListViewTest, NewerMessageStopsTheOlderTimerAndSurvivesItsTimeout) {
+  ListView list = groceryLikeList(numberedItems(3), 76, 22);
+  list.setStatusMessageLifetime(std::chrono::milliseconds(20));
+  const loop::Effect first = list.newStatusMessage("first");
+  const loop::Effect second = list.newStatusMessage("second");
+  EXPECT_TRUE(runEffect(first).empty()) << "a stopped timer yields nothing, at once";
+
+  list.update(StatusTimeout{1});  // a late timeout of the first message
+  EXPECT_EQ(list.statusMessage(), "second");
+  const auto yielded = runEffect(second);
+  ASSERT_EQ(yielded.size(), 1U);
+  list.update(yielded[0]);
+  EXPECT_EQ(list.statusMessage(), "");
+}
+
+TEST_F(ListViewTest, StartingAFilterHidesTheMessageAndStopsItsTimer) {
+  ListView list = groceryLikeList(numberedItems(3), 76, 22);
+  const loop::Effect effect = list.newStatusMessage("Added x");  // the full second
+  press(list, {"/"});
+  EXPECT_EQ(list.statusMessage(), "");
+  EXPECT_TRUE(runEffect(effect).empty()) << "returns at once: the timer was stopped";
+}
+
+// --- spinner ----------------------------------------------------------------------
+
+TEST_F(ListViewTest, SpinnerTicksAreTakenByIdentityAndSequence) {
+  ListView list = groceryLikeList(numberedItems(3), 76, 22);
+  ListView other = groceryLikeList(numberedItems(3), 76, 22);
+  EXPECT_GT(list.spinnerId(), 0);
+  EXPECT_NE(list.spinnerId(), other.spinnerId());
+
+  const auto first = runEffect(list.startSpinner());
+  ASSERT_EQ(first.size(), 1U);
+  const auto* tick = first[0].as<SpinnerTick>();
+  ASSERT_NE(tick, nullptr);
+  EXPECT_EQ(tick->id, list.spinnerId());
+  EXPECT_EQ(tick->sequence, 0);
+
+  struct Case {
+    const char* what;
+    int id, sequence;
+    bool taken;
+  };
+  const int id = list.spinnerId();
+  const Case cases[] = {
+      {"the start tick", id, 0, true},          {"another spinner's tick", other.spinnerId(), 1, false},
+      {"the current sequence", id, 1, true},    {"a stale sequence", id, 1, false},
+      {"identity 0 is anyone's", 0, 2, true},   {"sequence 0 is always current", id, 0, true},
+  };
+  for (const Case& c : cases) {
+    const int frame = list.spinnerFrame();
+    const int sequence = list.spinnerSequence();
+    const loop::Effect next = list.update(SpinnerTick{std::chrono::steady_clock::now(), c.id, c.sequence});
+    if (c.taken) {
+      EXPECT_EQ(list.spinnerFrame(), (frame + 1) % 4) << c.what;
+      EXPECT_EQ(list.spinnerSequence(), sequence + 1) << c.what;
+      EXPECT_TRUE(next) << c.what << ": the next tick is prepared";
+    } else {
+      EXPECT_EQ(list.spinnerFrame(), frame) << c.what;
+      EXPECT_EQ(list.spinnerSequence(), sequence) << c.what;
+      EXPECT_FALSE(next) << c.what;
+    }
+  }
+}
+
+TEST_F(ListViewTest, NextTickCarriesTheNewSequenceAndStopsWithTheSpinner) {
+  ListView list = groceryLikeList(numberedItems(3), 76, 22);
+  const auto start = runEffect(list.startSpinner());
+  const auto next = runEffect(list.update(start[0]));  // waits one step
+  ASSERT_EQ(next.size(), 1U);
+  const auto* tick = next[0].as<SpinnerTick>();
+  ASSERT_NE(tick, nullptr);
+  EXPECT_EQ(tick->id, list.spinnerId());
+  EXPECT_EQ(tick->sequence, 1);
+
+  list.stopSpinner();
+  EXPECT_FALSE(list.update(next[0])) << "no further tick once hidden";
+  EXPECT_EQ(list.spinnerFrame(), 2) << "the pending tick still advances the frame once";
+
+  // Show, hide, show: the tick pending from the first run is stale.
+  const auto restart = runEffect(list.startSpinner());
+  const auto resumed = list.update(restart[0]);
+  EXPECT_TRUE(resumed);
+  EXPECT_FALSE(list.update(SpinnerTick{std::chrono::steady_clock::now(), list.spinnerId(), 1}));
+}
+
+// --- insertion and removal -----------------------------------------------------------
+
+TEST_F(ListViewTest, InsertionAtTheTopKeepsTheSelectedIndex) {
+  ListView list = groceryLikeList(numberedItems(24), 76, 22);
+  press(list, {"j", "j"});
+  const loop::Effect effect = list.insertItem(0, item("New", "top"));
+  EXPECT_FALSE(effect) << "no matching needed while unfiltered";
+  EXPECT_EQ(list.items().size(), 25U);
+  EXPECT_EQ(list.selectedIndex(), 2);
+  const auto* selected = dynamic_cast<const DefaultItem*>(list.selectedItem().get());
+  ASSERT_NE(selected, nullptr);
+  EXPECT_EQ(selected->Title(), "Item 2");
+}
+
+TEST_F(ListViewTest, InsertionPastTheEndAppends) {
+  ListView list = groceryLikeList(numberedItems(2), 76, 22);
+  (void)list.insertItem(99, item("Last"));
+  EXPECT_EQ(list.items().back()->FilterValue(), "Last");
+}
+
+TEST_F(ListViewTest, RemovalUnderAnAppliedFilterTakesExactlyTheSelectedItem) {
+  // Two equal titles: the one removed must be the object selected.
+  const ItemPtr firstApple = item("Apple", "first");
+  const ItemPtr secondApple = item("Apple", "second");
+  auto delegate = testing::groceryDelegate();
+  delegate->updateFunc = [](const loop::Message& msg, ListView& l) -> loop::Effect {
+    if (const auto* k = msg.as<loop::KeyEvent>(); k != nullptr && loop::keyName(*k) == "x") l.removeSelectedItem();
+    return {};
+  };
+  ListView list({firstApple, item("Pear"), secondApple}, delegate, 76, 22);
+  press(list, {"/"});
+  deliver(list, press(list, {"a", "p"}));
+  press(list, {"enter"});
+  ASSERT_EQ(list.filterState(), FilterState::filterApplied);
+  ASSERT_EQ(list.visibleCount(), 2);
+  press(list, {"j"});
+  ASSERT_EQ(list.selectedItem(), secondApple);
+
+  press(list, {"x"});
+  EXPECT_EQ(list.visibleCount(), 1);
+  EXPECT_EQ(list.cursor(), 0) << "the browsing step keeps the cursor on a row";
+  ASSERT_EQ(list.items().size(), 2U);
+  EXPECT_EQ(list.items()[0], firstApple);
+  EXPECT_EQ(list.items()[1]->FilterValue(), "Pear");
+
+  press(list, {"x"});  // the last match: the filter goes
+  EXPECT_EQ(list.filterState(), FilterState::unfiltered);
+  EXPECT_EQ(list.items().size(), 1U);
+}
+
+TEST_F(ListViewTest, InsertionUnderAFilterReturnsTheMatchingEffect) {
+  ListView list = groceryLikeList(numberedItems(3), 76, 22);
+  press(list, {"/"});
+  deliver(list, press(list, {"2"}));
+  press(list, {"enter"});
+  ASSERT_EQ(list.visibleCount(), 1);
+  deliver(list, list.insertItem(0, item("Item 22")));
+  EXPECT_EQ(list.visibleCount(), 2);
+  EXPECT_EQ(list.visibleItem(0)->FilterValue(), "Item 22");
+}
+
+// --- filtering placeholder -------------------------------------------------------------
+
+TEST_F(ListViewTest, FilterTextEditingAndItsLimit) {
+  ListView list = groceryLikeList(numberedItems(3), 76, 22);
+  press(list, {"/"});
+  EXPECT_EQ(list.filterState(), FilterState::filtering);
+  EXPECT_FALSE(list.keys.applyFilter.isEnabled());
+  press(list, {"enter"});
+  EXPECT_EQ(list.filterState(), FilterState::filtering) << "nothing to apply";
+
+  press(list, {"q", "a", " ", "T"});
+  EXPECT_EQ(list.filterText(), "qa T") << "browsing keys are typed";
+  EXPECT_TRUE(list.keys.applyFilter.isEnabled());
+  press(list, {"backspace", "ctrl+h"});
+  EXPECT_EQ(list.filterText(), "qa");
+  for (int i = 0; i < 70; ++i) list.update(key("x"));
+  EXPECT_EQ(text::decodeUtf8(list.filterText())->size(), 64U);
+}
+
+TEST_F(ListViewTest, FilterThatMatchesNothingReturnsToTheFullList) {
+  ListView list = groceryLikeList(numberedItems(24), 76, 22);
+  press(list, {"/"});
+  deliver(list, press(list, {"x", "y", "z"}));
+  EXPECT_EQ(lines(list.render())[2].substr(0, std::string("  Nothing matched \u2022 24 filtered").size()),
+            "  Nothing matched \u2022 24 filtered");
+  press(list, {"enter"});
+  EXPECT_EQ(list.filterState(), FilterState::unfiltered);
+  EXPECT_EQ(list.visibleCount(), 24);
+}
+
+TEST(FilterPlaceholder, MatchesBytesOfASubsequenceWithoutRegardToCase) {
+  ListView list(
+      {testing::item("Weißwurst"), testing::item("Apple"), testing::item("CASHEWS")}, testing::groceryDelegate(),
+      76, 22);
+  list.update(key("/"));
+  for (const char* k : {"u", "r", "s", "t"}) deliver(list, list.update(key(k)));
+  ASSERT_EQ(list.visibleCount(), 1);
+  ASSERT_NE(list.matchPositions(0), nullptr);
+  EXPECT_EQ(*list.matchPositions(0), (std::vector<int>{6, 7, 8, 9})) << "ß takes two bytes";
+}
+
+// --- colour ------------------------------------------------------------------------------
+
+TEST(DefaultDelegateColour, SelectedRowInTrueColourOnDark) {
+  testing::ProfileScope colours{colour::Profile::trueColour};
+  ListView list({testing::item("Item 1", "Description 1"), testing::item("Item 2", "Description 2")},
+                testing::groceryDelegate(), 76, 22);
+  const DefaultDelegate delegate;
+  const std::string row = delegate.render(list, 0, *list.visibleItem(0));
+  const std::string expected =
+      "\x1b[38;2;173;88;180m\u2502\x1b[0m \x1b[38;2;238;111;248mItem 1\x1b[0m\n"
+      "\x1b[38;2;173;88;180m\u2502\x1b[0m \x1b[38;2;173;88;180mDescription 1\x1b[0m";
+  EXPECT_EQ(visible(row), visible(expected));
+
+  const std::string normal = delegate.render(list, 1, *list.visibleItem(1));
+  EXPECT_EQ(visible(normal), visible("  \x1b[38;2;221;221;221mItem 2\x1b[0m\n"
+                                     "  \x1b[38;2;119;119;119mDescription 2\x1b[0m"));
+}
+
+TEST(DefaultDelegateColour, MatchedCharactersUnderlinedByByteOffset) {
+  testing::ProfileScope colours{colour::Profile::trueColour};
+  ListView list({testing::item("Weißwurst", "a"), testing::item("Bratwurst", "b"), testing::item("Ham", "c")},
+                testing::groceryDelegate(), 76, 22);
+  list.update(key("/"));
+  for (const char* k : {"u", "r", "s", "t"}) deliver(list, list.update(key(k)));
+  list.update(key("enter"));
+  ASSERT_EQ(list.filterState(), FilterState::filterApplied);
+  const DefaultDelegate delegate;
+  const std::string selected = delegate.render(list, 0, *list.visibleItem(0));
+  const std::string normal = delegate.render(list, 1, *list.visibleItem(1));
+  // Underline puts each underlined character in a sequence of its own.
+  auto underlined = [](const std::string& fg, const std::string& plain, const std::string& matched) {
+    std::string out = "\x1b[" + fg + "m\x1b[" + fg + "m" + plain + "\x1b[0m";
+    for (char c : matched) out += "\x1b[4;" + fg + "m" + std::string(1, c) + "\x1b[0m";
+    return out + "\x1b[0m";
+  };
+  const std::string border = "\x1b[38;2;173;88;180m\u2502\x1b[0m ";
+  EXPECT_EQ(visible(selected), visible(border + underlined("38;2;238;111;248", "Weißw", "urst") + "\n" + border +
+                                       "\x1b[38;2;173;88;180ma\x1b[0m"))
+      << "ß takes two bytes and is not underlined";
+  EXPECT_EQ(visible(normal), visible("  " + underlined("38;2;221;221;221", "Bratw", "urst") +
+                                     "\n  \x1b[38;2;119;119;119mb\x1b[0m"));
+}
+
+}  // namespace
+}  // namespace vantor::list
