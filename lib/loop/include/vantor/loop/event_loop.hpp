@@ -1,6 +1,7 @@
 #pragma once
 // The event loop: runs a model (Init, Update, View) against a terminal.
 
+#include <chrono>
 #include <concepts>
 #include <functional>
 #include <memory>
@@ -26,6 +27,9 @@ struct Options {
   // Catch SIGINT, SIGTERM and SIGWINCH (tests running several loops in one
   // process may switch this off).
   bool handleSignals = true;
+  // Frames come at most once per interval; one asked for after a quieter
+  // spell is drawn at once.
+  std::chrono::nanoseconds frameInterval{1'000'000'000 / 60};
 };
 
 struct RunResult {
@@ -40,6 +44,11 @@ class EventLoop {
   EventLoop(const EventLoop&) = delete;
   EventLoop& operator=(const EventLoop&) = delete;
 
+  // Runs the model until a quit message, an interrupt or termination signal,
+  // a fault or an error. An exception escaping Init, Update, View or an
+  // effect is a fault: the terminal is restored, "Caught panic:" and the
+  // fault's text go to the output and the stack to standard error, and the
+  // run returns without an error. Call once.
   RunResult run();
 
  private:

@@ -1,0 +1,497 @@
+// The event loop driven through a pseudo-terminal with a small test model.
+#include <gtest/gtest.h>
+
+#include <fcntl.h>
+#include <sys/ioctl.h>
+#include <termios.h>
+#include <unistd.h>
+#include <algorithm>
+#include <chrono>
+#include <condition_variable>
+#include <csignal>
+#include <functional>
+#include <future>
+#include <memory>
+#include <mutex>
+#include <stdexcept>
+#include <string>
+#include <string_view>
+#include <thread>
+#include <utility>
+#include <vector>
+#if defined(__APPLE__)
+#include <util.h>
+#else
+#include <pty.h>
+#endif
+
+#include <vantor/loop/event_loop.hpp>
+#include <vantor/loop/key.hpp>
+#include <vantor/loop/message.hpp>
+
+namespace vantor::loop {
+namespace {
+
+using namespace std::chrono_literals;
+// Only a guard against hanging: every wait ends as soon as its condition holds.
+constexpr auto kPatience = 20s;
+
+std::string visible(std::string_view bytes) {
+  std::string out;
+  for (const char c : bytes) {
+    if (c == '\x1b') {
+      out += "\\x1b";
+    } else if (c == '\r') {
+      out += "\\r";
+    } else if (c == '\n') {
+      out += "\\n";
+    } else {
+      out += c;
+    }
+  }
+  return out;
+}
+
+std::size_t countOf(std::string_view text, std::string_view part) {
+  std::size_t count = 0;
+  for (std::size_t at = text.find(part); at != std::string_view::npos; at = text.find(part, at + 1)) {
+    ++count;
+  }
+  return count;
+}
+
+// A pseudo-terminal whose output side is drained into a string by a thread.
+// Output processing is switched off so the bytes the loop writes are the
+// bytes read here.
+class Pty {
+ public:
+  Pty() {
+    winsize size{};
+    size.ws_col = 40;
+    size.ws_row = 10;
+    if (::openpty(&master_, &slave_, nullptr, nullptr, &size) != 0) {
+      throw std::runtime_error("openpty failed");
+    }
+    termios mode{};
+    ::tcgetattr(slave_, &mode);
+    mode.c_oflag &= ~static_cast<tcflag_t>(OPOST);
+    ::tcsetattr(slave_, TCSANOW, &mode);
+    drain_ = std::thread([this] {
+      char buffer[512];
+      for (;;) {
+        const ssize_t n = ::read(master_, buffer, sizeof buffer);
+        if (n <= 0) {
+          break;  // the slave side is closed
+        }
+        {
+          const std::lock_guard lock(mutex_);
+          output_.append(buffer, static_cast<std::size_t>(n));
+        }
+        changed_.notify_all();
+      }
+    });
+  }
+  ~Pty() {
+    ::close(slave_);
+    drain_.join();
+    ::close(master_);
+  }
+  Pty(const Pty&) = delete;
+  Pty& operator=(const Pty&) = delete;
+
+  [[nodiscard]] int slave() const { return slave_; }
+  void type(std::string_view bytes) const {
+    ASSERT_EQ(::write(master_, bytes.data(), bytes.size()), static_cast<ssize_t>(bytes.size()));
+  }
+  void resize(int columns, int rows) const {
+    winsize size{};
+    size.ws_col = static_cast<unsigned short>(columns);
+    size.ws_row = static_cast<unsigned short>(rows);
+    ::ioctl(master_, TIOCSWINSZ, &size);
+  }
+  [[nodiscard]] termios mode() const {
+    termios mode{};
+    ::tcgetattr(slave_, &mode);
+    return mode;
+  }
+  bool waitFor(std::string_view part) {
+    std::unique_lock lock(mutex_);
+    return changed_.wait_for(lock, kPatience, [&] { return output_.find(part) != std::string::npos; });
+  }
+  // Waits until the output ends with `tail` (the drain thread may lag).
+  bool waitForEnding(std::string_view tail) {
+    std::unique_lock lock(mutex_);
+    return changed_.wait_for(lock, kPatience, [&] { return output_.ends_with(tail); });
+  }
+  [[nodiscard]] std::string output() {
+    const std::lock_guard lock(mutex_);
+    return output_;
+  }
+
+ private:
+  int master_ = -1;
+  int slave_ = -1;
+  std::thread drain_;
+  std::mutex mutex_;
+  std::condition_variable changed_;
+  std::string output_;
+};
+
+bool sameMode(const termios& a, const termios& b) {
+  return a.c_iflag == b.c_iflag && a.c_oflag == b.c_oflag && a.c_cflag == b.c_cflag &&
+         a.c_lflag == b.c_lflag && std::equal(std::begin(a.c_cc), std::end(a.c_cc), std::begin(b.c_cc));
+}
+
+// What the model saw, shared by every copy of the model and the test.
+class Log {
+ public:
+  void add(std::string entry) {
+    {
+      const std::lock_guard lock(mutex_);
+      entries_.push_back(std::move(entry));
+    }
+    changed_.notify_all();
+  }
+  void viewed() {
+    const std::lock_guard lock(mutex_);
+    ++views_;
+  }
+  bool waitFor(std::string_view entry) {
+    std::unique_lock lock(mutex_);
+    return changed_.wait_for(lock, kPatience, [&] {
+      return std::find(entries_.begin(), entries_.end(), entry) != entries_.end();
+    });
+  }
+  [[nodiscard]] std::vector<std::string> entries() {
+    const std::lock_guard lock(mutex_);
+    return entries_;
+  }
+  [[nodiscard]] std::vector<std::string> keys() {
+    const std::lock_guard lock(mutex_);
+    std::vector<std::string> out;
+    for (const std::string& entry : entries_) {
+      if (entry.starts_with("key:")) {
+        out.push_back(entry.substr(4));
+      }
+    }
+    return out;
+  }
+  [[nodiscard]] int views() {
+    const std::lock_guard lock(mutex_);
+    return views_;
+  }
+
+ private:
+  std::mutex mutex_;
+  std::condition_variable changed_;
+  std::vector<std::string> entries_;
+  int views_ = 0;
+};
+
+std::string describe(const Message& message) {
+  if (const auto* key = message.as<KeyEvent>()) {
+    return "key:" + keyName(*key);
+  }
+  if (const auto* size = message.as<WindowSizeEvent>()) {
+    return "size:" + std::to_string(size->width) + "x" + std::to_string(size->height);
+  }
+  if (message.is<EnterAltScreenMessage>()) {
+    return "alt";
+  }
+  if (const auto* text = message.as<std::string>()) {
+    return "msg:" + *text;
+  }
+  return "other";
+}
+
+// Records every message; "q" quits. `react` may add effects or throw.
+struct TestModel {
+  std::shared_ptr<Log> log = std::make_shared<Log>();
+  std::function<Effect()> init;
+  std::function<Effect(const Message&)> react;
+  std::string typed;
+
+  Effect Init() { return init ? init() : Effect{}; }
+  std::pair<TestModel, Effect> Update(const Message& message) && {
+    log->add(describe(message));
+    Effect effect = react ? react(message) : Effect{};
+    if (const auto* key = message.as<KeyEvent>()) {
+      typed += keyName(*key);
+      if (keyName(*key) == "q") {
+        effect = quit();
+      }
+    }
+    return {std::move(*this), std::move(effect)};
+  }
+  [[nodiscard]] std::string View() const {
+    log->viewed();
+    return "keys:" + typed;
+  }
+};
+
+// Runs the loop on a thread of its own; the test thread types and watches.
+class LoopRun {
+ public:
+  LoopRun(TestModel model, Options options)
+      : result_(std::async(std::launch::async, [model = std::move(model), options]() mutable {
+          EventLoop loop(std::move(model), options);
+          return loop.run();
+        })) {}
+  RunResult wait() {
+    if (result_.wait_for(kPatience) != std::future_status::ready) {
+      ADD_FAILURE() << "the run did not end";
+      std::abort();
+    }
+    return result_.get();
+  }
+
+ private:
+  std::future<RunResult> result_;
+};
+
+Options onPty(const Pty& pty) {
+  return Options{.inputFd = pty.slave(), .outputFd = pty.slave(), .handleSignals = false};
+}
+
+TEST(EventLoop, StartsDrawsEntersAltScreenAndRestoresOnQuit) {
+  Pty pty;
+  const termios before = pty.mode();
+  TestModel model;
+  model.init = [] { return enterAltScreen(); };
+  auto log = model.log;
+  LoopRun run(model, onPty(pty));
+  ASSERT_TRUE(log->waitFor("alt"));
+  ASSERT_TRUE(log->waitFor("size:40x10"));
+  // The frame after the switch repaints the cleared screen from its top.
+  ASSERT_TRUE(pty.waitFor("\x1b[?1049h\x1b[2J\x1b[H\r\x1b[2Kkeys:\r")) << visible(pty.output());
+  EXPECT_FALSE(sameMode(pty.mode(), before)) << "raw mode while running";
+  pty.type("q");
+  EXPECT_EQ(run.wait().error, "");
+
+  EXPECT_TRUE(pty.waitForEnding("keys:q\r\x1b[?25h\x1b[?1049l"))
+      << "final frame, cursor, main screen: " << visible(pty.output());
+  const std::string out = pty.output();
+  const std::string firstFrame = "\r\x1b[2Kkeys:\r";
+  EXPECT_TRUE(out.starts_with(std::string("\x1b[?25l") + firstFrame)) << visible(out);
+  EXPECT_TRUE(sameMode(pty.mode(), before)) << "terminal mode restored";
+
+  const std::vector<std::string> entries = log->entries();
+  EXPECT_EQ(std::count(entries.begin(), entries.end(), "other"), 0) << "quit never reaches Update";
+  EXPECT_EQ(std::count(entries.begin(), entries.end(), "alt"), 1);
+  // The first frame, one per update, and the final one.
+  EXPECT_EQ(log->views(), static_cast<int>(entries.size()) + 2);
+}
+
+TEST(EventLoop, KeysArriveDecodedInOrder) {
+  Pty pty;
+  TestModel model;
+  auto log = model.log;
+  LoopRun run(model, onPty(pty));
+  ASSERT_TRUE(pty.waitFor("keys:"));
+  const std::vector<std::pair<std::string_view, std::string_view>> reads = {
+      {"ab\x1b[A\x1b[1;3D", "alt+left"},
+      {"\x03\r\x7f\x08\xc3\xa9", "\xc3\xa9"},
+      {"\x1b", "esc"},
+      {"\x1b[99z\x1b"
+       "f",
+       "alt+f"},  // the unrecognised sequence is dropped
+      {" ", " "},
+  };
+  for (const auto& [bytes, last] : reads) {
+    pty.type(bytes);
+    ASSERT_TRUE(log->waitFor("key:" + std::string(last))) << visible(bytes);
+  }
+  pty.type("q");
+  EXPECT_EQ(run.wait().error, "");
+  const std::vector<std::string> expected = {"a",     "b",         "up",     "alt+left", "ctrl+c",
+                                             "enter", "backspace", "ctrl+h", "\xc3\xa9", "esc",
+                                             "alt+f", " ",         "q"};
+  EXPECT_EQ(log->keys(), expected);
+}
+
+TEST(EventLoop, FaultInUpdateRestoresAndReports) {
+  Pty pty;
+  const termios before = pty.mode();
+  TestModel model;
+  model.init = [] { return enterAltScreen(); };
+  model.react = [](const Message& message) -> Effect {
+    if (const auto* key = message.as<KeyEvent>(); key != nullptr && keyName(*key) == "x") {
+      throw std::runtime_error("boom");
+    }
+    return {};
+  };
+  auto log = model.log;
+  LoopRun run(model, onPty(pty));
+  ASSERT_TRUE(log->waitFor("alt"));
+  ASSERT_TRUE(log->waitFor("size:40x10"));
+  pty.type("a");
+  ASSERT_TRUE(log->waitFor("key:a"));
+  ASSERT_TRUE(pty.waitFor("keys:a"));
+  const int views = log->views();
+  pty.type("x");
+  EXPECT_EQ(run.wait().error, "") << "a fault is no error";
+  EXPECT_EQ(log->views(), views) << "no final frame after a fault";
+  EXPECT_TRUE(pty.waitForEnding("\x1b[?25h\x1b[?1049lCaught panic:\n\nboom\n\nRestoring terminal...\n\n"))
+      << visible(pty.output());
+  EXPECT_TRUE(sameMode(pty.mode(), before));
+}
+
+TEST(EventLoop, FaultInAnEffectIsReportedLikeOne) {
+  Pty pty;
+  TestModel model;
+  model.init = [] { return Effect([]() -> Message { throw std::runtime_error("effect broke"); }); };
+  LoopRun run(model, onPty(pty));
+  EXPECT_EQ(run.wait().error, "");
+  EXPECT_TRUE(pty.waitForEnding("\x1b[?25hCaught panic:\n\neffect broke\n\nRestoring terminal...\n\n"))
+      << visible(pty.output());
+}
+
+TEST(EventLoop, InvalidInputEndsTheRunWithAnError) {
+  Pty pty;
+  const termios before = pty.mode();
+  TestModel model;
+  auto log = model.log;
+  LoopRun run(model, onPty(pty));
+  ASSERT_TRUE(pty.waitFor("keys:"));
+  pty.type("ok\xff");
+  EXPECT_EQ(run.wait().error, "could not decode rune");
+  EXPECT_TRUE(log->keys().empty()) << "nothing of that read is delivered";
+  EXPECT_TRUE(pty.waitForEnding("\x1b[?25h")) << visible(pty.output());
+  EXPECT_TRUE(sameMode(pty.mode(), before));
+}
+
+TEST(EventLoop, EndOfInputIsNoError) {
+  Pty pty;
+  int ends[2] = {-1, -1};
+  ASSERT_EQ(::pipe(ends), 0);
+  ASSERT_EQ(::write(ends[1], "a", 1), 1);
+  ::close(ends[1]);  // the input ends after "a"
+
+  auto release = std::make_shared<std::promise<void>>();
+  std::shared_future<void> released = release->get_future().share();
+  TestModel model;
+  model.init = [released] {
+    return Effect([released]() -> Message {
+      released.wait_for(kPatience);
+      return QuitMessage{};
+    });
+  };
+  auto log = model.log;
+  LoopRun run(model, Options{.inputFd = ends[0], .outputFd = pty.slave(), .handleSignals = false});
+  ASSERT_TRUE(log->waitFor("key:a"));
+  release->set_value();  // the loop still runs until it is told to quit
+  EXPECT_EQ(run.wait().error, "");
+  EXPECT_EQ(log->keys(), std::vector<std::string>{"a"});
+  ::close(ends[0]);
+}
+
+TEST(EventLoop, EffectsRunConcurrentlyAndDeliverInFinishOrder) {
+  Pty pty;
+  auto delivered = std::make_shared<std::promise<void>>();
+  std::shared_future<void> bDelivered = delivered->get_future().share();
+  TestModel model;
+  // The first effect finishes only after the second one's message arrived.
+  model.init = [bDelivered] {
+    return batch({
+        [bDelivered]() -> Message {
+          const bool inTime = bDelivered.wait_for(kPatience) == std::future_status::ready;
+          return std::string(inTime ? "first" : "first, too late");
+        },
+        []() -> Message { return std::string("second"); },
+    });
+  };
+  model.react = [delivered](const Message& message) -> Effect {
+    if (const auto* text = message.as<std::string>()) {
+      if (*text == "second") {
+        delivered->set_value();
+      } else {
+        return quit();
+      }
+    }
+    return {};
+  };
+  auto log = model.log;
+  LoopRun run(model, onPty(pty));
+  EXPECT_EQ(run.wait().error, "");
+  std::vector<std::string> messages;
+  for (const std::string& entry : log->entries()) {
+    if (entry.starts_with("msg:")) {
+      messages.push_back(entry);
+    }
+  }
+  EXPECT_EQ(messages, (std::vector<std::string>{"msg:second", "msg:first"}));
+}
+
+TEST(EventLoop, FramesOfABurstAreHeldAndOnlyTheLatestDrawn) {
+  Pty pty;
+  TestModel model;
+  auto log = model.log;
+  Options options = onPty(pty);
+  options.frameInterval = std::chrono::hours(1);  // nothing after the first frame is due in time
+  LoopRun run(model, options);
+  ASSERT_TRUE(pty.waitFor("keys:"));
+  pty.type("abcdefgh");
+  ASSERT_TRUE(log->waitFor("key:h"));
+  pty.type("q");
+  EXPECT_EQ(run.wait().error, "");
+  ASSERT_TRUE(pty.waitForEnding("\x1b[?25h"));
+  const std::string out = pty.output();
+  EXPECT_EQ(countOf(out, "keys:"), 2U) << "the first frame and the final one: " << visible(out);
+  EXPECT_NE(out.find("keys:abcdefghq"), std::string::npos) << visible(out);
+}
+
+TEST(EventLoop, AHeldFrameIsDrawnWhenDueWithoutMoreInput) {
+  Pty pty;
+  TestModel model;
+  Options options = onPty(pty);
+  options.frameInterval = std::chrono::milliseconds(300);
+  LoopRun run(model, options);
+  ASSERT_TRUE(pty.waitFor("keys:"));
+  pty.type("z");
+  EXPECT_TRUE(pty.waitFor("keys:z"));
+  pty.type("q");
+  EXPECT_EQ(run.wait().error, "");
+}
+
+TEST(EventLoop, EffectsFinishingAfterTheRunAreHarmless) {
+  Pty pty;
+  auto release = std::make_shared<std::promise<void>>();
+  auto finished = std::make_shared<std::promise<void>>();
+  std::shared_future<void> released = release->get_future().share();
+  std::future<void> done = finished->get_future();
+  TestModel model;
+  model.init = [released, finished] {
+    return Effect([released, finished]() -> Message {
+      released.wait_for(kPatience);
+      finished->set_value();
+      return std::string("late");
+    });
+  };
+  LoopRun run(model, onPty(pty));
+  ASSERT_TRUE(pty.waitFor("keys:"));
+  pty.type("q");
+  EXPECT_EQ(run.wait().error, "") << "quitting does not wait for effects";
+  release->set_value();
+  EXPECT_EQ(done.wait_for(kPatience), std::future_status::ready);
+}
+
+TEST(EventLoop, SignalsResizeAndTerminate) {
+  Pty pty;
+  const termios before = pty.mode();
+  TestModel model;
+  auto log = model.log;
+  Options options = onPty(pty);
+  options.handleSignals = true;
+  LoopRun run(model, options);
+  ASSERT_TRUE(log->waitFor("size:40x10"));
+  pty.resize(50, 12);
+  ASSERT_EQ(std::raise(SIGWINCH), 0);
+  ASSERT_TRUE(log->waitFor("size:50x12"));
+  ASSERT_EQ(std::raise(SIGTERM), 0);
+  EXPECT_EQ(run.wait().error, "");
+  EXPECT_TRUE(sameMode(pty.mode(), before));
+  EXPECT_TRUE(pty.waitForEnding("\x1b[?25h")) << visible(pty.output());
+}
+
+}  // namespace
+}  // namespace vantor::loop
