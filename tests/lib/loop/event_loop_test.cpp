@@ -282,6 +282,23 @@ TEST(EventLoop, StartsDrawsEntersAltScreenAndRestoresOnQuit) {
   EXPECT_EQ(log->views(), static_cast<int>(entries.size()) + 2);
 }
 
+TEST(EventLoop, EnteringTheAltScreenTwiceSwitchesOnce) {
+  Pty pty;
+  TestModel model;
+  model.init = [] { return batch({enterAltScreen(), enterAltScreen()}); };
+  auto log = model.log;
+  LoopRun run(model, onPty(pty));
+  ASSERT_TRUE(log->waitFor("alt"));
+  ASSERT_TRUE(log->waitFor("size:40x10"));
+  pty.type("q");
+  EXPECT_EQ(run.wait().error, "");
+  ASSERT_TRUE(pty.waitForEnding("\x1b[?1049l"));
+  const std::vector<std::string> entries = log->entries();
+  EXPECT_EQ(std::count(entries.begin(), entries.end(), "alt"), 2) << "both reach Update";
+  EXPECT_EQ(countOf(pty.output(), "\x1b[?1049h"), 1U) << visible(pty.output());
+  EXPECT_EQ(countOf(pty.output(), "\x1b[?1049l"), 1U) << visible(pty.output());
+}
+
 TEST(EventLoop, KeysArriveDecodedInOrder) {
   Pty pty;
   TestModel model;
