@@ -228,7 +228,8 @@ std::string ListView::shortHelpView() const {
     entry += styles.helpKey.render(binding.helpKey) + " " + styles.helpDescription.render(binding.helpDescription);
     const int entryWidth = text::lineWidth(entry);
     if (helpWidth_ > 0 && written + entryWidth > helpWidth_) {
-      const std::string tail = " " + styles.helpSeparator.render("\u2026");
+      std::string tail(1, ' ');
+      tail += styles.helpSeparator.render("\u2026");
       if (written + text::lineWidth(tail) < helpWidth_) out += tail;
       break;
     }

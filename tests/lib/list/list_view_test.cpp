@@ -1,6 +1,6 @@
 #include <gtest/gtest.h>
 
-#include <thread>
+#include <future>
 
 #include <vantor/list/list_view.hpp>
 #include <vantor/text/text.hpp>
@@ -403,6 +403,16 @@ TEST_F(ListViewTest, NewerMessageStopsTheOlderTimerAndSurvivesItsTimeout) {
   ASSERT_EQ(yielded.size(), 1U);
   list.update(yielded[0]);
   EXPECT_EQ(list.statusMessage(), "");
+}
+
+TEST_F(ListViewTest, TimerWaitingOnAnotherThreadEndsWhenTheMessageIsReplaced) {
+  ListView list = groceryLikeList(numberedItems(3), 76, 22);
+  list.setStatusMessageLifetime(std::chrono::hours(1));  // only a stop can end the wait
+  const loop::Effect first = list.newStatusMessage("first");
+  auto waiting = std::async(std::launch::async, [&first] { return runEffect(first); });
+  (void)list.newStatusMessage("second");
+  ASSERT_EQ(waiting.wait_for(std::chrono::seconds(10)), std::future_status::ready);
+  EXPECT_TRUE(waiting.get().empty());
 }
 
 TEST_F(ListViewTest, StartingAFilterHidesTheMessageAndStopsItsTimer) {
