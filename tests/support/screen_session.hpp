@@ -1,0 +1,215 @@
+#pragma once
+// A program running in a pseudo-terminal, its output fed into libvterm, so a
+// test can read the screen a user would see (text and cells), send keys as a
+// terminal sends them, resize the window, send signals, and wait for a screen
+// state with a time limit instead of sleeping.
+
+#include <sys/types.h>
+#include <termios.h>
+
+#include <chrono>
+#include <cstdint>
+#include <functional>
+#include <memory>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <utility>
+#include <vector>
+
+#include <gtest/gtest.h>
+
+namespace vantor::screen {
+
+using namespace std::chrono_literals;
+
+struct Rgb {
+  std::uint8_t r = 0, g = 0, b = 0;
+  friend bool operator==(const Rgb&, const Rgb&) = default;
+};
+// "#RRGGBB" (or "RRGGBB"); a malformed text aborts the test program.
+Rgb rgbFromHex(std::string_view hex);
+std::string toHex(Rgb colour);
+
+// The colour of a cell as the terminal holds it: the terminal's default, a
+// palette entry (0-255, as set by 3x/4x/9x/10x or 38;5;n) or a 24-bit colour.
+struct CellColour {
+  enum class Kind { Default, Palette, TrueColour };
+  Kind kind = Kind::Default;
+  int index = -1;  // palette entry when kind is Palette
+  Rgb rgb;         // the colour shown (palette entries and defaults converted)
+  [[nodiscard]] bool isDefault() const { return kind == Kind::Default; }
+  [[nodiscard]] bool isTrueColour(Rgb c) const { return kind == Kind::TrueColour && rgb == c; }
+  [[nodiscard]] std::string describe() const;
+};
+
+struct Cell {
+  std::string text;  // UTF-8 of the cell's characters; " " for an empty cell
+  int width = 1;
+  CellColour fg, bg;
+  bool bold = false;
+  bool underline = false;
+  bool reverse = false;
+  [[nodiscard]] std::string describe() const;
+};
+
+// How the fake terminal answers the queries a program writes.
+enum class Replies {
+  Answer,        // OSC 10 / OSC 11 colour answers, and cursor position reports
+  PositionOnly,  // cursor position reports only
+  Silent,        // nothing at all
+};
+
+struct EnvVar {
+  std::string name;
+  std::optional<std::string> value;  // nullopt removes a default variable
+};
+
+struct Options {
+  std::string program;
+  std::vector<std::string> args;
+  int rows = 24;
+  int cols = 80;
+  // Applied over the defaults: TERM=xterm-256color, COLORTERM=truecolor,
+  // LANG=C.UTF-8 (and PATH, HOME, and sanitizer settings from the test's own
+  // environment). Nothing else is inherited; in particular CI stays unset.
+  std::vector<EnvVar> env;
+  Replies replies = Replies::Answer;
+  Rgb background{0, 0, 0};
+  Rgb foreground{0xff, 0xff, 0xff};
+};
+
+struct ExitStatus {
+  bool exited = false;  // normal exit; otherwise killed by `signal`
+  int code = -1;
+  int signal = 0;
+  [[nodiscard]] std::string describe() const;
+  friend bool operator==(const ExitStatus&, const ExitStatus&) = default;
+};
+
+class Screen;
+using ScreenPredicate = std::function<bool(const Screen&)>;
+
+// Read-only view of the emulated screen.
+class Screen {
+ public:
+  virtual ~Screen() = default;
+  [[nodiscard]] virtual int rows() const = 0;
+  [[nodiscard]] virtual int cols() const = 0;
+  [[nodiscard]] virtual Cell cell(int row, int col) const = 0;
+  // A row as text, trailing blanks removed (wide characters appear once).
+  [[nodiscard]] virtual std::string line(int row) const = 0;
+  [[nodiscard]] std::vector<std::string> lines() const;
+  [[nodiscard]] virtual bool altScreen() const = 0;
+  [[nodiscard]] virtual bool cursorVisible() const = 0;
+  // Every byte the program wrote so far.
+  [[nodiscard]] virtual const std::string& output() const = 0;
+
+  // The first row whose text contains `text`, or -1.
+  [[nodiscard]] int findRow(std::string_view text, int fromRow = 0) const;
+  [[nodiscard]] bool contains(std::string_view text) const { return findRow(text) >= 0; }
+  // The column (in cells) where `text` starts on `row`, or -1.
+  [[nodiscard]] int findCol(int row, std::string_view text) const;
+  // Whole screen with row numbers, modes, and the tail of the raw output.
+  [[nodiscard]] std::string dump() const;
+};
+
+// Bytes a terminal sends for keys.
+namespace keys {
+inline constexpr std::string_view up = "\x1b[A";
+inline constexpr std::string_view down = "\x1b[B";
+inline constexpr std::string_view right = "\x1b[C";
+inline constexpr std::string_view left = "\x1b[D";
+inline constexpr std::string_view enter = "\r";
+inline constexpr std::string_view esc = "\x1b";
+inline constexpr std::string_view backspace = "\x7f";
+inline constexpr std::string_view tab = "\t";
+// ctrl('c') -> "\x03"
+std::string ctrl(char letter);
+// alt("x") -> "\x1bx"
+std::string alt(std::string_view key);
+}  // namespace keys
+
+// The raw bytes with escapes and control characters made visible ("\x1b[").
+std::string visible(std::string_view bytes);
+
+// A program on a pseudo-terminal. The harness keeps the slave side open for
+// the whole session so the terminal mode can be compared after the program
+// ends and no output is lost.
+class Session final : public Screen {
+ public:
+  explicit Session(Options options);
+  ~Session() override;  // kills the program if it is still running
+  Session(const Session&) = delete;
+  Session& operator=(const Session&) = delete;
+
+  void send(std::string_view bytes);
+  // Sets the pseudo-terminal's window size (the program gets SIGWINCH) and
+  // the emulated screen's.
+  void resize(int rows, int cols);
+  void signal(int sig);
+
+  // Re-checks `pred` as output arrives until it holds or `limit` runs out.
+  // On failure the message names `what` and holds the whole screen.
+  ::testing::AssertionResult waitFor(std::string_view what, const ScreenPredicate& pred,
+                                     std::chrono::milliseconds limit = 10s);
+  ::testing::AssertionResult waitForText(std::string_view text, std::chrono::milliseconds limit = 10s);
+  ::testing::AssertionResult waitForNoText(std::string_view text, std::chrono::milliseconds limit = 10s);
+  // Waits for the program to end, reading its output meanwhile.
+  ::testing::AssertionResult waitForExit(std::chrono::milliseconds limit = 10s);
+  [[nodiscard]] std::optional<ExitStatus> exitStatus() const { return exit_; }
+
+  // After the program ended: the terminal mode equals the one before it
+  // started, the alternate screen is left and the cursor visible.
+  ::testing::AssertionResult terminalRestored() const;
+  [[nodiscard]] const termios& modeBefore() const { return before_; }
+  [[nodiscard]] termios currentMode() const;
+
+  [[nodiscard]] pid_t pid() const { return pid_; }
+
+  // Screen
+  [[nodiscard]] int rows() const override;
+  [[nodiscard]] int cols() const override;
+  [[nodiscard]] Cell cell(int row, int col) const override;
+  [[nodiscard]] std::string line(int row) const override;
+  [[nodiscard]] bool altScreen() const override;
+  [[nodiscard]] bool cursorVisible() const override;
+  [[nodiscard]] const std::string& output() const override { return output_; }
+
+  // The queries the program wrote so far, in order ("OSC 11", "OSC 10", "CPR").
+  [[nodiscard]] const std::vector<std::string>& queries() const { return queries_; }
+
+ private:
+  struct Terminal;
+  // Reads what is available within `limit`; false when nothing came.
+  bool pump(std::chrono::milliseconds limit);
+  void take(const char* data, std::size_t size);
+  void reap(bool block);
+
+  Options options_;
+  int master_ = -1;
+  int slave_ = -1;
+  pid_t pid_ = -1;
+  termios before_{};
+  std::optional<ExitStatus> exit_;
+  std::string output_;
+  std::size_t scanned_ = 0;
+  std::vector<std::string> queries_;
+  bool cursorVisible_ = true;
+  std::unique_ptr<Terminal> term_;
+};
+
+// A run without any controlling terminal: a new session that never acquires
+// one, standard input from /dev/null, standard output and error to pipes.
+struct DetachedRun {
+  std::string out;
+  std::string err;
+  std::optional<ExitStatus> status;  // nullopt: it did not end within the limit (it was killed)
+};
+DetachedRun runDetached(const Options& options, std::chrono::milliseconds limit = 10s);
+
+// The environment a session starts with (defaults with `extra` applied), as
+// NAME=VALUE texts.
+std::vector<std::string> buildEnvironment(const std::vector<EnvVar>& extra);
+
+}  // namespace vantor::screen
