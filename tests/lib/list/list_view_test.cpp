@@ -156,6 +156,74 @@ TEST_F(ListViewTest, AppliedFilterCutsTheShortHelpWithAnEllipsis) {
             "  \u201Ce\u201D 24 items");
 }
 
+enum class HelpState { unfiltered, applied, filteringEmpty, filteringTyped, noItems };
+
+struct ShortHelpCase {
+  HelpState state;
+  std::string expected;
+};
+
+class ShortHelp : public ListViewTest, public ::testing::WithParamInterface<ShortHelpCase> {};
+
+TEST_P(ShortHelp, EntriesFollowTheKeyStates) {
+  const ShortHelpCase& c = GetParam();
+  auto delegate = testing::groceryDelegate();
+  delegate->updateFunc = [](const loop::Message& msg, ListView& l) -> loop::Effect {
+    if (const auto* k = msg.as<loop::KeyEvent>(); k != nullptr && loop::keyName(*k) == "x") l.removeSelectedItem();
+    return {};
+  };
+  ListView list(numberedItems(2), delegate, 200, 22);
+  switch (c.state) {
+    case HelpState::unfiltered:
+      break;
+    case HelpState::applied:
+      press(list, {"/"});
+      deliver(list, press(list, {"1"}));
+      press(list, {"enter"});
+      break;
+    case HelpState::filteringEmpty:
+      press(list, {"/"});
+      break;
+    case HelpState::filteringTyped:
+      press(list, {"/", "1"});
+      break;
+    case HelpState::noItems:
+      press(list, {"x", "x"});
+      ASSERT_TRUE(list.items().empty());
+      break;
+  }
+  std::string last = lines(list.render()).back();
+  last.erase(last.find_last_not_of(' ') + 1);  // the screen's fill to its widest line
+  EXPECT_EQ(last, c.expected);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    States, ShortHelp,
+    ::testing::Values(
+        ShortHelpCase{HelpState::unfiltered,
+                      "  \u2191/k up \u2022 \u2193/j down \u2022 enter choose \u2022 x delete \u2022 / filter \u2022 q quit "
+                      "\u2022 ? more"},
+        ShortHelpCase{HelpState::applied,
+                      "  \u2191/k up \u2022 \u2193/j down \u2022 enter choose \u2022 x delete \u2022 / filter \u2022 esc clear "
+                      "filter \u2022 q quit \u2022 ? more"},
+        ShortHelpCase{HelpState::filteringEmpty, "  esc cancel"},
+        ShortHelpCase{HelpState::filteringTyped, "  enter apply filter \u2022 esc cancel"},
+        ShortHelpCase{HelpState::noItems, "  enter choose \u2022 x delete \u2022 q quit \u2022 ? more"}));
+
+TEST_F(ListViewTest, WhileTypingTheTitleBarIsTheFilterLineAndRowsAreDimmed) {
+  ListView list = groceryLikeList(numberedItems(24), 76, 22);
+  press(list, {"/"});
+  auto screen = lines(list.render());
+  EXPECT_EQ(screen[0], padTo("  Filter:", 76)) << "prompt, cursor blank and the empty field";
+  EXPECT_EQ(screen[2].substr(0, 11), "  24 items ");
+  EXPECT_EQ(screen[4].substr(0, 9), "  Item 1 ") << "no border while the filter text is empty";
+
+  deliver(list, press(list, {"i", "t"}));
+  screen = lines(list.render());
+  EXPECT_EQ(screen[0], padTo("  Filter: it", 76));
+  EXPECT_EQ(text::lineWidth(screen[0]), 2 + 8 + list.filterFieldWidth() + 1);
+}
+
 struct TitleCase {
   const char* what;
   std::string title;
