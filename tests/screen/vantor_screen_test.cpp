@@ -67,7 +67,10 @@ Layout readLayout(const Screen& s) {
   for (std::size_t k = 0; k < itemLines.size(); k += 2) {
     const int r = itemLines[k];
     l.itemRows.push_back(r);
-    l.itemTitles.push_back(s.line(r).substr(4 + (s.cell(r, 2).text == "│" ? std::string("│").size() - 1 : 0)));
+    // Text after the two margin columns and the row's two leading columns.
+    const std::string text = s.line(r);
+    const std::size_t skip = 4 + (s.cell(r, 2).text == "│" ? std::string("│").size() - 1 : 0);
+    l.itemTitles.push_back(text.size() > skip ? text.substr(skip) : std::string());
     if (s.cell(r, 2).text == "│" && s.cell(r + 1, 2).text == "│") l.markedRow = r;
   }
   return l;
@@ -118,7 +121,7 @@ TEST(VantorScreen, StartScreenShowsTheListWithTitleCountRowsDotsAndHelp) {
   const Layout l = readLayout(s);
   EXPECT_EQ(l.itemRows, (std::vector<int>{5, 8, 11, 14, 17})) << describe(l);
   for (int r : l.itemRows) {
-    EXPECT_FALSE(s.line(r).substr(4).empty()) << "title on row " << r << "\n" << s.dump();
+    EXPECT_GT(s.line(r).size(), 4u) << "title on row " << r << "\n" << s.dump();
     EXPECT_GT(s.line(r + 1).size(), 4u) << "description on row " << r + 1 << "\n" << s.dump();
     EXPECT_EQ(s.line(r + 2), "") << "blank line after row " << r;
   }
