@@ -142,6 +142,24 @@ TEST_F(ListViewTest, FullHelpShowsFourColumnsEightLinesTall) {
   EXPECT_EQ(list.rowsPerPage(), 5);
 }
 
+TEST_F(ListViewTest, AppliedFilterWidensTheFullHelpAndDropsItsLastColumn) {
+  ListView list = groceryLikeList(numberedItems(24), 76, 22);
+  press(list, {"/"});
+  deliver(list, press(list, {"e"}));
+  press(list, {"enter", "?"});
+  const auto screen = lines(list.render());
+  ASSERT_EQ(screen.size(), 22U);
+  const std::string expected =
+      "  " + padTo("\u2191/k", 8) + " " + padTo("up", 11) + "    enter choose    " + padTo("/", 3) + " filter";
+  // The third column holds "esc" now: 8 lines, so the help area takes 9.
+  EXPECT_EQ(screen[13].find_first_not_of(' '), std::string::npos);
+  EXPECT_EQ(screen[14].substr(0, expected.size()), expected);
+  EXPECT_EQ(screen[14].find_first_not_of(' ', expected.size()), std::string::npos) << "no quit column";
+  const std::string second =
+      "  " + padTo("\u2193/j", 8) + " " + padTo("down", 11) + "    x     delete    esc clear filter";
+  EXPECT_EQ(screen[15].substr(0, second.size()), second);
+}
+
 TEST_F(ListViewTest, AppliedFilterCutsTheShortHelpWithAnEllipsis) {
   ListView list = groceryLikeList(numberedItems(24), 76, 22);
   press(list, {"/"});
