@@ -19,8 +19,10 @@ struct Rgb {
   friend bool operator==(const Rgb&, const Rgb&) = default;
 };
 
-// A parsed colour value: "#rrggbb" / "#rgb" give Rgb, "0".."255" a palette
-// index, everything else (including "") no colour.
+// A parsed colour value: "#rrggbb" / "#rgb" (hex digits in either case; a
+// short digit d stands for d * 17) give Rgb, a decimal number 0..255 (digits
+// only, no sign or spaces) a palette index, everything else (including "",
+// malformed hex and numbers above 255) no colour.
 struct PaletteIndex {
   int index = 0;
   friend bool operator==(const PaletteIndex&, const PaletteIndex&) = default;
@@ -29,6 +31,7 @@ using Parsed = std::variant<std::monostate, Rgb, PaletteIndex>;
 Parsed parse(std::string_view value);
 
 // The xterm 256-colour palette (16 base colours, 6x6x6 cube, 24 greys).
+// Indices outside 0..255 give black.
 Rgb paletteColour(int index);
 
 // HSLuv (revision 4 reference), h in degrees, s and l on 0..100.
@@ -40,12 +43,18 @@ struct Hsluv {
 Hsluv toHsluv(Rgb colour);
 // The same from sRGB fractions 0..1, for checking against reference data.
 Hsluv toHsluv(double r, double g, double b);
-// Distance used for palette reduction: Euclidean over (h/100, s/100, l/100),
-// with the hue-0 rule for near-neutral colours.
+// Distance used for palette reduction: Euclidean over (h/100, s, l) with s and
+// l as fractions clamped to 0..1. Unlike toHsluv, u and v come from a
+// lightness on a 0..1 scale, the hue is 0 when |v - u| or |u| is at most
+// 0.0001 on that scale, and saturation is 0 at lightness above 99.9999999 or
+// below 0.00000001 (0..100).
 double distance(Rgb a, Rgb b);
 
-int nearestPaletteEntry(Rgb colour);  // 16..255
-int nearestBaseColour(int paletteIndex);  // 0..15
+// The cube or grey entry nearest a colour (ties to the cube): 16..255.
+int nearestPaletteEntry(Rgb colour);
+// The first of the base colours 0..15 nearest a palette entry's colour; 0 for
+// indices outside 0..255.
+int nearestBaseColour(int paletteIndex);
 
 // HSL lightness (max + min) / 2 below 0.5.
 bool isDark(Rgb colour);
