@@ -1,1 +1,68 @@
-// placeholder, to be implemented
+#include "root/root.hpp"
+
+#include <chrono>
+#include <cstdint>
+#include <cstdio>
+#include <cstdlib>
+#include <string>
+#include <vector>
+
+#include <vantor/colour/colour.hpp>
+#include <vantor/loop/event_loop.hpp>
+#include <vantor/style/style.hpp>
+#include <vantor/term/colour_query.hpp>
+#include <vantor/term/terminal.hpp>
+
+#include "root/tui/randomitems.hpp"
+#include "root/tui/tui.hpp"
+
+namespace vantor::root {
+
+const std::string_view LongMD = "# Vantor\n\nTest";
+const std::string_view ExampleMD = "```bash\nvantor\n```";
+
+// STAND-IN until the markdown renderer exists: it asks for the terminal's
+// background once per call, as the renderer's "auto" style sheet will, and
+// returns the text unchanged.
+std::string RenderMarkdown(std::string_view markdown) {
+  (void)term::standardOutputColours().backgroundIsDark();
+  return std::string(markdown);
+}
+
+void setUpStandardOutput() {
+  auto& output = style::standardOutput();
+  output.profile = colour::detectProfile(colour::systemGetenv, term::isTerminal(1));
+  output.hasDarkBackground = [] { return term::standardOutputColours().backgroundIsDark(); };
+}
+
+namespace {
+
+std::string runGroceries(cli::Command& /*command*/, const std::vector<std::string>& /*args*/) {
+  const auto now = std::chrono::system_clock::now().time_since_epoch();
+  const std::int64_t nanoseconds = std::chrono::duration_cast<std::chrono::nanoseconds>(now).count();
+  tui::seedProcessRandom(nanoseconds);
+
+  loop::EventLoop eventLoop(tui::NewModel());
+  const loop::RunResult result = eventLoop.run();
+  if (!result.error.empty()) {
+    const std::string line = "Error running program: " + result.error + "\n";
+    std::fwrite(line.data(), 1, line.size(), stdout);
+    std::fflush(stdout);
+    std::exit(1);
+  }
+  return {};
+}
+
+}  // namespace
+
+cli::Command NewRootCmd() {
+  cli::Command command;
+  command.use = "vantor";
+  command.shortDescription = "A Vantor";
+  command.longDescription = RenderMarkdown(LongMD);
+  command.example = RenderMarkdown(ExampleMD);
+  command.run = runGroceries;
+  return command;
+}
+
+}  // namespace vantor::root

@@ -1,1 +1,101 @@
-// placeholder, to be implemented
+#include "root/tui/tui.hpp"
+
+#include <vantor/loop/key.hpp>
+
+namespace vantor::root::tui {
+
+const style::Style appStyle = style::Style().padding({1, 2});
+
+const style::Style titleStyle =
+    style::Style().foreground("#FFFDF5").background("#25A065").padding({0, 1});
+
+std::string statusMessageStyle(std::string_view text) {
+  return style::Style().foreground(style::ColourPair{.light = "#04B575", .dark = "#04B575"}).render(text);
+}
+
+std::shared_ptr<listKeyMap> newListKeyMap() {
+  return std::make_shared<listKeyMap>(listKeyMap{
+      .toggleSpinner = list::newKeyBinding({"s"}, "s", "toggle spinner"),
+      .toggleTitleBar = list::newKeyBinding({"T"}, "T", "toggle title"),
+      .toggleStatusBar = list::newKeyBinding({"S"}, "S", "toggle status"),
+      .togglePagination = list::newKeyBinding({"P"}, "P", "toggle pagination"),
+      .toggleHelpMenu = list::newKeyBinding({"H"}, "H", "toggle help"),
+      .insertItem = list::newKeyBinding({"a"}, "a", "add item"),
+  });
+}
+
+model NewModel() {
+  auto generator = std::make_shared<randomItemGenerator>();
+  auto delegateKeys = newDelegateKeyMap();
+  auto keys = newListKeyMap();
+
+  constexpr int kStartItems = 24;
+  std::vector<list::ItemPtr> items;
+  items.reserve(kStartItems);
+  for (int k = 0; k < kStartItems; ++k) items.push_back(std::make_shared<item>(generator->next()));
+
+  auto delegate = newItemDelegate(delegateKeys);
+  list::ListView groceries(std::move(items), std::move(delegate), 0, 0);
+  groceries.setTitle("Groceries");
+  groceries.setTitleStyle(titleStyle);
+  groceries.setAdditionalFullHelpKeys([keys] {
+    return std::vector<list::KeyBinding>{keys->toggleSpinner,    keys->insertItem,       keys->toggleTitleBar,
+                                         keys->toggleStatusBar, keys->togglePagination, keys->toggleHelpMenu};
+  });
+  return model{.list = std::move(groceries),
+               .itemGenerator = std::move(generator),
+               .keys = std::move(keys),
+               .delegateKeys = std::move(delegateKeys)};
+}
+
+loop::Effect model::Init() { return loop::enterAltScreen(); }
+
+std::pair<model, loop::Effect> model::Update(const loop::Message& msg) && {
+  if (const auto* key = msg.as<loop::KeyEvent>(); key != nullptr && list.filterState() != list::FilterState::filtering) {
+    if (list::matches(*key, keys->toggleSpinner)) {
+      if (list.spinnerShown()) {
+        list.stopSpinner();
+        return {std::move(*this), loop::Effect{}};
+      }
+      loop::Effect tick = list.startSpinner();
+      return {std::move(*this), std::move(tick)};
+    }
+    if (list::matches(*key, keys->toggleTitleBar)) {
+      const bool shown = !list.showTitle();
+      list.setShowTitle(shown);
+      list.setShowFilter(shown);
+      list.setFilteringEnabled(shown);
+      return {std::move(*this), loop::Effect{}};
+    }
+    if (list::matches(*key, keys->toggleStatusBar)) {
+      list.setShowStatusBar(!list.showStatusBar());
+      return {std::move(*this), loop::Effect{}};
+    }
+    if (list::matches(*key, keys->togglePagination)) {
+      list.setShowPagination(!list.showPagination());
+      return {std::move(*this), loop::Effect{}};
+    }
+    if (list::matches(*key, keys->toggleHelpMenu)) {
+      list.setShowHelp(!list.showHelp());
+      return {std::move(*this), loop::Effect{}};
+    }
+    if (list::matches(*key, keys->insertItem)) {
+      delegateKeys->remove.setEnabled(true);
+      auto added = std::make_shared<item>(itemGenerator->next());
+      const std::string title = added->Title();
+      loop::Effect inserted = list.insertItem(0, std::move(added));
+      loop::Effect status = list.newStatusMessage(statusMessageStyle("Added " + title));
+      return {std::move(*this), loop::batch({std::move(inserted), std::move(status)})};
+    }
+  }
+  if (const auto* size = msg.as<loop::WindowSizeEvent>(); size != nullptr) {
+    const auto [horizontal, vertical] = appStyle.frameSize();
+    list.setSize(size->width - horizontal, size->height - vertical);
+  }
+  loop::Effect effect = list.update(msg);
+  return {std::move(*this), loop::batch({std::move(effect)})};
+}
+
+std::string model::View() const { return appStyle.render(list.render()); }
+
+}  // namespace vantor::root::tui

@@ -1,0 +1,55 @@
+#pragma once
+// The grocery list application: a model the event loop runs, its own key
+// map on top of the list view's keys, and the application's styles.
+
+#include <memory>
+#include <string>
+#include <string_view>
+#include <utility>
+#include <vector>
+
+#include <vantor/list/key_binding.hpp>
+#include <vantor/list/list_view.hpp>
+#include <vantor/loop/message.hpp>
+#include <vantor/style/style.hpp>
+
+#include "root/tui/delegate.hpp"
+#include "root/tui/randomitems.hpp"
+
+namespace vantor::root::tui {
+
+// Margin around the whole screen: 1 row above and below, 2 columns left and right.
+extern const style::Style appStyle;
+// The list's title: near-white on green, one column of padding each side.
+extern const style::Style titleStyle;
+// Every status message the application posts: green on light and dark
+// backgrounds alike.
+std::string statusMessageStyle(std::string_view text);
+
+struct listKeyMap {
+  list::KeyBinding toggleSpinner;
+  list::KeyBinding toggleTitleBar;
+  list::KeyBinding toggleStatusBar;
+  list::KeyBinding togglePagination;
+  list::KeyBinding toggleHelpMenu;
+  list::KeyBinding insertItem;
+};
+std::shared_ptr<listKeyMap> newListKeyMap();
+
+// A value: Update consumes it and returns the one to keep. The generator and
+// both key maps are shared by every copy.
+struct model {
+  list::ListView list;
+  std::shared_ptr<randomItemGenerator> itemGenerator;
+  std::shared_ptr<listKeyMap> keys;
+  std::shared_ptr<delegateKeyMap> delegateKeys;
+
+  loop::Effect Init();
+  std::pair<model, loop::Effect> Update(const loop::Message& msg) &&;
+  [[nodiscard]] std::string View() const;
+};
+
+// 24 items from a fresh generator, titled "Groceries".
+model NewModel();
+
+}  // namespace vantor::root::tui

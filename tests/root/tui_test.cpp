@@ -1,0 +1,355 @@
+#include "root/tui/tui.hpp"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <set>
+#include <string>
+#include <vector>
+
+#include <vantor/loop/key.hpp>
+#include <vantor/loop/message.hpp>
+#include <vantor/style/style.hpp>
+
+namespace vantor::root::tui {
+namespace {
+
+loop::KeyEvent chars(std::string text, bool alt = false) {
+  return loop::KeyEvent{.kind = loop::KeyKind::characters, .characters = std::move(text), .alt = alt};
+}
+loop::KeyEvent kind(loop::KeyKind k) { return loop::KeyEvent{.kind = k, .characters = {}, .alt = false}; }
+
+// Runs the effects of batches (only for effects that yield at once) and
+// returns the other messages in order.
+std::vector<loop::Message> flatten(const loop::Message& msg) {
+  std::vector<loop::Message> out;
+  if (const auto* batch = msg.as<loop::BatchMessage>()) {
+    for (const auto& effect : batch->effects) {
+      for (auto& inner : flatten(effect())) out.push_back(std::move(inner));
+    }
+  } else if (!msg.empty()) {
+    out.push_back(msg);
+  }
+  return out;
+}
+
+class ModelTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    auto& output = style::standardOutput();
+    output.profile = colour::Profile::none;
+    output.hasDarkBackground = [] { return true; };
+    seedProcessRandom(20240601);
+  }
+
+  // Sends one message and keeps the returned model.
+  static loop::Effect send(model& m, const loop::Message& msg) {
+    auto [next, effect] = std::move(m).Update(msg);
+    m = std::move(next);
+    return effect;
+  }
+
+  static std::vector<std::string> titles(const model& m) {
+    std::vector<std::string> out;
+    for (const auto& entry : m.list.items()) out.push_back(dynamic_cast<const item&>(*entry).Title());
+    return out;
+  }
+
+  static std::string selectedTitle(const model& m) {
+    return dynamic_cast<const item&>(*m.list.selectedItem()).Title();
+  }
+
+  static model sized() {
+    model m = NewModel();
+    send(m, loop::WindowSizeEvent{.width = 80, .height = 24});
+    return m;
+  }
+};
+
+TEST_F(ModelTest, StartsWithTwentyFourItemsFromItsGenerator) {
+  const model m = NewModel();
+  ASSERT_EQ(m.list.items().size(), 24U);
+  const auto got = titles(m);
+  EXPECT_EQ(std::set<std::string>(got.begin(), got.end()).size(), 24U);
+  for (std::size_t k = 0; k < got.size(); ++k) {
+    EXPECT_EQ(got[k], m.itemGenerator->titles[k]) << k;
+    EXPECT_EQ(dynamic_cast<const item&>(*m.list.items()[k]).Description(), m.itemGenerator->descs[k]) << k;
+  }
+  EXPECT_EQ(m.itemGenerator->titleIndex, 24);
+  EXPECT_EQ(m.list.width(), 0);
+  EXPECT_EQ(m.list.height(), 0);
+  EXPECT_TRUE(m.delegateKeys->remove.isEnabled());
+  EXPECT_TRUE(m.delegateKeys->choose.isEnabled());
+}
+
+TEST_F(ModelTest, InitAsksForTheAlternateScreen) {
+  model m = NewModel();
+  const loop::Effect effect = m.Init();
+  ASSERT_TRUE(effect);
+  EXPECT_TRUE(effect().is<loop::EnterAltScreenMessage>());
+}
+
+TEST_F(ModelTest, KeyMapHoldsOneKeyPerBindingWithItsHelp) {
+  const auto keys = newListKeyMap();
+  struct Expected {
+    const list::KeyBinding* binding;
+    std::string key;
+    std::string description;
+  };
+  const std::vector<Expected> table = {
+      {&keys->toggleSpinner, "s", "toggle spinner"},     {&keys->toggleTitleBar, "T", "toggle title"},
+      {&keys->toggleStatusBar, "S", "toggle status"},    {&keys->togglePagination, "P", "toggle pagination"},
+      {&keys->toggleHelpMenu, "H", "toggle help"},       {&keys->insertItem, "a", "add item"},
+  };
+  for (const auto& e : table) {
+    SCOPED_TRACE(e.key);
+    ASSERT_TRUE(e.binding->keys.has_value());
+    EXPECT_EQ(*e.binding->keys, std::vector<std::string>{e.key});
+    EXPECT_EQ(e.binding->helpKey, e.key);
+    EXPECT_EQ(e.binding->helpDescription, e.description);
+    EXPECT_TRUE(e.binding->isEnabled());
+  }
+}
+
+struct Flags {
+  bool spinner, title, filter, filtering, status, pagination, help;
+  friend bool operator==(const Flags&, const Flags&) = default;
+  friend std::ostream& operator<<(std::ostream& os, const Flags& f) {
+    return os << "spinner=" << f.spinner << " title=" << f.title << " filter=" << f.filter
+              << " filtering=" << f.filtering << " status=" << f.status << " pagination=" << f.pagination
+              << " help=" << f.help;
+  }
+};
+Flags flagsOf(const model& m) {
+  return {m.list.spinnerShown(),     m.list.showTitle(),      m.list.showFilter(),    m.list.filteringEnabled(),
+          m.list.showStatusBar(),    m.list.showPagination(), m.list.showHelp()};
+}
+
+struct ToggleCase {
+  std::string key;
+  bool Flags::*flipped[3];
+  bool effect;  // the first press returns an effect
+};
+
+class ToggleTest : public ModelTest, public ::testing::WithParamInterface<ToggleCase> {};
+
+TEST_P(ToggleTest, EachKeyFlipsExactlyItsFlagsAndBack) {
+  const ToggleCase& c = GetParam();
+  model m = sized();
+  const Flags before = flagsOf(m);
+  Flags expected = before;
+  for (bool Flags::*flag : c.flipped) {
+    if (flag != nullptr) expected.*flag = !(expected.*flag);
+  }
+  const loop::Effect first = send(m, chars(c.key));
+  EXPECT_EQ(flagsOf(m), expected);
+  EXPECT_EQ(static_cast<bool>(first), c.effect);
+  EXPECT_EQ(m.list.items().size(), 24U);
+  EXPECT_EQ(m.list.statusMessage(), "");
+
+  const loop::Effect second = send(m, chars(c.key));
+  EXPECT_EQ(flagsOf(m), before);
+  EXPECT_FALSE(second);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Keys, ToggleTest,
+    ::testing::Values(ToggleCase{"s", {&Flags::spinner, nullptr, nullptr}, true},
+                      ToggleCase{"T", {&Flags::title, &Flags::filter, &Flags::filtering}, false},
+                      ToggleCase{"S", {&Flags::status, nullptr, nullptr}, false},
+                      ToggleCase{"P", {&Flags::pagination, nullptr, nullptr}, false},
+                      ToggleCase{"H", {&Flags::help, nullptr, nullptr}, false}),
+    [](const ::testing::TestParamInfo<ToggleCase>& param) { return "key_" + param.param.key; });
+
+TEST_F(ModelTest, AltOrOtherCaseOfAToggleKeyIsNotTheToggle) {
+  model m = sized();
+  const Flags before = flagsOf(m);
+  for (const auto& key : {chars("s", true), chars("t"), chars("h"), chars("p"), chars("A")}) {
+    send(m, key);
+  }
+  EXPECT_EQ(flagsOf(m), before);
+  EXPECT_EQ(m.list.items().size(), 24U);
+}
+
+TEST_F(ModelTest, AddPutsTheNextItemOnTopWithAStatusMessage) {
+  model m = sized();
+  const std::string expectedTitle = m.itemGenerator->titles[24];
+  const auto before = titles(m);
+  m.delegateKeys->remove.setEnabled(false);
+
+  const loop::Effect effect = send(m, chars("a"));
+  EXPECT_TRUE(effect);
+  auto after = titles(m);
+  ASSERT_EQ(after.size(), 25U);
+  EXPECT_EQ(after.front(), expectedTitle);
+  after.erase(after.begin());
+  EXPECT_EQ(after, before);
+  EXPECT_EQ(m.list.statusMessage(), "Added " + expectedTitle);
+  EXPECT_TRUE(m.delegateKeys->remove.isEnabled());
+  EXPECT_EQ(m.itemGenerator->titleIndex, 25);
+}
+
+TEST_F(ModelTest, KeysTypedWhileFilteringGoToTheFilter) {
+  model m = sized();
+  send(m, chars("/"));
+  ASSERT_EQ(m.list.filterState(), list::FilterState::filtering);
+  const Flags before = flagsOf(m);
+  for (const char* key : {"a", "T", "s", "S", "P", "H"}) {
+    SCOPED_TRACE(key);
+    send(m, chars(key));
+    EXPECT_EQ(m.list.filterState(), list::FilterState::filtering);
+    EXPECT_EQ(flagsOf(m), before);
+    EXPECT_EQ(m.list.items().size(), 24U);
+  }
+  EXPECT_EQ(m.itemGenerator->titleIndex, 24);
+}
+
+TEST_F(ModelTest, HiddenTitleSwitchesFilteringOff) {
+  model m = sized();
+  send(m, chars("T"));
+  send(m, chars("/"));
+  EXPECT_EQ(m.list.filterState(), list::FilterState::unfiltered);
+  send(m, chars("a"));  // still the model's key: not filtering
+  EXPECT_EQ(m.list.items().size(), 25U);
+  send(m, chars("T"));
+  send(m, chars("/"));
+  EXPECT_EQ(m.list.filterState(), list::FilterState::filtering);
+}
+
+struct SizeCase {
+  int width, height, listWidth, listHeight;
+};
+class WindowSizeTest : public ModelTest, public ::testing::WithParamInterface<SizeCase> {};
+TEST_P(WindowSizeTest, ListGetsTheWindowLessTheMargin) {
+  const SizeCase& c = GetParam();
+  model m = NewModel();
+  const loop::Effect effect = send(m, loop::WindowSizeEvent{.width = c.width, .height = c.height});
+  EXPECT_EQ(m.list.width(), c.listWidth);
+  EXPECT_EQ(m.list.height(), c.listHeight);
+  EXPECT_EQ(m.list.items().size(), 24U);
+  (void)effect;
+}
+INSTANTIATE_TEST_SUITE_P(Sizes, WindowSizeTest,
+                         ::testing::Values(SizeCase{80, 24, 76, 22}, SizeCase{120, 40, 116, 38},
+                                           SizeCase{4, 2, 0, 0}));
+
+TEST_F(ModelTest, AppStyleFrameIsFourByTwo) {
+  EXPECT_EQ(appStyle.frameSize(), (std::pair<int, int>{4, 2}));
+  EXPECT_EQ(appStyle.render("x"), "     \n  x  \n     ");
+}
+
+TEST_F(ModelTest, OtherKeysGoToTheListView) {
+  model m = sized();
+  send(m, chars("j"));
+  EXPECT_EQ(m.list.selectedIndex(), 1);
+  send(m, chars("k"));
+  EXPECT_EQ(m.list.selectedIndex(), 0);
+  // The list's quit comes back inside a batch.
+  const loop::Effect effect = send(m, chars("q"));
+  ASSERT_TRUE(effect);
+  const loop::Message msg = effect();
+  ASSERT_TRUE(msg.is<loop::BatchMessage>());
+  const std::vector<loop::Message> yielded = flatten(msg);
+  ASSERT_EQ(yielded.size(), 1U);
+  EXPECT_TRUE(yielded[0].is<loop::QuitMessage>());
+}
+
+TEST_F(ModelTest, CopiesShareTheGeneratorAndKeyMaps) {
+  model m = sized();
+  model copy = m;
+  send(copy, chars("a"));
+  EXPECT_EQ(copy.list.items().size(), 25U);
+  EXPECT_EQ(m.list.items().size(), 24U);  // the list travels by value
+  EXPECT_EQ(m.itemGenerator->titleIndex, 25);  // the generator is shared
+  copy.delegateKeys->remove.setEnabled(false);
+  EXPECT_FALSE(m.delegateKeys->remove.isEnabled());
+}
+
+TEST_F(ModelTest, ViewIsTheListInsideTheMargin) {
+  const model m = sized();
+  EXPECT_EQ(m.View(), appStyle.render(m.list.render()));
+  EXPECT_NE(m.View().find("Groceries"), std::string::npos);
+}
+
+TEST_F(ModelTest, FullHelpListsTheModelBindingsInOrder) {
+  const model m = sized();
+  std::vector<std::string> keys;
+  for (const auto& column : m.list.fullHelp()) {
+    for (const auto& binding : column) keys.push_back(binding.helpKey);
+  }
+  // The model's six bindings stand together, in this order.
+  const std::vector<std::string> six = {"s", "a", "T", "S", "P", "H"};
+  EXPECT_NE(std::search(keys.begin(), keys.end(), six.begin(), six.end()), keys.end())
+      << ::testing::PrintToString(keys);
+}
+
+// The delegate's reactions, driven through the model as the event loop does.
+struct DelegateCase {
+  std::string name;
+  loop::KeyEvent key;
+  bool deletes;
+  bool chooses;
+};
+class DelegateKeyTest : public ModelTest, public ::testing::WithParamInterface<DelegateCase> {};
+
+TEST_P(DelegateKeyTest, ReactsToTheSelectedItem) {
+  const DelegateCase& c = GetParam();
+  model m = sized();
+  send(m, chars("j"));
+  const std::string selected = selectedTitle(m);
+  auto before = titles(m);
+  const loop::Effect effect = send(m, c.key);
+  auto after = titles(m);
+  if (c.deletes) {
+    before.erase(before.begin() + 1);
+    EXPECT_EQ(after, before);
+    EXPECT_EQ(m.list.statusMessage(), "Deleted " + selected);
+    EXPECT_TRUE(effect);
+  } else if (c.chooses) {
+    EXPECT_EQ(after, before);
+    EXPECT_EQ(m.list.statusMessage(), "You chose " + selected);
+    EXPECT_TRUE(effect);
+  } else {
+    EXPECT_EQ(after, before);
+    EXPECT_EQ(m.list.statusMessage(), "");
+  }
+  EXPECT_TRUE(m.delegateKeys->remove.isEnabled());
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Keys, DelegateKeyTest,
+    ::testing::Values(DelegateCase{"enter", kind(loop::KeyKind::enter), false, true},
+                      DelegateCase{"x", chars("x"), true, false},
+                      DelegateCase{"backspace", kind(loop::KeyKind::backspace), true, false},
+                      DelegateCase{"ctrl_h", kind(static_cast<loop::KeyKind>(8)), false, false},
+                      DelegateCase{"alt_x", chars("x", true), false, false},
+                      DelegateCase{"X", chars("X"), false, false},
+                      DelegateCase{"alt_enter", loop::KeyEvent{.kind = loop::KeyKind::enter, .characters = {}, .alt = true},
+                                   false, false}),
+    [](const ::testing::TestParamInfo<DelegateCase>& param) { return param.param.name; });
+
+TEST_F(ModelTest, DeletingTheLastItemDisablesRemoveUntilAnAdd) {
+  model m = sized();
+  for (int k = 24; k > 1; --k) {
+    send(m, chars("x"));
+    ASSERT_TRUE(m.delegateKeys->remove.isEnabled()) << k;
+  }
+  ASSERT_EQ(m.list.items().size(), 1U);
+  const std::string last = selectedTitle(m);
+  send(m, chars("x"));
+  EXPECT_TRUE(m.list.items().empty());
+  EXPECT_EQ(m.list.statusMessage(), "Deleted " + last);
+  EXPECT_FALSE(m.delegateKeys->remove.isEnabled());
+
+  // Nothing to choose or delete now: no message changes.
+  send(m, kind(loop::KeyKind::enter));
+  EXPECT_EQ(m.list.statusMessage(), "Deleted " + last);
+
+  send(m, chars("a"));
+  ASSERT_EQ(m.list.items().size(), 1U);
+  EXPECT_TRUE(m.delegateKeys->remove.isEnabled());
+  EXPECT_EQ(m.list.statusMessage(), "Added " + selectedTitle(m));
+}
+
+}  // namespace
+}  // namespace vantor::root::tui
