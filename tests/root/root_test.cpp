@@ -101,6 +101,7 @@ Process runProgram(const std::vector<std::string>& args) {
 }
 
 struct ProgramCase {
+  std::string name;
   std::vector<std::string> args;
   int status;
   std::string out;
@@ -119,10 +120,11 @@ TEST_P(ProgramTest, StreamsAndExitStatus) {
 INSTANTIATE_TEST_SUITE_P(
     Arguments, ProgramTest,
     ::testing::Values(
-        ProgramCase{{"--help"}, 0, "# Vantor\n\nTest\n\n" + kUsage, ""},
-        ProgramCase{{"-h", "extra"}, 0, "# Vantor\n\nTest\n\n" + kUsage, ""},
-        ProgramCase{{"-x"}, 1, "", "Error: unknown shorthand flag: 'x' in -x\n" + kUsage + "\n"},
-        ProgramCase{{"--nope"}, 1, "", "Error: unknown flag: --nope\n" + kUsage + "\n"}));
+        ProgramCase{"help", {"--help"}, 0, "# Vantor\n\nTest\n\n" + kUsage, ""},
+        ProgramCase{"short_help_among_words", {"-h", "extra"}, 0, "# Vantor\n\nTest\n\n" + kUsage, ""},
+        ProgramCase{"unknown_shorthand", {"-x"}, 1, "", "Error: unknown shorthand flag: 'x' in -x\n" + kUsage + "\n"},
+        ProgramCase{"unknown_flag", {"--nope"}, 1, "", "Error: unknown flag: --nope\n" + kUsage + "\n"}),
+    [](const ::testing::TestParamInfo<ProgramCase>& param) { return param.param.name; });
 
 TEST(ProgramTest, WithoutATerminalTheRunFailsOnStandardOutput) {
   for (const auto& args : {std::vector<std::string>{}, std::vector<std::string>{"--", "--help"}}) {
