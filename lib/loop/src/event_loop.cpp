@@ -34,6 +34,10 @@ constexpr std::string_view kEnterAltScreen = "\x1b[?1049h\x1b[2J\x1b[H";
 constexpr std::string_view kLeaveAltScreen = "\x1b[?1049l";
 constexpr std::size_t kReadSize = 256;
 constexpr auto kReaderGrace = std::chrono::milliseconds(500);
+// How long the first frame may wait for the Init effect. Drawing it before
+// the alternate screen is entered would leave it (and any scrolling it
+// caused) on the user's normal screen.
+constexpr auto kFirstFrameHold = std::chrono::milliseconds(100);
 
 // Messages the loop posts to itself; they never reach Update.
 struct LoopError {
@@ -98,11 +102,15 @@ void writeAll(int fd, std::string_view bytes) {
   }
 }
 
-void startEffect(const std::shared_ptr<Queue>& queue, Effect effect) {
+// Posted after the Init effect's own message, so the loop knows the effects
+// asked for at start (entering the alternate screen) have been handled.
+struct InitEffectDone {};
+
+void startEffect(const std::shared_ptr<Queue>& queue, Effect effect, bool announceDone = false) {
   if (!effect) {
     return;
   }
-  std::thread([queue, effect = std::move(effect)] {
+  std::thread([queue, effect = std::move(effect), announceDone] {
     try {
       Message message = effect();
       if (!message.empty()) {
@@ -112,6 +120,9 @@ void startEffect(const std::shared_ptr<Queue>& queue, Effect effect) {
       queue->post(EffectFault{fault.what()});
     } catch (...) {
       queue->post(EffectFault{"unknown exception"});
+    }
+    if (announceDone) {
+      queue->post(InitEffectDone{});
     }
   }).detach();
 }
@@ -241,17 +252,29 @@ RunResult EventLoop::run() {
   std::optional<std::string> pending;  // a frame held back by the pacer
   bool altScreen = false;
 
-  const auto drawNow = [&](const std::string& frame) {
+  std::optional<Clock::time_point> firstFrameHold;  // the first frame waits for Init's effect
+
+  const auto drawNow = [&](std::string frame) {
     pending.reset();
     if (writer.draw(frame)) {
       pacer.drawn(Clock::now());
     }
   };
+  const auto drawPending = [&] {
+    std::string frame = std::move(*pending);  // drawNow resets `pending`
+    drawNow(std::move(frame));
+  };
+  const auto releaseFirstFrame = [&] {
+    firstFrameHold.reset();
+    if (pending) {
+      drawPending();
+    }
+  };
   const auto requestFrame = [&](std::string frame) {
-    if (pacer.request(Clock::now())) {
-      drawNow(frame);
-    } else {
+    if (firstFrameHold || !pacer.request(Clock::now())) {
       pending = std::move(frame);
+    } else {
+      drawNow(std::move(frame));
     }
   };
 
@@ -264,8 +287,14 @@ RunResult EventLoop::run() {
 
   writeAll(out, kHideCursor);
   try {
-    startEffect(queue, model.init());
-    drawNow(model.view());
+    Effect initEffect = model.init();
+    if (initEffect) {
+      firstFrameHold = Clock::now() + kFirstFrameHold;
+      startEffect(queue, std::move(initEffect), true);
+      pending = model.view();
+    } else {
+      drawNow(model.view());
+    }
 
     std::optional<term::CancelReader> cancelReader = term::CancelReader::create(input.fd(), error);
     if (!cancelReader) {
@@ -281,12 +310,24 @@ RunResult EventLoop::run() {
     }
 
     while (errorText.empty()) {
-      if (pending && pacer.due(Clock::now())) {
-        drawNow(*pending);
+      if (firstFrameHold && Clock::now() >= *firstFrameHold) {
+        releaseFirstFrame();
+      } else if (pending && !firstFrameHold && pacer.due(Clock::now())) {
+        drawPending();
       }
-      std::optional<Message> message = queue->take(pending ? pacer.deadline() : std::nullopt);
+      std::optional<Clock::time_point> deadline = firstFrameHold;
+      if (!deadline && pending) {
+        deadline = pacer.deadline();
+      }
+      std::optional<Message> message = queue->take(deadline);
       if (!message) {
         continue;  // the held frame is due
+      }
+      if (message->is<InitEffectDone>()) {
+        if (firstFrameHold) {
+          releaseFirstFrame();
+        }
+        continue;
       }
       if (message->is<QuitMessage>()) {
         break;

@@ -271,8 +271,9 @@ TEST(EventLoop, StartsDrawsEntersAltScreenAndRestoresOnQuit) {
   EXPECT_TRUE(pty.waitForEnding("keys:q\r\x1b[?25h\x1b[?1049l"))
       << "final frame, cursor, main screen: " << visible(pty.output());
   const std::string out = pty.output();
-  const std::string firstFrame = "\r\x1b[2Kkeys:\r";
-  EXPECT_TRUE(out.starts_with(std::string("\x1b[?25l") + firstFrame)) << visible(out);
+  // The first frame waits for Init's effect, so nothing lands on the normal
+  // screen before the switch.
+  EXPECT_TRUE(out.starts_with("\x1b[?25l\x1b[?1049h")) << visible(out);
   EXPECT_TRUE(sameMode(pty.mode(), before)) << "terminal mode restored";
 
   const std::vector<std::string> entries = log->entries();
