@@ -122,8 +122,11 @@ void ListView::setSize(int width, int height) {
   height_ = height;
   helpWidth_ = width;
   const auto frame = std::string(detail::spinnerFrames[static_cast<std::size_t>(spinnerFrame_)]);
-  filterFieldWidth_ =
-      width - text::lineWidth(styles.title.render("Filter: ")) - text::lineWidth(styles.spinner.render(frame));
+  {
+    const style::MeasuringScope measuring;  // only widths matter here
+    filterFieldWidth_ = width - text::lineWidth(styles.title.render("Filter: ")) -
+                        text::lineWidth(styles.spinner.render(frame));
+  }
   updatePagination();
 }
 

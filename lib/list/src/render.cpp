@@ -99,6 +99,7 @@ std::string ListView::render() const {
 }
 
 int ListView::availableForItems() const {
+  const style::MeasuringScope measuring;  // only heights matter here
   int available = height_;
   if (showTitle_ || (showFilter_ && filteringEnabled_)) available -= text::textHeight(titleBarView());
   if (showStatusBar_) available -= text::textHeight(statusBarView());

@@ -111,6 +111,19 @@ Output& standardOutput() {
   return output;
 }
 
+namespace {
+thread_local bool measuring = false;
+
+// What renders without an explicit output draw on.
+const Output& currentOutput() {
+  static const Output plain{.profile = colour::Profile::none, .hasDarkBackground = [] { return true; }};
+  return measuring ? plain : standardOutput();
+}
+}  // namespace
+
+MeasuringScope::MeasuringScope() : previous_(measuring) { measuring = true; }
+MeasuringScope::~MeasuringScope() { measuring = previous_; }
+
 std::string Colour::resolve(const Output& output) const {
   if (const auto* value = std::get_if<std::string>(&value_)) return *value;
   const auto& pair = std::get<ColourPair>(value_);
@@ -330,7 +343,9 @@ std::pair<int, int> Style::frameSize() const {
 namespace {
 
 std::string colourCode(const std::optional<Colour>& c, const Output& output, colour::Layer layer) {
-  if (!c) return {};
+  // Without colour output a pair need not be resolved, which would ask the
+  // terminal for its background.
+  if (!c || output.profile == colour::Profile::none) return {};
   return colour::code(c->resolve(output), output.profile, layer);
 }
 
@@ -359,10 +374,10 @@ std::string horizontalEdge(std::string_view leftCorner, std::string_view glyph, 
 
 }  // namespace
 
-std::string Style::render(std::string_view text) const { return render(standardOutput(), text); }
+std::string Style::render(std::string_view text) const { return render(currentOutput(), text); }
 
 std::string Style::render(const std::vector<std::string>& texts) const {
-  return render(standardOutput(), texts);
+  return render(currentOutput(), texts);
 }
 
 std::string Style::render(const Output& output, std::string_view text) const {
@@ -596,7 +611,7 @@ std::string styleByIndex(const Output& output, std::string_view text, const std:
 
 std::string styleByIndex(std::string_view text, const std::vector<int>& positions, const Style& matched,
                          const Style& other) {
-  return styleByIndex(standardOutput(), text, positions, matched, other);
+  return styleByIndex(currentOutput(), text, positions, matched, other);
 }
 
 }  // namespace vantor::style

@@ -25,6 +25,20 @@ struct Output {
 };
 Output& standardOutput();
 
+// While one is alive on a thread, renders there that name no output draw no
+// colour and never ask the terminal anything: for layout work that needs only
+// sizes (asking an unresponsive terminal costs seconds per question).
+class MeasuringScope {
+ public:
+  MeasuringScope();
+  ~MeasuringScope();
+  MeasuringScope(const MeasuringScope&) = delete;
+  MeasuringScope& operator=(const MeasuringScope&) = delete;
+
+ private:
+  bool previous_;
+};
+
 struct ColourPair {
   std::string light;
   std::string dark;
