@@ -12,7 +12,9 @@ int main(int argc, char** argv) {
   vantor::root::setUpStandardOutput();
   vantor::cli::Command command = vantor::root::NewRootCmd();
   std::vector<std::string> args;
-  for (int k = 1; k < argc; ++k) args.emplace_back(argv[k]);
+  for (int k = 1; k < argc; ++k) {
+    args.emplace_back(argv[k]);
+  }
   const int status = vantor::cli::execute(command, args, {std::cout, std::cerr});
   return status == 0 ? 0 : 1;
 }

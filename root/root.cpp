@@ -46,9 +46,10 @@ std::string runGroceries(cli::Command& /*command*/, const std::vector<std::strin
   const loop::RunResult result = eventLoop.run();
   if (!result.error.empty()) {
     const std::string line = "Error running program: " + result.error + "\n";
-    std::fwrite(line.data(), 1, line.size(), stdout);
-    std::fflush(stdout);
-    std::exit(1);
+    (void)std::fwrite(line.data(), 1, line.size(), stdout);
+    (void)std::fflush(stdout);
+    // The run action ends the process at once; the event loop's threads are gone.
+    std::exit(1);  // NOLINT(concurrency-mt-unsafe)
   }
   return {};
 }

@@ -23,20 +23,27 @@ std::shared_ptr<list::DefaultDelegate> newItemDelegate(std::shared_ptr<delegateK
   delegate->spacingLines = 1;
   delegate->shortHelpEntries = keys->ShortHelp();
   delegate->fullHelpEntries = keys->FullHelp();
-  delegate->updateFunc = [keys = std::move(keys)](const loop::Message& msg, list::ListView& view) -> loop::Effect {
+  delegate->updateFunc = [keys = std::move(keys)](const loop::Message& msg,
+                                                  list::ListView& view) -> loop::Effect {
     const list::ItemPtr selected = view.selectedItem();
     const auto* chosen = dynamic_cast<const item*>(selected.get());
-    if (chosen == nullptr) return {};
+    if (chosen == nullptr) {
+      return {};
+    }
     const std::string title = chosen->Title();
 
     const auto* key = msg.as<loop::KeyEvent>();
-    if (key == nullptr) return {};
+    if (key == nullptr) {
+      return {};
+    }
     if (list::matches(*key, keys->choose)) {
       return view.newStatusMessage(statusMessageStyle("You chose " + title));
     }
     if (list::matches(*key, keys->remove)) {
       view.removeSelectedItem();
-      if (view.items().empty()) keys->remove.setEnabled(false);
+      if (view.items().empty()) {
+        keys->remove.setEnabled(false);
+      }
       return view.newStatusMessage(statusMessageStyle("Deleted " + title));
     }
     return {};

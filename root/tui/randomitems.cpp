@@ -8,6 +8,7 @@ namespace vantor::root::tui {
 
 namespace {
 
+// clang-format off
 constexpr std::array<std::string_view, 70> kTitles = {
     "Artichoke",      "Baking Flour",     "Bananas",      "Barley",
     "Bean Sprouts",   "Bitter Melon",     "Black Cod",    "Blood Orange",
@@ -40,12 +41,14 @@ constexpr std::array<std::string_view, 34> kDescriptions = {
     "At last",           "What?",        "Wow",                   "Yum",
     "Maybe",             "Sure, why not?",
 };
+// clang-format on
 
 // Only the update thread draws from it (the shuffle happens while the model
 // is built or updated); the mutex keeps a stray caller from corrupting it.
 struct ProcessRandom {
   std::mutex mutex;
-  std::mt19937_64 engine{0};
+  // Reseeded from the clock by the run action before any item is made.
+  std::mt19937_64 engine{0};  // NOLINT(cert-msc32-c,cert-msc51-cpp)
 };
 
 ProcessRandom& processRandom() {
@@ -74,10 +77,12 @@ std::uint64_t processRandomBelow(std::uint64_t n) {
   // Rejection sampling: draws above the largest multiple of n are thrown
   // away, so every result is equally likely (and the same on every platform,
   // unlike the standard distributions).
-  const std::uint64_t limit = std::numeric_limits<std::uint64_t>::max() -
-                              (std::numeric_limits<std::uint64_t>::max() % n);
+  const std::uint64_t limit =
+      std::numeric_limits<std::uint64_t>::max() - (std::numeric_limits<std::uint64_t>::max() % n);
   std::uint64_t draw = random.engine();
-  while (draw >= limit) draw = random.engine();
+  while (draw >= limit) {
+    draw = random.engine();
+  }
   return draw % n;
 }
 
@@ -100,11 +105,17 @@ void randomItemGenerator::reset() {
 }
 
 item randomItemGenerator::next() {
-  if (!mtx) reset();
+  if (!mtx) {
+    reset();
+  }
   std::lock_guard lock(*mtx);
   item made(titles[static_cast<std::size_t>(titleIndex)], descs[static_cast<std::size_t>(descIndex)]);
-  if (++titleIndex >= static_cast<std::int64_t>(titles.size())) titleIndex = 0;
-  if (++descIndex >= static_cast<std::int64_t>(descs.size())) descIndex = 0;
+  if (++titleIndex >= static_cast<std::int64_t>(titles.size())) {
+    titleIndex = 0;
+  }
+  if (++descIndex >= static_cast<std::int64_t>(descs.size())) {
+    descIndex = 0;
+  }
   return made;
 }
 

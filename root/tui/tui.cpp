@@ -6,8 +6,7 @@ namespace vantor::root::tui {
 
 const style::Style appStyle = style::Style().padding({1, 2});
 
-const style::Style titleStyle =
-    style::Style().foreground("#FFFDF5").background("#25A065").padding({0, 1});
+const style::Style titleStyle = style::Style().foreground("#FFFDF5").background("#25A065").padding({0, 1});
 
 std::string statusMessageStyle(std::string_view text) {
   return style::Style().foreground(style::ColourPair{.light = "#04B575", .dark = "#04B575"}).render(text);
@@ -32,14 +31,16 @@ model NewModel() {
   constexpr int kStartItems = 24;
   std::vector<list::ItemPtr> items;
   items.reserve(kStartItems);
-  for (int k = 0; k < kStartItems; ++k) items.push_back(std::make_shared<item>(generator->next()));
+  for (int k = 0; k < kStartItems; ++k) {
+    items.push_back(std::make_shared<item>(generator->next()));
+  }
 
   auto delegate = newItemDelegate(delegateKeys);
   list::ListView groceries(std::move(items), std::move(delegate), 0, 0);
   groceries.setTitle("Groceries");
   groceries.setTitleStyle(titleStyle);
   groceries.setAdditionalFullHelpKeys([keys] {
-    return std::vector<list::KeyBinding>{keys->toggleSpinner,    keys->insertItem,       keys->toggleTitleBar,
+    return std::vector<list::KeyBinding>{keys->toggleSpinner,   keys->insertItem,       keys->toggleTitleBar,
                                          keys->toggleStatusBar, keys->togglePagination, keys->toggleHelpMenu};
   });
   return model{.list = std::move(groceries),
@@ -48,10 +49,14 @@ model NewModel() {
                .delegateKeys = std::move(delegateKeys)};
 }
 
-loop::Effect model::Init() { return loop::enterAltScreen(); }
+// A member because the event loop calls it on the model.
+loop::Effect model::Init() {
+  return loop::enterAltScreen();
+}  // NOLINT(readability-convert-member-functions-to-static)
 
 std::pair<model, loop::Effect> model::Update(const loop::Message& msg) && {
-  if (const auto* key = msg.as<loop::KeyEvent>(); key != nullptr && list.filterState() != list::FilterState::filtering) {
+  if (const auto* key = msg.as<loop::KeyEvent>();
+      key != nullptr && list.filterState() != list::FilterState::filtering) {
     if (list::matches(*key, keys->toggleSpinner)) {
       if (list.spinnerShown()) {
         list.stopSpinner();

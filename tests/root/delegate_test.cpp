@@ -87,8 +87,8 @@ TEST_F(DelegateTest, IgnoresItemsOfOtherTypesAndOtherMessages) {
 TEST_F(DelegateTest, DisabledRemoveDeletesNothing) {
   const auto keys = newDelegateKeyMap();
   auto delegate = newItemDelegate(keys);
-  list::ListView view({std::make_shared<item>("Milk", "Fresh"), std::make_shared<item>("Eggs", "Oh my")}, delegate,
-                      76, 22);
+  list::ListView view({std::make_shared<item>("Milk", "Fresh"), std::make_shared<item>("Eggs", "Oh my")},
+                      delegate, 76, 22);
   keys->remove.setEnabled(false);
   EXPECT_FALSE(delegate->update(chars("x"), view));
   EXPECT_EQ(view.items().size(), 2U);

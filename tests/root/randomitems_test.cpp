@@ -10,7 +10,9 @@
 namespace vantor::root::tui {
 namespace {
 
-std::vector<std::string> tableCopy(std::span<const std::string_view> table) { return {table.begin(), table.end()}; }
+std::vector<std::string> tableCopy(std::span<const std::string_view> table) {
+  return {table.begin(), table.end()};
+}
 
 // The expected shuffle, computed from the same process generator after the
 // same seed: from the last position down to 1, j drawn from 0..i.
@@ -32,7 +34,10 @@ TEST(ItemTablesTest, HoldTheStoredEntries) {
   // Alphabetical up to the last entry.
   EXPECT_TRUE(std::is_sorted(titles.begin(), titles.end() - 1));
   EXPECT_EQ(std::set<std::string_view>(titles.begin(), titles.end()).size(), 70U);
-  EXPECT_NE(std::find(titles.begin(), titles.end(), "Wei\xc3\x9f" "wurst"), titles.end());
+  EXPECT_NE(std::find(titles.begin(), titles.end(),
+                      "Wei\xc3\x9f"
+                      "wurst"),
+            titles.end());
   EXPECT_NE(std::find(titles.begin(), titles.end(), "Heavy whipping cream"), titles.end());
 
   EXPECT_EQ(descs.front(), "A little weird");
@@ -123,7 +128,7 @@ TEST(RandomItemGeneratorTest, WalksBothTablesRoundRobin) {
     ASSERT_EQ(items[k].Description(), generator.descs[k % 34]) << k;
     ASSERT_EQ(items[k].FilterValue(), items[k].Title()) << k;
   }
-  EXPECT_EQ(items[70].Title(), items[0].Title());    // the 71st repeats the 1st title
+  EXPECT_EQ(items[70].Title(), items[0].Title());  // the 71st repeats the 1st title
   EXPECT_NE(items[69].Title(), items[0].Title());
   EXPECT_EQ(items[34].Description(), items[0].Description());  // the 35th: same description slot
   EXPECT_NE(items[70].Description(), items[0].Description() + "x");

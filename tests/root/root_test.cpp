@@ -122,7 +122,8 @@ INSTANTIATE_TEST_SUITE_P(
     ::testing::Values(
         ProgramCase{"help", {"--help"}, 0, "# Vantor\n\nTest\n\n" + kUsage, ""},
         ProgramCase{"short_help_among_words", {"-h", "extra"}, 0, "# Vantor\n\nTest\n\n" + kUsage, ""},
-        ProgramCase{"unknown_shorthand", {"-x"}, 1, "", "Error: unknown shorthand flag: 'x' in -x\n" + kUsage + "\n"},
+        ProgramCase{
+            "unknown_shorthand", {"-x"}, 1, "", "Error: unknown shorthand flag: 'x' in -x\n" + kUsage + "\n"},
         ProgramCase{"unknown_flag", {"--nope"}, 1, "", "Error: unknown flag: --nope\n" + kUsage + "\n"}),
     [](const ::testing::TestParamInfo<ProgramCase>& param) { return param.param.name; });
 

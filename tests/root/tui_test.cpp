@@ -97,9 +97,9 @@ TEST_F(ModelTest, KeyMapHoldsOneKeyPerBindingWithItsHelp) {
     std::string description;
   };
   const std::vector<Expected> table = {
-      {&keys->toggleSpinner, "s", "toggle spinner"},     {&keys->toggleTitleBar, "T", "toggle title"},
-      {&keys->toggleStatusBar, "S", "toggle status"},    {&keys->togglePagination, "P", "toggle pagination"},
-      {&keys->toggleHelpMenu, "H", "toggle help"},       {&keys->insertItem, "a", "add item"},
+      {&keys->toggleSpinner, "s", "toggle spinner"},  {&keys->toggleTitleBar, "T", "toggle title"},
+      {&keys->toggleStatusBar, "S", "toggle status"}, {&keys->togglePagination, "P", "toggle pagination"},
+      {&keys->toggleHelpMenu, "H", "toggle help"},    {&keys->insertItem, "a", "add item"},
   };
   for (const auto& e : table) {
     SCOPED_TRACE(e.key);
@@ -121,8 +121,8 @@ struct Flags {
   }
 };
 Flags flagsOf(const model& m) {
-  return {m.list.spinnerShown(),     m.list.showTitle(),      m.list.showFilter(),    m.list.filteringEnabled(),
-          m.list.showStatusBar(),    m.list.showPagination(), m.list.showHelp()};
+  return {m.list.spinnerShown(),  m.list.showTitle(),      m.list.showFilter(), m.list.filteringEnabled(),
+          m.list.showStatusBar(), m.list.showPagination(), m.list.showHelp()};
 }
 
 struct ToggleCase {
@@ -259,7 +259,7 @@ TEST_F(ModelTest, CopiesShareTheGeneratorAndKeyMaps) {
   model copy = m;
   send(copy, chars("a"));
   EXPECT_EQ(copy.list.items().size(), 25U);
-  EXPECT_EQ(m.list.items().size(), 24U);  // the list travels by value
+  EXPECT_EQ(m.list.items().size(), 24U);       // the list travels by value
   EXPECT_EQ(m.itemGenerator->titleIndex, 25);  // the generator is shared
   copy.delegateKeys->remove.setEnabled(false);
   EXPECT_FALSE(m.delegateKeys->remove.isEnabled());
@@ -318,14 +318,14 @@ TEST_P(DelegateKeyTest, ReactsToTheSelectedItem) {
 
 INSTANTIATE_TEST_SUITE_P(
     Keys, DelegateKeyTest,
-    ::testing::Values(DelegateCase{"enter", kind(loop::KeyKind::enter), false, true},
-                      DelegateCase{"x", chars("x"), true, false},
-                      DelegateCase{"backspace", kind(loop::KeyKind::backspace), true, false},
-                      DelegateCase{"ctrl_h", kind(static_cast<loop::KeyKind>(8)), false, false},
-                      DelegateCase{"alt_x", chars("x", true), false, false},
-                      DelegateCase{"X", chars("X"), false, false},
-                      DelegateCase{"alt_enter", loop::KeyEvent{.kind = loop::KeyKind::enter, .characters = {}, .alt = true},
-                                   false, false}),
+    ::testing::Values(
+        DelegateCase{"enter", kind(loop::KeyKind::enter), false, true},
+        DelegateCase{"x", chars("x"), true, false},
+        DelegateCase{"backspace", kind(loop::KeyKind::backspace), true, false},
+        DelegateCase{"ctrl_h", kind(static_cast<loop::KeyKind>(8)), false, false},
+        DelegateCase{"alt_x", chars("x", true), false, false}, DelegateCase{"X", chars("X"), false, false},
+        DelegateCase{"alt_enter", loop::KeyEvent{.kind = loop::KeyKind::enter, .characters = {}, .alt = true},
+                     false, false}),
     [](const ::testing::TestParamInfo<DelegateCase>& param) { return param.param.name; });
 
 TEST_F(ModelTest, DeletingTheLastItemDisablesRemoveUntilAnAdd) {

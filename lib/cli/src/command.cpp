@@ -22,7 +22,9 @@ struct Rune {
 // Decodes one UTF-8 character at `pos`.
 Rune decodeAt(std::string_view text, std::size_t pos) {
   const auto lead = static_cast<unsigned char>(text[pos]);
-  if (lead < 0x80) return {lead, 1};
+  if (lead < 0x80) {
+    return {lead, 1};
+  }
   std::size_t length = 0;
   char32_t value = 0;
   char32_t minimum = 0;
@@ -35,20 +37,38 @@ Rune decodeAt(std::string_view text, std::size_t pos) {
   } else {
     return {};
   }
-  if (pos + length > text.size()) return {};
+  if (pos + length > text.size()) {
+    return {};
+  }
   for (std::size_t k = 1; k < length; ++k) {
     const auto next = static_cast<unsigned char>(text[pos + k]);
-    if ((next & 0xC0U) != 0x80U) return {};
+    if ((next & 0xC0U) != 0x80U) {
+      return {};
+    }
     value = (value << 6U) | (next & 0x3FU);
   }
-  if (value < minimum || value > 0x10FFFF || (value >= 0xD800 && value <= 0xDFFF)) return {};
+  if (value < minimum || value > 0x10FFFF || (value >= 0xD800 && value <= 0xDFFF)) {
+    return {};
+  }
   return {value, length};
 }
 
 bool isUnicodeSpace(char32_t c) {
   switch (c) {
-    case U' ': case U'\t': case U'\n': case U'\v': case U'\f': case U'\r':
-    case 0x85: case 0xA0: case 0x1680: case 0x2028: case 0x2029: case 0x202F: case 0x205F: case 0x3000:
+    case U' ':
+    case U'\t':
+    case U'\n':
+    case U'\v':
+    case U'\f':
+    case U'\r':
+    case 0x85:
+    case 0xA0:
+    case 0x1680:
+    case 0x2028:
+    case 0x2029:
+    case 0x202F:
+    case 0x205F:
+    case 0x3000:
       return true;
     default:
       return c >= 0x2000 && c <= 0x200A;
@@ -59,13 +79,21 @@ bool isUnicodeSpace(char32_t c) {
 // no-break space, soft hyphen, surrogates and the format and separator
 // characters around U+2000 are not.
 bool isPrintable(char32_t c) {
-  if (c < 0x20 || (c >= 0x7F && c <= 0xA0) || c == 0xAD) return false;
-  if (c == U' ') return true;
-  if (isUnicodeSpace(c)) return false;
+  if (c < 0x20 || (c >= 0x7F && c <= 0xA0) || c == 0xAD) {
+    return false;
+  }
+  if (c == U' ') {
+    return true;
+  }
+  if (isUnicodeSpace(c)) {
+    return false;
+  }
   if ((c >= 0x200B && c <= 0x200F) || (c >= 0x202A && c <= 0x202E) || (c >= 0x2060 && c <= 0x206F)) {
     return false;
   }
-  if (c == 0xFEFF || (c >= 0xFFF9 && c <= 0xFFFB) || c >= 0xE0000) return false;
+  if (c == 0xFEFF || (c >= 0xFFF9 && c <= 0xFFFB) || c >= 0xE0000) {
+    return false;
+  }
   return true;
 }
 
@@ -89,7 +117,7 @@ void appendUtf8(std::string& out, char32_t c) {
 
 std::string hex(unsigned value, int digits) {
   std::array<char, 16> buffer{};
-  std::snprintf(buffer.data(), buffer.size(), "%0*x", digits, value);
+  (void)std::snprintf(buffer.data(), buffer.size(), "%0*x", digits, value);
   return buffer.data();
 }
 
@@ -105,14 +133,29 @@ void appendQuoted(std::string& out, char32_t c, char quote) {
     return;
   }
   switch (c) {
-    case U'\a': out += "\\a"; return;
-    case U'\b': out += "\\b"; return;
-    case U'\f': out += "\\f"; return;
-    case U'\n': out += "\\n"; return;
-    case U'\r': out += "\\r"; return;
-    case U'\t': out += "\\t"; return;
-    case U'\v': out += "\\v"; return;
-    default: break;
+    case U'\a':
+      out += "\\a";
+      return;
+    case U'\b':
+      out += "\\b";
+      return;
+    case U'\f':
+      out += "\\f";
+      return;
+    case U'\n':
+      out += "\\n";
+      return;
+    case U'\r':
+      out += "\\r";
+      return;
+    case U'\t':
+      out += "\\t";
+      return;
+    case U'\v':
+      out += "\\v";
+      return;
+    default:
+      break;
   }
   if (c < 0x20 || c == 0x7F) {
     out += "\\x" + hex(static_cast<unsigned>(c), 2);
@@ -127,10 +170,14 @@ std::optional<bool> parseBool(std::string_view value) {
   static constexpr std::array<std::string_view, 6> yes = {"1", "t", "T", "TRUE", "true", "True"};
   static constexpr std::array<std::string_view, 6> no = {"0", "f", "F", "FALSE", "false", "False"};
   for (auto word : yes) {
-    if (value == word) return true;
+    if (value == word) {
+      return true;
+    }
   }
   for (auto word : no) {
-    if (value == word) return false;
+    if (value == word) {
+      return false;
+    }
   }
   return std::nullopt;
 }
@@ -148,7 +195,8 @@ std::string setHelpFrom(std::string_view value, bool& help) {
 
 std::string helpFlagLine(const Command& command) {
   // "  -h, --help" then three spaces to the description column.
-  return "  -" + std::string(1, kHelpShort) + ", --" + std::string(kHelpLong) + "   help for " + command.name();
+  return "  -" + std::string(1, kHelpShort) + ", --" + std::string(kHelpLong) + "   help for " +
+         command.name();
 }
 
 }  // namespace
@@ -186,9 +234,13 @@ std::string trimTrailingSpace(std::string_view text) {
   while (end > 0) {
     // Find the start of the last character before `end`.
     std::size_t start = end - 1;
-    while (start > 0 && end - start < 4 && (static_cast<unsigned char>(text[start]) & 0xC0U) == 0x80U) --start;
+    while (start > 0 && end - start < 4 && (static_cast<unsigned char>(text[start]) & 0xC0U) == 0x80U) {
+      --start;
+    }
     const auto rune = decodeAt(text, start);
-    if (rune.length != end - start || !isUnicodeSpace(rune.value)) break;
+    if (rune.length != end - start || !isUnicodeSpace(rune.value)) {
+      break;
+    }
     end = start;
   }
   return std::string(text.substr(0, end));
@@ -231,8 +283,8 @@ ParseResult parseArguments(const std::vector<std::string>& args) {
     std::string_view letters = std::string_view(word).substr(1);
     while (!letters.empty()) {
       if (letters[0] != kHelpShort) {
-        result.error = "unknown shorthand flag: " + quoteByte(static_cast<unsigned char>(letters[0])) + " in -" +
-                       std::string(letters);
+        result.error = "unknown shorthand flag: " + quoteByte(static_cast<unsigned char>(letters[0])) +
+                       " in -" + std::string(letters);
         return result;
       }
       if (letters.size() > 2 && letters[1] == '=') {
@@ -253,7 +305,9 @@ std::string usageText(const Command& command) {
   std::string out = "Usage:\n";
   if (command.run) {
     out += "  " + command.use;
-    if (command.use.find("[flags]") == std::string::npos) out += " [flags]";
+    if (command.use.find("[flags]") == std::string::npos) {
+      out += " [flags]";
+    }
   }
   if (!command.example.empty()) {
     out += "\n\nExamples:\n" + command.example;
@@ -276,13 +330,17 @@ int execute(Command& command, const std::vector<std::string>& args, Streams stre
     return 1;
   };
   const ParseResult parsed = parseArguments(args);
-  if (!parsed.error.empty()) return report(parsed.error);
+  if (!parsed.error.empty()) {
+    return report(parsed.error);
+  }
   if (parsed.help) {
     streams.out << helpText(command);
     streams.out.flush();
     return 0;
   }
-  if (!command.run) return 0;
+  if (!command.run) {
+    return 0;
+  }
   const std::string error = command.run(command, parsed.positional);
   return error.empty() ? 0 : report(error);
 }

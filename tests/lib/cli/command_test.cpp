@@ -98,25 +98,17 @@ const std::string kInvalidEmpty =
 INSTANTIATE_TEST_SUITE_P(
     Words, ExecuteTest,
     ::testing::Values(
-        Case{{}, Outcome::runs, "", {}},
-        Case{{"foo", "bar"}, Outcome::runs, "", {"foo", "bar"}},
-        Case{{"help"}, Outcome::runs, "", {"help"}},
-        Case{{"-"}, Outcome::runs, "", {"-"}},
+        Case{{}, Outcome::runs, "", {}}, Case{{"foo", "bar"}, Outcome::runs, "", {"foo", "bar"}},
+        Case{{"help"}, Outcome::runs, "", {"help"}}, Case{{"-"}, Outcome::runs, "", {"-"}},
         Case{{""}, Outcome::runs, "", {""}},
         Case{{"--", "--help", "-x"}, Outcome::runs, "", {"--help", "-x"}},
-        Case{{"a", "--", "b"}, Outcome::runs, "", {"a", "b"}},
-        Case{{"--help=false"}, Outcome::runs, "", {}},
+        Case{{"a", "--", "b"}, Outcome::runs, "", {"a", "b"}}, Case{{"--help=false"}, Outcome::runs, "", {}},
         Case{{"--help", "--help=false"}, Outcome::runs, "", {}},
-        Case{{"-h=0", "x"}, Outcome::runs, "", {"x"}},
-        Case{{"--help"}, Outcome::help, "", {}},
-        Case{{"-h"}, Outcome::help, "", {}},
-        Case{{"foo", "-h"}, Outcome::help, "", {}},
-        Case{{"-h", "false"}, Outcome::help, "", {}},
-        Case{{"-hh"}, Outcome::help, "", {}},
-        Case{{"--help=false", "-h"}, Outcome::help, "", {}},
-        Case{{"--help=TRUE"}, Outcome::help, "", {}},
-        Case{{"--help=t"}, Outcome::help, "", {}},
-        Case{{"-h=1"}, Outcome::help, "", {}},
+        Case{{"-h=0", "x"}, Outcome::runs, "", {"x"}}, Case{{"--help"}, Outcome::help, "", {}},
+        Case{{"-h"}, Outcome::help, "", {}}, Case{{"foo", "-h"}, Outcome::help, "", {}},
+        Case{{"-h", "false"}, Outcome::help, "", {}}, Case{{"-hh"}, Outcome::help, "", {}},
+        Case{{"--help=false", "-h"}, Outcome::help, "", {}}, Case{{"--help=TRUE"}, Outcome::help, "", {}},
+        Case{{"--help=t"}, Outcome::help, "", {}}, Case{{"-h=1"}, Outcome::help, "", {}},
         Case{{"-x"}, Outcome::error, "unknown shorthand flag: 'x' in -x", {}},
         Case{{"-hx"}, Outcome::error, "unknown shorthand flag: 'x' in -x", {}},
         Case{{"-xh"}, Outcome::error, "unknown shorthand flag: 'x' in -xh", {}},
@@ -162,7 +154,8 @@ TEST(HelpTextTest, ExampleNewlinesWidenTheGapBeforeFlags) {
   command.use = "tool [flags]";
   command.example = "ex\n\n";
   command.run = [](Command&, const std::vector<std::string>&) { return std::string(); };
-  EXPECT_EQ(usageText(command), "Usage:\n  tool [flags]\n\nExamples:\nex\n\n\n\nFlags:\n  -h, --help   help for tool\n");
+  EXPECT_EQ(usageText(command),
+            "Usage:\n  tool [flags]\n\nExamples:\nex\n\n\n\nFlags:\n  -h, --help   help for tool\n");
 }
 
 struct TrimCase {
@@ -170,12 +163,15 @@ struct TrimCase {
   std::string out;
 };
 class TrimTest : public ::testing::TestWithParam<TrimCase> {};
-TEST_P(TrimTest, RemovesTrailingWhiteSpaceOnly) { EXPECT_EQ(trimTrailingSpace(GetParam().in), GetParam().out); }
-INSTANTIATE_TEST_SUITE_P(
-    Texts, TrimTest,
-    ::testing::Values(TrimCase{"", ""}, TrimCase{" \n\t\r\v\f", ""}, TrimCase{"\n a b \n", "\n a b"},
-                      TrimCase{"x\u00a0\u2003\u3000\u2029", "x"}, TrimCase{"x\x1b[0m \n", "x\x1b[0m"},
-                      TrimCase{"caf\u00e9", "caf\u00e9"}, TrimCase{"x\xa0", "x\xa0"}));
+TEST_P(TrimTest, RemovesTrailingWhiteSpaceOnly) {
+  EXPECT_EQ(trimTrailingSpace(GetParam().in), GetParam().out);
+}
+INSTANTIATE_TEST_SUITE_P(Texts, TrimTest,
+                         ::testing::Values(TrimCase{"", ""}, TrimCase{" \n\t\r\v\f", ""},
+                                           TrimCase{"\n a b \n", "\n a b"},
+                                           TrimCase{"x\u00a0\u2003\u3000\u2029", "x"},
+                                           TrimCase{"x\x1b[0m \n", "x\x1b[0m"},
+                                           TrimCase{"caf\u00e9", "caf\u00e9"}, TrimCase{"x\xa0", "x\xa0"}));
 
 struct QuoteCase {
   std::string in;
@@ -185,8 +181,9 @@ class QuoteTextTest : public ::testing::TestWithParam<QuoteCase> {};
 TEST_P(QuoteTextTest, EscapesWhatCannotBePrinted) { EXPECT_EQ(quoteText(GetParam().in), GetParam().out); }
 INSTANTIATE_TEST_SUITE_P(Texts, QuoteTextTest,
                          ::testing::Values(QuoteCase{"", R"("")"}, QuoteCase{"yes", R"("yes")"},
-                                           QuoteCase{"a\"b\\c", R"("a\"b\\c")"}, QuoteCase{"\n\x01", R"("\n\x01")"},
-                                           QuoteCase{"\x7f", R"("\x7f")"}, QuoteCase{"\xff", R"("\xff")"},
+                                           QuoteCase{"a\"b\\c", R"("a\"b\\c")"},
+                                           QuoteCase{"\n\x01", R"("\n\x01")"}, QuoteCase{"\x7f", R"("\x7f")"},
+                                           QuoteCase{"\xff", R"("\xff")"},
                                            QuoteCase{"gr\u00fcn", "\"gr\u00fcn\""},
                                            QuoteCase{"\u0085", R"("\u0085")"}));
 
