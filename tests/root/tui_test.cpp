@@ -267,8 +267,22 @@ TEST_F(ModelTest, CopiesShareTheGeneratorAndKeyMaps) {
 
 TEST_F(ModelTest, ViewIsTheListInsideTheMargin) {
   const model m = sized();
-  EXPECT_EQ(m.View(), appStyle.render(m.list.render()));
-  EXPECT_NE(m.View().find("Groceries"), std::string::npos);
+  const std::string view = m.View();
+  EXPECT_EQ(view, appStyle.render(m.list.render()));
+  // The frame takes the window's 24 lines: the first and last blank, every
+  // line starting with the two margin columns.
+  std::vector<std::string> lines;
+  std::size_t start = 0;
+  for (std::size_t end = view.find('\n'); end != std::string::npos; end = view.find('\n', start)) {
+    lines.push_back(view.substr(start, end - start));
+    start = end + 1;
+  }
+  lines.push_back(view.substr(start));
+  ASSERT_EQ(lines.size(), 24U) << view;
+  EXPECT_EQ(lines.front().find_first_not_of(' '), std::string::npos);
+  EXPECT_EQ(lines.back().find_first_not_of(' '), std::string::npos);
+  for (const auto& line : lines) EXPECT_EQ(line.rfind("  ", 0), 0U) << line;
+  EXPECT_NE(lines[1].find("Groceries"), std::string::npos) << "title line";
 }
 
 TEST_F(ModelTest, FullHelpListsTheModelBindingsInOrder) {
