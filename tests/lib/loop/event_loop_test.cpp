@@ -156,11 +156,10 @@ class Log {
     const std::lock_guard lock(mutex_);
     ++views_;
   }
-  bool waitFor(std::string_view entry) {
+  bool waitFor(std::string_view entry, std::ptrdiff_t times = 1) {
     std::unique_lock lock(mutex_);
-    return changed_.wait_for(lock, kPatience, [&] {
-      return std::find(entries_.begin(), entries_.end(), entry) != entries_.end();
-    });
+    return changed_.wait_for(lock, kPatience,
+                             [&] { return std::count(entries_.begin(), entries_.end(), entry) >= times; });
   }
   [[nodiscard]] std::vector<std::string> entries() {
     const std::lock_guard lock(mutex_);
@@ -289,7 +288,7 @@ TEST(EventLoop, EnteringTheAltScreenTwiceSwitchesOnce) {
   model.init = [] { return batch({enterAltScreen(), enterAltScreen()}); };
   auto log = model.log;
   LoopRun run(model, onPty(pty));
-  ASSERT_TRUE(log->waitFor("alt"));
+  ASSERT_TRUE(log->waitFor("alt", 2));  // the two effects finish in any order, before "q" or after
   ASSERT_TRUE(log->waitFor("size:40x10"));
   pty.type("q");
   EXPECT_EQ(run.wait().error, "");
