@@ -4,6 +4,7 @@
 // terminal sends them, resize the window, send signals, and wait for a screen
 // state with a time limit instead of sleeping.
 
+#include "visible.hpp"
 #include <sys/types.h>
 #include <termios.h>
 
@@ -130,8 +131,11 @@ std::string ctrl(char letter);
 std::string alt(std::string_view key);
 }  // namespace keys
 
-// The raw bytes with escapes and control characters made visible ("\x1b[").
-std::string visible(std::string_view bytes);
+// The raw bytes with escapes and control characters made visible ("\x1b["),
+// a new line after each \n.
+inline std::string visible(std::string_view bytes) {
+  return vantor::test_support::visible(bytes, {.breakAfterNewline = true});
+}
 
 // A program on a pseudo-terminal. The harness keeps the slave side open for
 // the whole session so the terminal mode can be compared after the program

@@ -86,20 +86,6 @@ std::vector<KeyBinding> groceryExtraBindings() {
           newKeyBinding({"P"}, "P", "toggle pagination"), newKeyBinding({"H"}, "H", "toggle help")};
 }
 
-std::string visible(const std::string& bytes) {
-  std::string out;
-  for (char c : bytes) {
-    if (c == '\x1b') {
-      out += "\\x1b";
-    } else if (c == '\n') {
-      out += "\\n";
-    } else {
-      out += c;
-    }
-  }
-  return out;
-}
-
 std::vector<std::string> lines(const std::string& text) {
   std::vector<std::string> out;
   for (auto line : text::splitLines(text)) out.emplace_back(line);

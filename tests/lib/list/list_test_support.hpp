@@ -2,6 +2,7 @@
 // Shared helpers of the list tests: a fake item, key events by name, effect
 // flattening and visible escapes.
 
+#include "visible.hpp"
 #include <string>
 #include <vector>
 
@@ -45,7 +46,7 @@ style::Style groceryTitleStyle();
 // The six bindings the grocery list adds to the full help.
 std::vector<KeyBinding> groceryExtraBindings();
 
-std::string visible(const std::string& bytes);  // ESC shown as \x1b
+using vantor::test_support::visible;
 std::vector<std::string> lines(const std::string& text);
 std::string padTo(const std::string& line, int width);
 

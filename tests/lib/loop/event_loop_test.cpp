@@ -1,4 +1,5 @@
 // The event loop driven through a pseudo-terminal with a small test model.
+#include "visible.hpp"
 #include <gtest/gtest.h>
 
 #include <fcntl.h>
@@ -36,21 +37,7 @@ using namespace std::chrono_literals;
 // Only a guard against hanging: every wait ends as soon as its condition holds.
 constexpr auto kPatience = 20s;
 
-std::string visible(std::string_view bytes) {
-  std::string out;
-  for (const char c : bytes) {
-    if (c == '\x1b') {
-      out += "\\x1b";
-    } else if (c == '\r') {
-      out += "\\r";
-    } else if (c == '\n') {
-      out += "\\n";
-    } else {
-      out += c;
-    }
-  }
-  return out;
-}
+using vantor::test_support::visible;
 
 std::size_t countOf(std::string_view text, std::string_view part) {
   std::size_t count = 0;

@@ -1,3 +1,4 @@
+#include "visible.hpp"
 #include <gtest/gtest.h>
 
 #include <chrono>
@@ -12,21 +13,7 @@
 namespace vantor::loop {
 namespace {
 
-std::string visible(std::string_view bytes) {
-  std::string out;
-  for (const char c : bytes) {
-    if (c == '\x1b') {
-      out += "\\x1b";
-    } else if (c == '\r') {
-      out += "\\r";
-    } else if (c == '\n') {
-      out += "\\n";
-    } else {
-      out += c;
-    }
-  }
-  return out;
-}
+using vantor::test_support::visible;
 
 // Collects what the writer hands over, one string per write.
 struct Recorder {

@@ -1,3 +1,4 @@
+#include "visible.hpp"
 #include <gtest/gtest.h>
 
 #include <ostream>
@@ -12,23 +13,7 @@ namespace vantor::loop {
 namespace {
 
 // Shows escape bytes visibly in failure messages.
-std::string visible(std::string_view bytes) {
-  std::string out;
-  for (const char c : bytes) {
-    const auto u = static_cast<unsigned char>(c);
-    if (u == 0x1b) {
-      out += "\\x1b";
-    } else if (u < 32 || u >= 127) {
-      static constexpr char kHex[] = "0123456789abcdef";
-      out += "\\x";
-      out += kHex[u >> 4U];
-      out += kHex[u & 15U];
-    } else {
-      out += c;
-    }
-  }
-  return out;
-}
+using vantor::test_support::visible;
 
 }  // namespace
 

@@ -1,3 +1,4 @@
+#include "visible.hpp"
 #include <vantor/style/style.hpp>
 
 #include <gtest/gtest.h>
@@ -14,17 +15,7 @@ namespace {
 using colour::Profile;
 
 // Escapes written out, so a failing comparison shows them.
-std::string visible(std::string_view s) {
-  std::string out;
-  for (char c : s) {
-    if (c == '\x1b') {
-      out += "\\x1b";
-    } else {
-      out += c;
-    }
-  }
-  return out;
-}
+using vantor::test_support::visible;
 
 // Names the cases of a table after their `name` field.
 template <class Case>

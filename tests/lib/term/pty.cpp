@@ -170,23 +170,4 @@ std::string inNewSession(const std::function<std::string()>& body,
   return out;
 }
 
-std::string visible(std::string_view bytes) {
-  std::string out;
-  for (char c : bytes) {
-    const auto u = static_cast<unsigned char>(c);
-    if (c == '\x1b') {
-      out += "\\x1b";
-    } else if (c == '\a') {
-      out += "\\a";
-    } else if (u < 0x20 || u == 0x7f) {
-      char hex[8];
-      std::snprintf(hex, sizeof hex, "\\x%02x", u);
-      out += hex;
-    } else {
-      out += c;
-    }
-  }
-  return out;
-}
-
 }  // namespace vantor::term::testing

@@ -3,6 +3,7 @@
 // slave, a real terminal device) and plays the terminal on the master end,
 // directly or through a FakeTerminal thread.
 
+#include "visible.hpp"
 #include <termios.h>
 #include <chrono>
 #include <functional>
@@ -77,8 +78,7 @@ class FakeTerminal {
 std::string inNewSession(const std::function<std::string()>& body,
                          const std::function<void()>& whileRunning = {});
 
-// Makes control bytes readable in failure messages: ESC as \x1b, BEL as \a.
-std::string visible(std::string_view bytes);
+using vantor::test_support::visible;
 
 }  // namespace vantor::term::testing
 

@@ -1,3 +1,4 @@
+#include "visible.hpp"
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -16,17 +17,7 @@ namespace {
 using testing_support::EastAsianGuard;
 
 // Escapes shown visibly on failure.
-std::string visible(std::string_view s) {
-  std::string out;
-  for (const char c : s) {
-    if (c == '\x1b') {
-      out += "\\x1b";
-    } else {
-      out += c;
-    }
-  }
-  return out;
-}
+using vantor::test_support::visible;
 
 #define EXPECT_BYTES(actual, expected) EXPECT_EQ(visible(actual), visible(expected))
 

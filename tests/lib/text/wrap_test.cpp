@@ -1,3 +1,4 @@
+#include "visible.hpp"
 #include <gtest/gtest.h>
 
 #include <ostream>
@@ -12,21 +13,7 @@ namespace {
 
 using testing_support::EastAsianGuard;
 
-std::string visible(std::string_view s) {
-  std::string out;
-  for (const char c : s) {
-    if (c == '\x1b') {
-      out += "\\x1b";
-    } else if (c == '\n') {
-      out += "\\n";
-    } else if (c == '\t') {
-      out += "\\t";
-    } else {
-      out += c;
-    }
-  }
-  return out;
-}
+using vantor::test_support::visible;
 
 struct WrapCase {
   const char* name;
