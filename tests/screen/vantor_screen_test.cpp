@@ -247,6 +247,31 @@ TEST_P(VantorQuit, EndsWithStatusZeroAndTheTerminalRestored) {
   ASSERT_TRUE(s.waitForExit());
   EXPECT_EQ(*s.exitStatus(), (ExitStatus{true, 0, 0})) << s.exitStatus()->describe();
   EXPECT_TRUE(s.terminalRestored());
+  // Everything was drawn on the alternate screen: the normal one is as blank
+  // as it was at start.
+  for (int r = 0; r < s.rows(); ++r) {
+    EXPECT_EQ(s.line(r), "") << "row " << r << "\n" << s.dump();
+  }
+}
+
+TEST(VantorScreen, InputThatIsNotUtf8EndsTheRunWithAnError) {
+  Session s(app());
+  ASSERT_TRUE(waitStarted(s));
+  s.send("\xff");
+  ASSERT_TRUE(s.waitForExit());
+  EXPECT_EQ(*s.exitStatus(), (ExitStatus{true, 1, 0})) << s.exitStatus()->describe();
+  EXPECT_TRUE(s.terminalRestored());
+  EXPECT_EQ(s.line(0), "Error running program: could not decode rune") << s.dump();
+}
+
+// Two questions for the help texts, then one each for foreground and
+// background when the loop starts; laying out the list asks nothing.
+TEST(VantorScreen, StartAsksTheTerminalForItsColoursFourTimes) {
+  Session s(app());
+  ASSERT_TRUE(waitStarted(s));
+  const std::vector<std::string>& q = s.queries();
+  EXPECT_EQ(std::count(q.begin(), q.end(), "OSC 11"), 3);
+  EXPECT_EQ(std::count(q.begin(), q.end(), "OSC 10"), 1);
 }
 
 INSTANTIATE_TEST_SUITE_P(Ways, VantorQuit,
