@@ -4,5 +4,10 @@ add_library(vantor_warnings INTERFACE)
 add_library(vantor::warnings ALIAS vantor_warnings)
 target_compile_options(vantor_warnings INTERFACE
   -Wall -Wextra -Wpedantic -Wshadow -Wconversion -Wsign-conversion
-  -Wnon-virtual-dtor -Wold-style-cast -Woverloaded-virtual -Wnull-dereference
-  -Wimplicit-fallthrough -Werror)
+  -Wnon-virtual-dtor -Wold-style-cast -Woverloaded-virtual
+  -Wimplicit-fallthrough -Werror
+  # GCC 12 reports std::string concatenation at -O2 as an overlapping memcpy,
+  # a known false positive in libstdc++'s inlined code.
+  $<$<CXX_COMPILER_ID:GNU>:-Wno-restrict>)
+# -Wnull-dereference is left out: at -O2 it flags libstdc++ internals that
+# cannot be null.
