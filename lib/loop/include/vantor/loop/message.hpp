@@ -16,7 +16,9 @@ class Message {
   Message() = default;
   template <class T>
     requires(!std::is_same_v<std::decay_t<T>, Message>)
-  Message(T&& value) : value_(std::forward<T>(value)) {}  // NOLINT(google-explicit-constructor)
+  // Implicit on purpose, and constrained so it never stands in for the copy
+  // and move constructors.
+  Message(T&& value) : value_(std::forward<T>(value)) {}  // NOLINT(google-explicit-constructor,bugprone-forwarding-reference-overload)
 
   template <class T>
   [[nodiscard]] const T* as() const {
