@@ -357,13 +357,15 @@ std::string firstCharacter(std::string_view glyph) {
   return std::string(characters(glyph).front());
 }
 
-// A top or bottom edge: the corners around the edge glyph's characters,
-// repeated until they cover `width` cells.
+// A top or bottom edge: the left corner, then the edge glyph's characters
+// repeated until the edge so far covers `width` cells, then the right corner.
+// The left corner counts, so a corner narrower than its column is made up by
+// the glyph and the edge stays as wide as the lines below it.
 std::string horizontalEdge(std::string_view leftCorner, std::string_view glyph, std::string_view rightCorner,
                            int width) {
   std::string out(leftCorner);
   const auto chars = characters(glyph);
-  int covered = 0;
+  int covered = text::lineWidth(leftCorner);
   for (std::size_t i = 0; covered < width; i = (i + 1) % chars.size()) {
     out += chars[i];
     covered += characterWidth(chars[i]);
@@ -496,9 +498,14 @@ std::string Style::renderJoined(const Output& output, std::string str) const {
       const auto edgeGlyph = [](const std::string& g) {
         return text::lineWidth(g) > 0 ? g : std::string(" ");
       };
-      const int contentWidth = widest(lines);
-
       const std::string leftGlyph = orSpace(b.left);
+      // The edges reach over the content and the left column, which is as
+      // wide as the widest of the left glyph (as drawn) and its corners.
+      const int edgeWidth =
+          widest(lines) +
+          (on[sideLeft] ? std::max({widestCharacter(leftGlyph), widestCharacter(b.topLeft),
+                                    widestCharacter(b.bottomLeft)})
+                        : 0);
       const std::string rightGlyph = orSpace(b.right);
       const auto leftCycle = characters(leftGlyph);
       const auto rightCycle = characters(rightGlyph);
@@ -512,11 +519,11 @@ std::string Style::renderJoined(const Output& output, std::string str) const {
       if (on[sideTop]) {
         lines.insert(
             lines.begin(),
-            styled(profile, seq[sideTop], horizontalEdge(topLeft, edgeGlyph(b.top), topRight, contentWidth)));
+            styled(profile, seq[sideTop], horizontalEdge(topLeft, edgeGlyph(b.top), topRight, edgeWidth)));
       }
       if (on[sideBottom]) {
         lines.push_back(styled(profile, seq[sideBottom],
-                               horizontalEdge(bottomLeft, edgeGlyph(b.bottom), bottomRight, contentWidth)));
+                               horizontalEdge(bottomLeft, edgeGlyph(b.bottom), bottomRight, edgeWidth)));
       }
     }
 
