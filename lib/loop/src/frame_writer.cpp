@@ -56,7 +56,13 @@ std::vector<std::string> FrameWriter::shape(std::string_view frame) const {
 // begin, before the first frame). Lines on screen are reached with cursor
 // movement; lines below the old frame with CR LF, so the terminal scrolls.
 std::string FrameWriter::render(const std::vector<std::string>& lines) const {
-  const std::size_t old = drawn_ ? lastLines_.size() : 0;
+  // A terminal made shorter than the last frame keeps the cursor on screen,
+  // so no more than `rows_` of the old lines can be above it; counting the
+  // rest would move past the screen's edge, where terminals stop.
+  std::size_t old = drawn_ ? lastLines_.size() : 0;
+  if (rows_ > 0) {
+    old = std::min(old, static_cast<std::size_t>(rows_));
+  }
   const std::size_t count = lines.size();
   const bool full = repaint_ || !drawn_;
   const std::size_t lastExisting = old > 0 ? old - 1 : 0;

@@ -133,6 +133,12 @@ class Screen {
   Screen& operator=(const Screen&) = delete;
 
   void feed(std::string_view bytes) { vterm_input_write(vt_, bytes.data(), bytes.size()); }
+  // Like a window made smaller or larger: the cursor stays on the screen.
+  void resize(int columns, int rows) {
+    columns_ = columns;
+    rows_ = rows;
+    vterm_set_size(vt_, rows, columns);
+  }
   [[nodiscard]] std::vector<std::string> lines() const {
     std::vector<std::string> out;
     for (int row = 0; row < rows_; ++row) {
@@ -180,6 +186,39 @@ TEST(FrameWriter, ScreenShowsEachFrameInTurn) {
   for (const Step& step : steps) {
     writer.draw(step.frame);
     EXPECT_EQ(screen.lines(), step.screen) << "after " << visible(step.frame);
+  }
+}
+
+// A terminal made shorter than the frame on it keeps the cursor on its last
+// row, so the writer must not count on lines that no longer fit: the repaint
+// and every later update land on the rows they belong to.
+TEST(FrameWriter, TerminalShorterThanTheLastFrame) {
+  struct Step {
+    int rows;  // the terminal's height for this frame
+    std::string frame;
+    std::vector<std::string> screen;
+  };
+  const std::vector<Step> steps = {
+      {6, "1\n2\n3\n4\n5\n6", {"1", "2", "3", "4", "5", "6"}},
+      {3, "a\nb\nc", {"a", "b", "c"}},
+      {3, "a\nX\nc", {"a", "X", "c"}},
+      {3, "a\nX\nY", {"a", "X", "Y"}},
+      {2, "p\nq\nr\ns", {"r", "s"}},
+      {2, "r\nS", {"r", "S"}},
+      {4, "1\n2", {"1", "2", "", ""}},
+  };
+  constexpr int kColumns = 8;
+  Screen screen(kColumns, steps.front().rows);
+  FrameWriter writer([&screen](std::string_view bytes) { screen.feed(bytes); });
+  int rows = 0;
+  for (const Step& step : steps) {
+    if (step.rows != rows) {
+      rows = step.rows;
+      screen.resize(kColumns, rows);
+      writer.setSize(kColumns, rows);
+    }
+    writer.draw(step.frame);
+    EXPECT_EQ(screen.lines(), step.screen) << rows << " rows, after " << visible(step.frame);
   }
 }
 
