@@ -4,7 +4,6 @@
 // terminal sends them, resize the window, send signals, and wait for a screen
 // state with a time limit instead of sleeping.
 
-#include "visible.hpp"
 #include <sys/types.h>
 #include <termios.h>
 
@@ -19,6 +18,8 @@
 #include <vector>
 
 #include <gtest/gtest.h>
+
+#include "visible.hpp"
 
 namespace vantor::screen {
 

@@ -102,8 +102,8 @@ void writeAll(int fd, std::string_view bytes) {
   }
 }
 
-// Posted after the Init effect's own message, so the loop knows the effects
-// asked for at start (entering the alternate screen) have been handled.
+// Posted after the message of an effect asked for at start (Init's, and those
+// of the batches it yields), so the loop knows when they have all been handled.
 struct InitEffectDone {};
 
 void startEffect(const std::shared_ptr<Queue>& queue, Effect effect, bool announceDone = false) {
@@ -252,7 +252,8 @@ RunResult EventLoop::run() {
   std::optional<std::string> pending;  // a frame held back by the pacer
   bool altScreen = false;
 
-  std::optional<Clock::time_point> firstFrameHold;  // the first frame waits for Init's effect
+  std::optional<Clock::time_point> firstFrameHold;  // the first frame waits for Init's effects
+  int startEffectsRunning = 0;                        // announced effects not yet done
 
   const auto drawNow = [&](std::string frame) {
     pending.reset();
@@ -290,6 +291,7 @@ RunResult EventLoop::run() {
     Effect initEffect = model.init();
     if (initEffect) {
       firstFrameHold = Clock::now() + kFirstFrameHold;
+      startEffectsRunning = 1;
       startEffect(queue, std::move(initEffect), true);
       pending = model.view();
     } else {
@@ -324,7 +326,7 @@ RunResult EventLoop::run() {
         continue;  // the held frame is due
       }
       if (message->is<InitEffectDone>()) {
-        if (firstFrameHold) {
+        if (--startEffectsRunning == 0 && firstFrameHold) {
           releaseFirstFrame();
         }
         continue;
@@ -340,8 +342,12 @@ RunResult EventLoop::run() {
         throw std::runtime_error(effectFault->text);
       }
       if (const auto* batchMessage = message->as<BatchMessage>()) {
+        // While the first frame waits, a batch's effects count as asked for
+        // at start: Init may well return a batch holding the switch.
         for (const Effect& effect : batchMessage->effects) {
-          startEffect(queue, effect);
+          const bool announce = firstFrameHold.has_value() && static_cast<bool>(effect);
+          startEffectsRunning += announce ? 1 : 0;
+          startEffect(queue, effect, announce);
         }
         continue;
       }

@@ -2,7 +2,6 @@
 // Shared helpers of the list tests: a fake item, key events by name, effect
 // flattening and visible escapes.
 
-#include "visible.hpp"
 #include <string>
 #include <vector>
 
@@ -10,6 +9,8 @@
 #include <vantor/loop/key.hpp>
 #include <vantor/loop/message.hpp>
 #include <vantor/style/style.hpp>
+
+#include "visible.hpp"
 
 namespace vantor::list::testing {
 

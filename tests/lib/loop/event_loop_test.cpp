@@ -1,5 +1,4 @@
 // The event loop driven through a pseudo-terminal with a small test model.
-#include "visible.hpp"
 #include <gtest/gtest.h>
 
 #include <fcntl.h>
@@ -29,6 +28,8 @@
 #include <vantor/loop/event_loop.hpp>
 #include <vantor/loop/key.hpp>
 #include <vantor/loop/message.hpp>
+
+#include "visible.hpp"
 
 namespace vantor::loop {
 namespace {
@@ -284,6 +285,28 @@ TEST(EventLoop, EnteringTheAltScreenTwiceSwitchesOnce) {
   EXPECT_EQ(std::count(entries.begin(), entries.end(), "alt"), 2) << "both reach Update";
   EXPECT_EQ(countOf(pty.output(), "\x1b[?1049h"), 1U) << visible(pty.output());
   EXPECT_EQ(countOf(pty.output(), "\x1b[?1049l"), 1U) << visible(pty.output());
+  EXPECT_TRUE(pty.output().starts_with("\x1b[?25l\x1b[?1049h"))
+      << "the first frame waits for the effects of Init's batch too: " << visible(pty.output());
+}
+
+// The first frame waits for Init's effect only for a moment: an effect that
+// takes long does not keep the screen empty.
+TEST(EventLoop, FirstFrameDoesNotWaitLongForInitsEffect) {
+  Pty pty;
+  TestModel model;
+  auto release = std::make_shared<std::promise<void>>();
+  std::shared_future<void> released = release->get_future().share();
+  model.init = [released] {
+    return Effect([released] {
+      released.wait_for(kPatience);
+      return Message{};
+    });
+  };
+  LoopRun run(model, onPty(pty));
+  EXPECT_TRUE(pty.waitFor("keys:")) << visible(pty.output());
+  release->set_value();
+  pty.type("q");
+  EXPECT_EQ(run.wait().error, "");
 }
 
 TEST(EventLoop, KeysArriveDecodedInOrder) {

@@ -1,4 +1,3 @@
-#include "visible.hpp"
 #include <gtest/gtest.h>
 
 #include <chrono>
@@ -9,6 +8,8 @@
 #include <vterm.h>
 
 #include <vantor/loop/frame_writer.hpp>
+
+#include "visible.hpp"
 
 namespace vantor::loop {
 namespace {

@@ -1,4 +1,3 @@
-#include "visible.hpp"
 #include <gtest/gtest.h>
 
 #include <ostream>
@@ -8,6 +7,8 @@
 #include <vector>
 
 #include <vantor/loop/key.hpp>
+
+#include "visible.hpp"
 
 namespace vantor::loop {
 namespace {

@@ -1,4 +1,3 @@
-#include "visible.hpp"
 #include <vantor/style/style.hpp>
 
 #include <gtest/gtest.h>
@@ -8,6 +7,8 @@
 #include <vector>
 
 #include <vantor/text/text.hpp>
+
+#include "visible.hpp"
 
 namespace vantor::style {
 namespace {

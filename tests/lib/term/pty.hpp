@@ -3,7 +3,6 @@
 // slave, a real terminal device) and plays the terminal on the master end,
 // directly or through a FakeTerminal thread.
 
-#include "visible.hpp"
 #include <termios.h>
 #include <chrono>
 #include <functional>
@@ -14,6 +13,8 @@
 #include <vector>
 
 #include <vantor/colour/colour.hpp>
+
+#include "visible.hpp"
 
 namespace vantor::term::testing {
 

@@ -1,4 +1,3 @@
-#include "visible.hpp"
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -10,6 +9,7 @@
 
 #include "east_asian_guard.hpp"
 #include "vantor/text/text.hpp"
+#include "visible.hpp"
 
 namespace vantor::text {
 namespace {

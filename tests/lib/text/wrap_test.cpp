@@ -1,4 +1,3 @@
-#include "visible.hpp"
 #include <gtest/gtest.h>
 
 #include <ostream>
@@ -7,6 +6,7 @@
 
 #include "east_asian_guard.hpp"
 #include "vantor/text/text.hpp"
+#include "visible.hpp"
 
 namespace vantor::text {
 namespace {
