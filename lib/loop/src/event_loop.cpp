@@ -190,11 +190,8 @@ void watchSignals(term::SignalPipe& signals, const std::shared_ptr<Queue>& queue
         if (const std::optional<term::Size> size = term::size(outputFd, &error)) {
           queue->post(WindowSizeEvent{size->columns, size->rows});
         } else {
-          std::string text = "the terminal size cannot be read after a resize";
-          if (error) {
-            text += ": " + error.message;
-          }
-          queue->post(LoopError{std::move(text)});
+          // term's text already says what was being read and why it failed.
+          queue->post(LoopError{error ? error.message : std::string("the terminal size cannot be read")});
         }
         break;
       }
