@@ -8,12 +8,13 @@
 //   --query-wait=MS   per-byte wait for the colour query's answers (default 2000)
 
 #include <fcntl.h>
-#include <poll.h>
+#include <sys/select.h>
 #include <signal.h>
 #include <sys/ioctl.h>
 #include <termios.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <cstdio>
 #include <cstdlib>
@@ -64,8 +65,11 @@ std::string askBackground(int fd, int waitMs) {
   writeAll(fd, "\x1b]11;?\x1b\\\x1b[6n");
   std::string answer;
   for (;;) {
-    pollfd p{fd, POLLIN, 0};
-    if (poll(&p, 1, waitMs) <= 0) break;
+    fd_set readable;
+    FD_ZERO(&readable);
+    FD_SET(fd, &readable);
+    timeval wait{waitMs / 1000, (waitMs % 1000) * 1000};
+    if (select(fd + 1, &readable, nullptr, nullptr, &wait) <= 0) break;
     char c = 0;
     if (read(fd, &c, 1) != 1) break;
     answer += c;
@@ -136,12 +140,16 @@ int main(int argc, char** argv) {
 
   bool running = true;
   while (running) {
-    pollfd fds[2] = {{in, POLLIN, 0}, {selfPipe[0], POLLIN, 0}};
-    if (poll(fds, 2, -1) < 0) {
+    // select(), not poll(): macOS cannot poll() a terminal.
+    fd_set readable;
+    FD_ZERO(&readable);
+    FD_SET(in, &readable);
+    FD_SET(selfPipe[0], &readable);
+    if (select(std::max(in, selfPipe[0]) + 1, &readable, nullptr, nullptr, nullptr) < 0) {
       if (errno == EINTR) continue;
       break;
     }
-    if (fds[1].revents != 0) {
+    if (FD_ISSET(selfPipe[0], &readable)) {
       char sig = 0;
       if (read(selfPipe[0], &sig, 1) == 1) {
         if (sig == SIGWINCH) {
@@ -151,7 +159,7 @@ int main(int argc, char** argv) {
         }
       }
     }
-    if (running && fds[0].revents != 0) {
+    if (running && FD_ISSET(in, &readable)) {
       char buf[64];
       const ssize_t n = read(in, buf, sizeof buf);
       if (n <= 0) break;

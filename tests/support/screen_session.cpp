@@ -2,6 +2,7 @@
 
 #include <fcntl.h>
 #include <poll.h>
+#include <sys/select.h>
 #include <sys/ioctl.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -402,8 +403,12 @@ void Session::signal(int sig) {
 }
 
 bool Session::pump(std::chrono::milliseconds limit) {
-  pollfd p{master_, POLLIN, 0};
-  const int ready = poll(&p, 1, static_cast<int>(limit.count()));
+  // select(), not poll(): macOS cannot poll() a terminal device.
+  fd_set readable;
+  FD_ZERO(&readable);
+  FD_SET(master_, &readable);
+  timeval wait{static_cast<time_t>(limit.count() / 1000), static_cast<suseconds_t>((limit.count() % 1000) * 1000)};
+  const int ready = select(master_ + 1, &readable, nullptr, nullptr, &wait);
   if (ready <= 0) return false;
   bool got = false;
   std::array<char, 65536> buf{};

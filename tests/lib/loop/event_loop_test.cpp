@@ -9,6 +9,7 @@
 #include <chrono>
 #include <condition_variable>
 #include <csignal>
+#include <cstdlib>
 #include <functional>
 #include <future>
 #include <memory>
@@ -22,7 +23,6 @@
 #if defined(__APPLE__)
 #include <util.h>
 #else
-#include <pty.h>
 #endif
 
 #include <vantor/loop/event_loop.hpp>
@@ -57,8 +57,14 @@ class Pty {
     winsize size{};
     size.ws_col = 40;
     size.ws_row = 10;
-    if (::openpty(&master_, &slave_, nullptr, nullptr, &size) != 0) {
-      throw std::runtime_error("openpty failed");
+    // posix_openpt rather than openpty, whose header differs between systems.
+    master_ = ::posix_openpt(O_RDWR | O_NOCTTY);
+    if (master_ < 0 || ::grantpt(master_) != 0 || ::unlockpt(master_) != 0) {
+      throw std::runtime_error("posix_openpt failed");
+    }
+    slave_ = ::open(::ptsname(master_), O_RDWR | O_NOCTTY);
+    if (slave_ < 0 || ::ioctl(slave_, TIOCSWINSZ, &size) != 0) {
+      throw std::runtime_error("opening the pseudo-terminal failed");
     }
     termios mode{};
     ::tcgetattr(slave_, &mode);
