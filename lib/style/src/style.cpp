@@ -382,6 +382,10 @@ std::string Style::render(const std::vector<std::string>& texts) const {
   return render(currentOutput(), texts);
 }
 
+std::string Style::render(std::initializer_list<std::string_view> texts) const {
+  return render(currentOutput(), std::vector<std::string>(texts.begin(), texts.end()));
+}
+
 std::string Style::render(const Output& output, std::string_view text) const {
   if (impl_ && impl_->props.text && !impl_->props.text->empty()) {
     return renderJoined(output, *impl_->props.text + " " + std::string(text));

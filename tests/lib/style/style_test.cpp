@@ -331,6 +331,8 @@ TEST_F(StyleTest, RenderJoinsTextsWithSpaces) {
   EXPECT_BYTES(Style().bold(true).render(out, std::vector<std::string>{"a", "b"}), "\x1b[1ma b\x1b[0m");
   EXPECT_BYTES(Style().text("own").render(out, std::vector<std::string>{}), "own");
   EXPECT_BYTES(Style().render(out, std::vector<std::string>{}), "");
+  // A braced list is a list of texts, never a pointer pair.
+  EXPECT_BYTES(Style().paddingLeft(1).render({"a", "b"}), " a b");
 }
 
 TEST_F(StyleTest, SettersReturnChangedCopies) {

@@ -132,6 +132,9 @@ class Style {
   // by single spaces, on standardOutput() or on the given output.
   [[nodiscard]] std::string render(std::string_view text) const;
   [[nodiscard]] std::string render(const std::vector<std::string>& texts) const;
+  // Without it, render({"a", "b"}) would build one string_view from two
+  // unrelated pointers.
+  [[nodiscard]] std::string render(std::initializer_list<std::string_view> texts) const;
   [[nodiscard]] std::string render(const Output& output, std::string_view text) const;
   [[nodiscard]] std::string render(const Output& output, const std::vector<std::string>& texts) const;
 
