@@ -1,0 +1,300 @@
+#include "targets.hpp"
+
+#include <algorithm>
+#include <array>
+#include <cstddef>
+#include <cstdint>
+#include <iterator>
+#include <optional>
+#include <variant>
+#include <vector>
+
+#include <vantor/colour/colour.hpp>
+#include <vantor/loop/key.hpp>
+#include <vantor/style/style.hpp>
+#include <vantor/term/colour_query.hpp>
+#include <vantor/text/text.hpp>
+
+namespace vantor::fuzz {
+
+namespace {
+
+std::uint8_t byteAt(std::string_view s, std::size_t i) {
+  return i < s.size() ? static_cast<std::uint8_t>(s[i]) : std::uint8_t{0};
+}
+
+// The input after its first `n` bytes, which the targets use as parameters.
+std::string_view rest(std::string_view s, std::size_t n) { return s.size() > n ? s.substr(n) : std::string_view(); }
+
+std::string fail(std::string_view what, std::string_view input) {
+  return std::string(what) + " (input \"" + visible(input) + "\")";
+}
+
+// Widest line of a text, checking every line separately.
+int widestLine(std::string_view s) {
+  int widest = 0;
+  for (const std::string_view line : text::splitLines(s)) {
+    widest = std::max(widest, text::lineWidth(line));
+  }
+  return widest;
+}
+
+}  // namespace
+
+std::string visible(std::string_view bytes) {
+  static constexpr std::string_view kHex = "0123456789abcdef";
+  std::string out;
+  for (const char c : bytes) {
+    const auto u = static_cast<unsigned char>(c);
+    if (u >= 0x20 && u < 0x7f && c != '\\' && c != '"') {
+      out += c;
+    } else {
+      out += "\\x";
+      out += kHex[u >> 4U];
+      out += kHex[u & 15U];
+    }
+  }
+  return out;
+}
+
+std::string keyDecoder(std::string_view input) {
+  const loop::DecodeResult result = loop::decodeInput(input);
+  const bool validUtf8 = text::decodeUtf8(input).has_value();
+  if (result.invalidUtf8 && (!result.keys.empty() || !result.mouse.empty())) {
+    return fail("invalid UTF-8 reported together with events", input);
+  }
+  if (result.mouse.empty() && result.invalidUtf8 == validUtf8) {
+    return fail(validUtf8 ? "valid UTF-8 reported invalid" : "invalid UTF-8 not reported", input);
+  }
+  if (!result.keys.empty() && !result.mouse.empty()) {
+    return fail("keys and mouse events from one read", input);
+  }
+  for (const loop::KeySequence& sequence : loop::keySequences()) {
+    if (sequence.bytes == input &&
+        (result.keys.size() != 1 || result.keys[0].kind != sequence.kind || result.keys[0].alt != sequence.alt)) {
+      return fail("a sequence of the table does not give its key", input);
+    }
+  }
+  for (const loop::MouseEvent& mouse : result.mouse) {
+    if (mouse.raw.size() != 3) {
+      return fail("mouse event without three bytes", input);
+    }
+  }
+  for (const loop::KeyEvent& key : result.keys) {
+    if (loop::keyName(key).empty()) {
+      return fail("key event without a name", input);
+    }
+    if (key.kind == loop::KeyKind::characters) {
+      const text::DecodedRune rune = text::decodeRune(key.characters);
+      if (!rune.valid || static_cast<std::size_t>(rune.length) != key.characters.size()) {
+        return fail("character event not holding exactly one UTF-8 character: \"" + visible(key.characters) + "\"",
+                    input);
+      }
+    }
+  }
+  return {};
+}
+
+std::string text(std::string_view input) {
+  // Byte 0 gives a cell count from -3 to 124; the rest is the text.
+  const int cells = static_cast<int>(byteAt(input, 0) % 128U) - 3;
+  const std::string_view s = rest(input, 1);
+
+  if (const auto runes = text::decodeUtf8(s)) {
+    if (text::encodeUtf8(*runes) != s) {
+      return fail("decodeUtf8 then encodeUtf8 changes the bytes", input);
+    }
+  }
+  // Any four bytes as a character: encoding gives valid UTF-8 that decodes to
+  // it, or to U+FFFD for what cannot be encoded.
+  for (std::size_t i = 0; i + 4 <= s.size() && i < 64; i += 4) {
+    const char32_t rune = static_cast<char32_t>(byteAt(s, i)) | static_cast<char32_t>(byteAt(s, i + 1)) << 8U |
+                          static_cast<char32_t>(byteAt(s, i + 2)) << 16U |
+                          static_cast<char32_t>(byteAt(s, i + 3) & 0x1fU) << 24U;
+    const std::u32string one(1, rune);
+    const auto back = text::decodeUtf8(text::encodeUtf8(one));
+    const bool encodable = rune <= 0x10ffff && (rune < 0xd800 || rune > 0xdfff);
+    if (!back || back->size() != 1 || (*back)[0] != (encodable ? rune : U'\uFFFD')) {
+      return fail("encodeUtf8 then decodeUtf8 does not give the character back", input);
+    }
+  }
+
+  const int width = text::lineWidth(s);
+  if (width < 0) {
+    return fail("negative lineWidth", input);
+  }
+  if (text::textWidth(s) != widestLine(s)) {
+    return fail("textWidth is not the widest line", input);
+  }
+  const std::string cut = text::cutLine(s, cells);
+  if (text::lineWidth(cut) > std::max(cells, 0)) {
+    return fail("cutLine wider than asked: " + std::to_string(text::lineWidth(cut)) + " > " + std::to_string(cells),
+                input);
+  }
+  if (text::truncate(s, -1) != s) {
+    return fail("truncate with a negative width changed the line", input);
+  }
+  if (cells >= 1) {
+    const std::string shortened = text::truncate(s, cells);
+    if (width <= cells - 1 && shortened != s) {
+      return fail("truncate changed a line that fits", input);
+    }
+    if (text::lineWidth(shortened) > cells) {
+      return fail("truncate wider than asked: " + std::to_string(text::lineWidth(shortened)) + " > " +
+                      std::to_string(cells),
+                  input);
+    }
+  }
+  const std::string wordWrapped = text::wordWrap(s, cells);
+  const std::string wrapped = text::hardWrap(s, cells);
+  // Printable ASCII, tabs and newlines only: every hard-wrapped line fits,
+  // and wrapping only moves white space, never other characters.
+  const bool plain = std::all_of(s.begin(), s.end(), [](char c) { return (c >= ' ' && c <= '~') || c == '\n' || c == '\t'; });
+  if (plain && cells >= 1) {
+    if (widestLine(wrapped) > cells) {
+      return fail("hardWrap line wider than the limit: " + std::to_string(widestLine(wrapped)) + " > " +
+                      std::to_string(cells),
+                  input);
+    }
+    const auto ink = [](std::string_view t) {
+      std::string out;
+      std::copy_if(t.begin(), t.end(), std::back_inserter(out), [](char c) { return c != ' ' && c != '\n' && c != '\t'; });
+      return out;
+    };
+    if (ink(wrapped) != ink(s) || ink(wordWrapped) != ink(s)) {
+      return fail("wrapping changed characters other than white space", input);
+    }
+  }
+  return {};
+}
+
+std::string colourAnswer(std::string_view input) {
+  if (const auto colour = term::parseColourAnswer(input)) {
+    if ((input.size() != 24 && input.size() != 25) || input.substr(4, 5) != ";rgb:") {
+      return fail("accepted an answer of the wrong shape", input);
+    }
+  }
+  // A well-formed answer built from the first three bytes reads back as them.
+  if (input.size() >= 3) {
+    static constexpr std::string_view kHex = "0123456789abcdef";
+    const std::array<std::uint8_t, 3> rgb{byteAt(input, 0), byteAt(input, 1), byteAt(input, 2)};
+    std::string answer = (byteAt(input, 3) & 1U) != 0 ? "\x1b]11;rgb:" : "\x1b]10;rgb:";
+    for (std::size_t i = 0; i < rgb.size(); ++i) {
+      if (i > 0) {
+        answer += '/';
+      }
+      answer += {kHex[rgb[i] >> 4U], kHex[rgb[i] & 15U], kHex[rgb[i] >> 4U], kHex[rgb[i] & 15U]};
+    }
+    answer += (byteAt(input, 3) & 2U) != 0 ? "\a" : "\x1b\\";
+    const auto colour = term::parseColourAnswer(answer);
+    if (!colour || *colour != colour::Rgb{rgb[0], rgb[1], rgb[2]}) {
+      return fail("well-formed answer \"" + visible(answer) + "\" not read back", input);
+    }
+  }
+  return {};
+}
+
+std::string colourParse(std::string_view input) {
+  const colour::Parsed parsed = colour::parse(input);
+  if (std::holds_alternative<colour::Rgb>(parsed)) {
+    if (input.empty() || input[0] != '#' || (input.size() != 4 && input.size() != 7)) {
+      return fail("accepted a colour of the wrong shape", input);
+    }
+  } else if (const auto* index = std::get_if<colour::PaletteIndex>(&parsed)) {
+    const bool digits = !input.empty() && std::all_of(input.begin(), input.end(), [](char c) { return c >= '0' && c <= '9'; });
+    if (!digits || index->index < 0 || index->index > 255) {
+      return fail("accepted a palette index that is not 0..255 in digits", input);
+    }
+  }
+  for (const auto profile :
+       {colour::Profile::none, colour::Profile::ansi16, colour::Profile::ansi256, colour::Profile::trueColour}) {
+    for (const auto layer : {colour::Layer::foreground, colour::Layer::background}) {
+      const std::string code = colour::code(input, profile, layer);
+      if (std::holds_alternative<std::monostate>(parsed) && !code.empty()) {
+        return fail("no colour gave codes", input);
+      }
+    }
+  }
+  return {};
+}
+
+std::string styleRender(std::string_view input) {
+  using style::Style;
+  // Byte 0 picks the style and the profile; the rest is the text.
+  struct Case {
+    Style style;
+    int maxWidth;  // 0: none
+    bool eachCharacter = false;  // underline or strike-through spaces
+  };
+  static const std::vector<Case> kCases = [] {
+    const Style base;
+    return std::vector<Case>{
+        {base.bold(true).foreground("#ff0000").width(10), 0},
+        {base.border(style::normalBorder()).padding({0, 1}).maxWidth(12), 12},
+        {base.width(20).alignHorizontal(style::centre).background("212").maxWidth(8), 8},
+        {base.alignHorizontal(style::right).width(15).border(style::normalBorder()).maxWidth(15), 15},
+        {base.inlined(true).underline(true).maxWidth(5), 5, true},
+        {base.maxHeight(2).maxWidth(1).margin({1, 2}), 1},
+        {base.width(6).padding({1, 2, 0, 1}).underlineSpaces(true).strikethrough(true), 0, true},
+        {base.border(style::normalBorder()).borderForeground(style::ColourPair{"#000", "#fff"}).width(3).height(3), 0},
+    };
+  }();
+  const std::uint8_t selector = byteAt(input, 0);
+  const Case& c = kCases[(selector >> 1U) % kCases.size()];
+  style::Output output;
+  output.profile = (selector & 1U) != 0 ? colour::Profile::trueColour : colour::Profile::none;
+  const std::string rendered = c.style.render(output, rest(input, 1));
+  // Colour never changes the layout: the same lines, as wide, in every profile.
+  style::Output plainOutput;
+  plainOutput.profile = output.profile == colour::Profile::none ? colour::Profile::trueColour : colour::Profile::none;
+  const std::string other = c.style.render(plainOutput, rest(input, 1));
+  // An escape sequence left open swallows whatever follows it when measured,
+  // and what follows differs between profiles; styles that style every
+  // character on its own split even closed ones. So texts holding escapes are
+  // compared only under styles that keep them whole.
+  const std::string_view content = rest(input, 1);
+  if (content.find('\x1b') != std::string_view::npos) {
+    if (c.eachCharacter) {
+      return {};
+    }
+    for (std::size_t at = content.find('\x1b'); at != std::string_view::npos; at = content.find('\x1b', at + 1)) {
+      // Closed, and printable ASCII up to its letter (so no line break or
+      // wrapping point inside).
+      const std::string_view sequence = content.substr(at, text::escapeSequenceLength(content.substr(at)));
+      const char last = sequence.back();
+      const bool closed = (last >= 'a' && last <= 'z') || (last >= '@' && last <= 'Z');
+      if (!closed || !std::all_of(sequence.begin() + 1, sequence.end(), [](char b) { return b > ' ' && b <= '~'; })) {
+        return {};
+      }
+    }
+  }
+  const auto lines = text::splitLines(rendered);
+  const auto otherLines = text::splitLines(other);
+  if (lines.size() != otherLines.size()) {
+    return fail("line count depends on the profile", input);
+  }
+  for (std::size_t i = 0; i < lines.size(); ++i) {
+    if (text::lineWidth(lines[i]) != text::lineWidth(otherLines[i])) {
+      return fail("line width depends on the profile: \"" + visible(lines[i]) + "\" vs \"" + visible(otherLines[i]) + "\"",
+                  input);
+    }
+  }
+  if (c.maxWidth > 0 && widestLine(rendered) > c.maxWidth) {
+    return fail("rendered line wider than maxWidth " + std::to_string(c.maxWidth) + ": \"" + visible(rendered) + "\"",
+                input);
+  }
+  return {};
+}
+
+std::span<const NamedTarget> targets() {
+  static constexpr std::array<NamedTarget, 5> kTargets{{
+      {"key_decoder", keyDecoder},
+      {"text", text},
+      {"colour_answer", colourAnswer},
+      {"colour_parse", colourParse},
+      {"style_render", styleRender},
+  }};
+  return kTargets;
+}
+
+}  // namespace vantor::fuzz
