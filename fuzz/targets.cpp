@@ -69,6 +69,18 @@ std::string keyDecoder(std::string_view input) {
   if (!result.keys.empty() && !result.mouse.empty()) {
     return fail("keys and mouse events from one read", input);
   }
+  // Without ESC there is nothing to group: every character is one key.
+  if (const auto runes = text::decodeUtf8(input); runes && result.mouse.empty() && input.find('\x1b') == std::string_view::npos) {
+    if (result.keys.size() != runes->size()) {
+      return fail("characters without ESC did not give one key each", input);
+    }
+    for (std::size_t i = 0; i < runes->size(); ++i) {
+      const loop::KeyEvent& key = result.keys[i];
+      if (key.alt || (key.kind == loop::KeyKind::characters && key.characters != text::encodeUtf8(runes->substr(i, 1)))) {
+        return fail("key " + std::to_string(i) + " is not its character", input);
+      }
+    }
+  }
   for (const loop::KeySequence& sequence : loop::keySequences()) {
     if (sequence.bytes == input &&
         (result.keys.size() != 1 || result.keys[0].kind != sequence.kind || result.keys[0].alt != sequence.alt)) {
@@ -96,8 +108,10 @@ std::string keyDecoder(std::string_view input) {
 }
 
 std::string text(std::string_view input) {
-  // Byte 0 gives a cell count from -3 to 124; the rest is the text.
+  // Byte 0 gives a cell count from -3 to 124 and, in its top bit, whether
+  // ambiguous-width characters count two; the rest is the text.
   const int cells = static_cast<int>(byteAt(input, 0) % 128U) - 3;
+  text::setEastAsianWidth(byteAt(input, 0) >= 128U);
   const std::string_view s = rest(input, 1);
 
   if (const auto runes = text::decodeUtf8(s)) {
@@ -139,7 +153,9 @@ std::string text(std::string_view input) {
     if (width <= cells - 1 && shortened != s) {
       return fail("truncate changed a line that fits", input);
     }
-    if (text::lineWidth(shortened) > cells) {
+    // The tail is always kept, so a tail wider than the width (an ambiguous
+    // "…" under East Asian width) makes the result that wide.
+    if (text::lineWidth(shortened) > std::max(cells, text::lineWidth("\u2026"))) {
       return fail("truncate wider than asked: " + std::to_string(text::lineWidth(shortened)) + " > " +
                       std::to_string(cells),
                   input);
@@ -206,6 +222,24 @@ std::string colourParse(std::string_view input) {
       return fail("accepted a palette index that is not 0..255 in digits", input);
     }
   }
+  // Colours written out read back.
+  if (input.size() >= 3) {
+    static constexpr std::string_view kHex = "0123456789abcdefABCDEF";
+    const colour::Rgb rgb{byteAt(input, 0), byteAt(input, 1), byteAt(input, 2)};
+    const bool upper = (byteAt(input, 3) & 1U) != 0;
+    const auto digit = [&](unsigned v) { return kHex[upper && v >= 10 ? v + 6 : v]; };
+    std::string value = "#";
+    for (const std::uint8_t part : {rgb.r, rgb.g, rgb.b}) {
+      value += {digit(part >> 4U), digit(part & 15U)};
+    }
+    if (colour::parse(value) != colour::Parsed{rgb}) {
+      return fail("\"" + value + "\" does not read back", input);
+    }
+    const int index = byteAt(input, 0);
+    if (colour::parse(std::to_string(index)) != colour::Parsed{colour::PaletteIndex{index}}) {
+      return fail("palette index " + std::to_string(index) + " does not read back", input);
+    }
+  }
   for (const auto profile :
        {colour::Profile::none, colour::Profile::ansi16, colour::Profile::ansi256, colour::Profile::trueColour}) {
     for (const auto layer : {colour::Layer::foreground, colour::Layer::background}) {
@@ -225,18 +259,19 @@ std::string styleRender(std::string_view input) {
     Style style;
     int maxWidth;  // 0: none
     bool eachCharacter = false;  // underline or strike-through spaces
+    int width = 0;               // set without maxWidth: every line this wide or wider, all alike
   };
   static const std::vector<Case> kCases = [] {
     const Style base;
     return std::vector<Case>{
-        {base.bold(true).foreground("#ff0000").width(10), 0},
+        {base.bold(true).foreground("#ff0000").width(10), 0, false, 10},
         {base.border(style::normalBorder()).padding({0, 1}).maxWidth(12), 12},
         {base.width(20).alignHorizontal(style::centre).background("212").maxWidth(8), 8},
         {base.alignHorizontal(style::right).width(15).border(style::normalBorder()).maxWidth(15), 15},
         {base.inlined(true).underline(true).maxWidth(5), 5, true},
         {base.maxHeight(2).maxWidth(1).margin({1, 2}), 1},
-        {base.width(6).padding({1, 2, 0, 1}).underlineSpaces(true).strikethrough(true), 0, true},
-        {base.border(style::normalBorder()).borderForeground(style::ColourPair{"#000", "#fff"}).width(3).height(3), 0},
+        {base.width(6).padding({1, 2, 0, 1}).underlineSpaces(true).strikethrough(true), 0, true, 6},
+        {base.border(style::normalBorder()).borderForeground(style::ColourPair{"#000", "#fff"}).width(3).height(3), 0, false, 5},
     };
   }();
   const std::uint8_t selector = byteAt(input, 0);
@@ -244,6 +279,39 @@ std::string styleRender(std::string_view input) {
   style::Output output;
   output.profile = (selector & 1U) != 0 ? colour::Profile::trueColour : colour::Profile::none;
   const std::string rendered = c.style.render(output, rest(input, 1));
+  if (c.width > 0 && rest(input, 1).find('\x1b') == std::string_view::npos) {
+    const auto lines = text::splitLines(rendered);
+    const int first = text::lineWidth(lines.front());
+    for (const std::string_view line : lines) {
+      if (text::lineWidth(line) != first || first < c.width) {
+        return fail("lines of a block not alike or narrower than " + std::to_string(c.width) + ": \"" +
+                        visible(rendered) + "\"",
+                    input);
+      }
+    }
+  }
+  // Joined blocks add up: side by side the widths, stacked the heights. Only
+  // for valid UTF-8: stray bytes of two blocks put together can form one
+  // character.
+  if (const std::string_view content = rest(input, 1);
+      content.find('\x1b') == std::string_view::npos && text::decodeUtf8(content)) {
+    const std::vector<std::string> blocks{rendered, std::string(content)};
+    const double position = static_cast<double>(selector % 5U) / 4.0;
+    const std::string beside = style::joinSideBySide(position, blocks);
+    const std::string stacked = style::joinStacked(position, blocks);
+    const int a = text::textWidth(rendered);
+    const int b = text::textWidth(content);
+    const int ha = text::textHeight(rendered);
+    const int hb = text::textHeight(content);
+    if (text::textWidth(beside) != a + b || text::textHeight(beside) != std::max(ha, hb)) {
+      return fail("side by side join is not as wide as both blocks and as high as the higher: \"" + visible(beside) + "\"",
+                  input);
+    }
+    if (text::textWidth(stacked) != std::max(a, b) || text::textHeight(stacked) != ha + hb) {
+      return fail("stacked join is not as wide as the wider block and as high as both: \"" + visible(stacked) + "\"",
+                  input);
+    }
+  }
   // Colour never changes the layout: the same lines, as wide, in every profile.
   style::Output plainOutput;
   plainOutput.profile = output.profile == colour::Profile::none ? colour::Profile::trueColour : colour::Profile::none;
