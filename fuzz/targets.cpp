@@ -354,13 +354,55 @@ std::string styleRender(std::string_view input) {
   return {};
 }
 
+std::string styleBuilt(std::string_view input) {
+  // Bytes 0..6 set the properties, the rest is the text.
+  const auto small = [&](std::size_t i) { return static_cast<int>(byteAt(input, i) % 16U); };
+  const std::uint8_t flags = byteAt(input, 0);
+  style::Style s = style::Style()
+                       .width(small(1) * 2)
+                       .padding({small(2) % 4, small(2) / 4})
+                       .margin({small(3) % 3, small(3) / 3})
+                       .alignHorizontal(static_cast<double>(small(4) % 5) / 4.0)
+                       .alignVertical(static_cast<double>(small(4) / 5) / 3.0)
+                       .height(small(5))
+                       .underline((flags & 2U) != 0)
+                       .background("#102030");
+  if ((flags & 4U) != 0) {
+    s = s.border(style::normalBorder()).borderTop((flags & 8U) != 0).borderLeft((flags & 16U) != 0);
+  }
+  if ((flags & 32U) != 0) {
+    s = s.inlined(true);
+  }
+  const int maxWidth = small(6);
+  const int maxHeight = small(6) / 2;
+  if (maxWidth > 0) {
+    s = s.maxWidth(maxWidth);
+  }
+  if ((flags & 64U) != 0 && maxHeight > 0) {
+    s = s.maxHeight(maxHeight);
+  }
+  style::Output output;
+  output.profile = (flags & 1U) != 0 ? colour::Profile::trueColour : colour::Profile::none;
+  const std::string rendered = s.render(output, rest(input, 7));
+  if (maxWidth > 0 && widestLine(rendered) > maxWidth) {
+    return fail("rendered line wider than maxWidth " + std::to_string(maxWidth) + ": \"" + visible(rendered) + "\"",
+                input);
+  }
+  if ((flags & 64U) != 0 && maxHeight > 0 && text::textHeight(rendered) > maxHeight) {
+    return fail("rendered text higher than maxHeight " + std::to_string(maxHeight) + ": \"" + visible(rendered) + "\"",
+                input);
+  }
+  return {};
+}
+
 std::span<const NamedTarget> targets() {
-  static constexpr std::array<NamedTarget, 5> kTargets{{
+  static constexpr std::array<NamedTarget, 6> kTargets{{
       {"key_decoder", keyDecoder},
       {"text", text},
       {"colour_answer", colourAnswer},
       {"colour_parse", colourParse},
       {"style_render", styleRender},
+      {"style_built", styleBuilt},
   }};
   return kTargets;
 }

@@ -17,6 +17,7 @@ std::string text(std::string_view input);
 std::string colourAnswer(std::string_view input);
 std::string colourParse(std::string_view input);
 std::string styleRender(std::string_view input);
+std::string styleBuilt(std::string_view input);
 
 struct NamedTarget {
   std::string_view name;  // also the folder of its corpus under fuzz/corpus/
