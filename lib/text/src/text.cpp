@@ -502,18 +502,8 @@ std::string wordWrap(std::string_view text, int limit) {
   int wordLen = 0;
   int spaceLen = 0;
 
-  const auto flushWord = [&] {
-    if (word.empty()) {
-      return;
-    }
-    out += space;
-    out += word;
-    lineLen += spaceLen + wordLen;
-    space.clear();
-    word.clear();
-    spaceLen = 0;
-    wordLen = 0;
-  };
+  // A break goes before a whole word that would overflow the line, unless the
+  // word alone is at least as wide as the limit (hard wrap cuts it then).
   const auto breakIfOverflowing = [&] {
     if (lineLen + spaceLen + wordLen > limit && wordLen < limit) {
       out += '\n';
@@ -522,7 +512,19 @@ std::string wordWrap(std::string_view text, int limit) {
       spaceLen = 0;
     }
   };
-
+  const auto flushWord = [&] {
+    if (word.empty()) {
+      return;
+    }
+    breakIfOverflowing();
+    out += space;
+    out += word;
+    lineLen += spaceLen + wordLen;
+    space.clear();
+    word.clear();
+    spaceLen = 0;
+    wordLen = 0;
+  };
   std::size_t i = 0;
   while (i < text.size()) {
     if (text[i] == kEsc) {
@@ -555,7 +557,6 @@ std::string wordWrap(std::string_view text, int limit) {
     } else {
       word.append(bytes);
       wordLen += st.width;
-      breakIfOverflowing();
       if (st.rune == U'-' && st.valid) {
         flushWord();
       }

@@ -26,7 +26,8 @@ void PrintTo(const WrapCase& c, std::ostream* os) { *os << c.name; }
 
 const WrapCase kWordWraps[] = {
     {"fits", "hello world", 11, "hello world"},
-    {"break_between_words", "hello world", 5, "hello\nworld"},
+    {"break_between_words", "hello world", 7, "hello\nworld"},
+    {"word_exactly_the_limit_is_left_to_hard_wrap", "hello world", 5, "hello world"},
     {"several_lines", "a b c d", 3, "a b\nc d"},
     {"pending_spaces_dropped_at_break", "aaa    bbb", 5, "aaa\nbbb"},
     {"inner_spaces_kept", "a   b", 10, "a   b"},
@@ -34,7 +35,9 @@ const WrapCase kWordWraps[] = {
     {"trailing_spaces_dropped", "abc   ", 10, "abc"},
     {"only_spaces", "   ", 5, ""},
     {"empty", "", 5, ""},
-    {"long_word_moves_then_stays_whole", "hi extraordinary", 5, "hi\nextraordinary"},
+    {"word_as_wide_as_the_limit_stays_on_the_line", "hi extraordinary", 5, "hi extraordinary"},
+    {"word_as_wide_as_the_limit_at_line_start", "hi there extraordinary", 8, "hi there extraordinary"},
+    {"narrower_word_moves_whole", "ab cdef", 5, "ab\ncdef"},
     {"long_word_alone", "extraordinary", 5, "extraordinary"},
     {"dash_ends_word_and_stays", "well-known", 7, "well-\nknown"},
     {"dash_word_moves_whole", "foo bar-baz", 6, "foo\nbar-\nbaz"},
@@ -42,9 +45,9 @@ const WrapCase kWordWraps[] = {
     {"existing_newlines_stay", "ab\ncd ef", 5, "ab\ncd ef"},
     {"empty_lines_stay", "ab\n\ncd", 5, "ab\n\ncd"},
     {"spaces_before_newline_kept_when_they_fit", "ab  \ncd", 10, "ab  \ncd"},
-    {"escapes_take_no_room", "\x1b[1mhello\x1b[0m world", 5, "\x1b[1mhello\x1b[0m\nworld"},
+    {"escapes_take_no_room", "\x1b[1mhello\x1b[0m world", 7, "\x1b[1mhello\x1b[0m\nworld"},
     {"escape_inside_word", "ab \x1b[31mcd\x1b[0m", 4, "ab\n\x1b[31mcd\x1b[0m"},
-    {"wide_characters", "\xE4\xB8\xAD\xE6\x96\x87 \xE4\xB8\xAD\xE6\x96\x87", 4,
+    {"wide_characters", "\xE4\xB8\xAD\xE6\x96\x87 \xE4\xB8\xAD\xE6\x96\x87", 5,
      "\xE4\xB8\xAD\xE6\x96\x87\n\xE4\xB8\xAD\xE6\x96\x87"},
     {"tab_counts_four", "ab\tcd", 5, "ab\ncd"},
     {"space_counts_one", "ab cd", 5, "ab cd"},
@@ -108,7 +111,7 @@ TEST(Wrap, WordThenHard) {
     int limit;
     std::string_view expected;
   } cases[] = {
-      {"hi extraordinary", 5, "hi\nextra\nordin\nary"},
+      {"hi extraordinary", 5, "hi ex\ntraor\ndinar\ny"},
       {"The quick brown fox jumps", 10, "The quick\nbrown fox\njumps"},
       {"\x1b[1mbold words here\x1b[0m", 6, "\x1b[1mbold\nwords\nhere\x1b[0m"},
   };
