@@ -36,8 +36,10 @@ constexpr std::size_t kReadSize = 256;
 constexpr auto kReaderGrace = std::chrono::milliseconds(500);
 // How long the first frame may wait for the Init effect. Drawing it before
 // the alternate screen is entered would leave it (and any scrolling it
-// caused) on the user's normal screen.
-constexpr auto kFirstFrameHold = std::chrono::milliseconds(100);
+// caused) on the user's normal screen. The switch itself takes microseconds;
+// the limit is generous so a loaded machine still makes it, and bounds only
+// how long a slow Init effect keeps the screen empty.
+constexpr auto kFirstFrameHold = std::chrono::seconds(1);
 
 // Messages the loop posts to itself; they never reach Update.
 struct LoopError {
