@@ -1,5 +1,7 @@
 #include "pty.hpp"
 
+#include <gtest/gtest.h>
+
 #include <fcntl.h>
 #include <sys/ioctl.h>
 #include <sys/select.h>
@@ -168,6 +170,27 @@ std::string inNewSession(const std::function<std::string()>& body,
   while (::waitpid(child, &status, 0) < 0 && errno == EINTR) {
   }
   return out;
+}
+
+Pipe::Pipe() { EXPECT_EQ(::pipe(ends), 0); }
+
+Pipe::~Pipe() {
+  closeRead();
+  closeWrite();
+}
+
+void Pipe::put(std::string_view bytes) const {
+  ASSERT_EQ(::write(ends[1], bytes.data(), bytes.size()), static_cast<ssize_t>(bytes.size()));
+}
+
+void Pipe::closeRead() {
+  if (ends[0] >= 0) ::close(ends[0]);
+  ends[0] = -1;
+}
+
+void Pipe::closeWrite() {
+  if (ends[1] >= 0) ::close(ends[1]);
+  ends[1] = -1;
 }
 
 }  // namespace vantor::term::testing

@@ -81,6 +81,20 @@ std::string inNewSession(const std::function<std::string()>& body,
 
 using vantor::test_support::visible;
 
+// Both ends of a pipe, closed with the object.
+struct Pipe {
+  int ends[2] = {-1, -1};
+  Pipe();
+  Pipe(const Pipe&) = delete;
+  Pipe& operator=(const Pipe&) = delete;
+  ~Pipe();
+  [[nodiscard]] int read() const { return ends[0]; }
+  [[nodiscard]] int write() const { return ends[1]; }
+  void put(std::string_view bytes) const;
+  void closeRead();
+  void closeWrite();
+};
+
 }  // namespace vantor::term::testing
 
 namespace vantor::colour {

@@ -22,23 +22,7 @@ using testing::inNewSession;
 using testing::Pty;
 using testing::sameMode;
 
-struct Pipe {
-  int ends[2] = {-1, -1};
-  Pipe() { EXPECT_EQ(::pipe(ends), 0); }
-  Pipe(const Pipe&) = delete;
-  Pipe& operator=(const Pipe&) = delete;
-  ~Pipe() {
-    for (int fd : ends) {
-      if (fd >= 0) ::close(fd);
-    }
-  }
-  [[nodiscard]] int read() const { return ends[0]; }
-  [[nodiscard]] int write() const { return ends[1]; }
-  void closeWrite() {
-    ::close(ends[1]);
-    ends[1] = -1;
-  }
-};
+using testing::Pipe;
 
 bool isOpen(int fd) { return ::fcntl(fd, F_GETFD) != -1; }
 
