@@ -2,6 +2,14 @@
 # downloaded at configure time. scripts/install-deps installs what is missing.
 find_package(PkgConfig REQUIRED)
 pkg_check_modules(UTF8PROC REQUIRED IMPORTED_TARGET libutf8proc)
+# CommonMark with the GFM extensions, for rendering markdown. Debian's .pc file
+# names the extensions library and Homebrew's may not, so it is looked for
+# beside the core library as well.
+pkg_check_modules(CMARK_GFM REQUIRED IMPORTED_TARGET libcmark-gfm)
+find_library(CMARK_GFM_EXTENSIONS_LIBRARY cmark-gfm-extensions HINTS ${CMARK_GFM_LIBRARY_DIRS} REQUIRED)
+add_library(vantor_cmark_gfm INTERFACE)
+add_library(vantor::cmark_gfm ALIAS vantor_cmark_gfm)
+target_link_libraries(vantor_cmark_gfm INTERFACE PkgConfig::CMARK_GFM ${CMARK_GFM_EXTENSIONS_LIBRARY})
 find_package(Threads REQUIRED)
 
 if(VANTOR_BUILD_TESTS)
