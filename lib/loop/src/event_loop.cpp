@@ -1,10 +1,8 @@
 #include <vantor/loop/event_loop.hpp>
 
 #include <execinfo.h>
-#include <sys/select.h>
 #include <unistd.h>
 #include <array>
-#include <cerrno>
 #include <condition_variable>
 #include <deque>
 #include <exception>
@@ -82,27 +80,6 @@ class Queue {
   std::condition_variable ready_;
   std::deque<Message> items_;
 };
-
-// One write() for the bytes unless the descriptor takes them in parts.
-void writeAll(int fd, std::string_view bytes) {
-  while (!bytes.empty()) {
-    const ssize_t n = ::write(fd, bytes.data(), bytes.size());
-    if (n < 0) {
-      if (errno == EINTR) {
-        continue;
-      }
-      if ((errno == EAGAIN || errno == EWOULDBLOCK) && fd < FD_SETSIZE) {
-        fd_set writable;
-        FD_ZERO(&writable);
-        FD_SET(fd, &writable);
-        ::select(fd + 1, nullptr, &writable, nullptr, nullptr);
-        continue;
-      }
-      return;  // the output is gone; nothing sensible is left to do
-    }
-    bytes.remove_prefix(static_cast<std::size_t>(n));
-  }
-}
 
 // Posted after the message of an effect asked for at start (Init's, and those
 // of the batches it yields), so the loop knows when they have all been handled.
@@ -246,7 +223,7 @@ RunResult EventLoop::run() {
     signalThread = std::thread(watchSignals, std::ref(*signals), queue, out, outputIsTerminal);
   }
 
-  FrameWriter writer([out](std::string_view bytes) { writeAll(out, bytes); });
+  FrameWriter writer([out](std::string_view bytes) { term::writeAll(out, bytes); });
   FramePacer pacer(std::chrono::duration_cast<Clock::duration>(options.frameInterval));
   std::optional<std::string> pending;  // a frame held back by the pacer
   bool altScreen = false;
@@ -285,7 +262,7 @@ RunResult EventLoop::run() {
   std::array<void*, 64> stack{};
   int stackDepth = 0;
 
-  writeAll(out, kHideCursor);
+  term::writeAll(out, kHideCursor);
   try {
     Effect initEffect = model.init();
     if (initEffect) {
@@ -352,7 +329,7 @@ RunResult EventLoop::run() {
       }
       if (message->is<EnterAltScreenMessage>() && !altScreen) {
         altScreen = true;
-        writeAll(out, kEnterAltScreen);
+        term::writeAll(out, kEnterAltScreen);
         writer.reset();
       }
       if (const auto* size = message->as<WindowSizeEvent>()) {
@@ -390,16 +367,16 @@ RunResult EventLoop::run() {
     signalThread.join();
     signals.reset();
   }
-  writeAll(out, kShowCursor);
+  term::writeAll(out, kShowCursor);
   if (altScreen) {
-    writeAll(out, kLeaveAltScreen);
+    term::writeAll(out, kLeaveAltScreen);
   }
   if (rawMode) {
     rawMode->restore();
   }
 
   if (fault) {
-    writeAll(out, "Caught panic:\n\n" + *fault + "\n\nRestoring terminal...\n\n");
+    term::writeAll(out, "Caught panic:\n\n" + *fault + "\n\nRestoring terminal...\n\n");
     ::backtrace_symbols_fd(stack.data(), stackDepth, STDERR_FILENO);
     return {};
   }

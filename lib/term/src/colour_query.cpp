@@ -30,18 +30,6 @@ std::optional<std::uint8_t> channel(std::string_view component) {
   return static_cast<std::uint8_t>(high * 16 + low);
 }
 
-bool writeAll(int fd, std::string_view bytes) {
-  while (!bytes.empty()) {
-    const ssize_t n = ::write(fd, bytes.data(), bytes.size());
-    if (n == -1) {
-      if (errno == EINTR || errno == EAGAIN) continue;
-      return false;
-    }
-    bytes.remove_prefix(static_cast<std::size_t>(n));
-  }
-  return true;
-}
-
 // One byte, waiting at most `limit` for it (select, so a terminal device
 // works on every system). False on time-out, end of input or error.
 bool readByte(int fd, std::chrono::milliseconds limit, char& byte) {

@@ -2,6 +2,7 @@
 
 #include <fcntl.h>
 #include <sys/ioctl.h>
+#include <sys/select.h>
 #include <unistd.h>
 #include <cerrno>
 #include <cstring>
@@ -10,6 +11,25 @@
 namespace vantor::term {
 
 bool isTerminal(int fd) { return fd >= 0 && ::isatty(fd) == 1; }
+
+bool writeAll(int fd, std::string_view bytes) {
+  while (!bytes.empty()) {
+    const ssize_t n = ::write(fd, bytes.data(), bytes.size());
+    if (n < 0) {
+      if (errno == EINTR) continue;
+      if ((errno == EAGAIN || errno == EWOULDBLOCK) && fd < FD_SETSIZE) {
+        fd_set writable;
+        FD_ZERO(&writable);
+        FD_SET(fd, &writable);
+        ::select(fd + 1, nullptr, &writable, nullptr, nullptr);
+        continue;
+      }
+      return false;
+    }
+    bytes.remove_prefix(static_cast<std::size_t>(n));
+  }
+  return true;
+}
 
 std::optional<Size> size(int fd, Error* error) {
   winsize ws{};

@@ -5,6 +5,7 @@
 #include <termios.h>
 #include <optional>
 #include <string>
+#include <string_view>
 
 namespace vantor::term {
 
@@ -21,6 +22,10 @@ struct Size {
 };
 
 bool isTerminal(int fd);
+// Writes all of `bytes` (in one write() unless the descriptor takes them in
+// parts), retrying on interruption and waiting in select() while a
+// non-blocking descriptor is full. False when the descriptor fails.
+bool writeAll(int fd, std::string_view bytes);
 // nullopt with `error` filled ("reading the terminal size: <reason>") when the
 // size cannot be read.
 std::optional<Size> size(int fd, Error* error = nullptr);
