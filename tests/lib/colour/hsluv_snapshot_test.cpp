@@ -216,7 +216,7 @@ double hueDifference(double a, double b) {
 }
 
 TEST(HsluvSnapshot, EveryEntryAgreesWithTheReference) {
-  const std::string path = VANTOR_SOURCE_DIR "/../shared/testdata/hsluv-snapshot-rev4.json";
+  const std::string path = VANTOR_SOURCE_DIR "/tests/data/hsluv-snapshot-rev4.json";
   const std::string text = readFile(path);
   ASSERT_FALSE(text.empty()) << "cannot read " << path;
   Node root;
