@@ -20,7 +20,7 @@ struct CaptureOptions {
   std::size_t maxBytes = std::size_t{1} << 20U;
   // "NAME=value" entries the command runs with, and whose PATH finds it;
   // absent: this process's environment.
-  std::optional<std::vector<std::string>> environment;
+  std::optional<std::vector<std::string>> environment{};
 };
 
 enum class CaptureStatus {

@@ -17,7 +17,7 @@ struct ReadOptions {
   std::size_t maxBytes = std::size_t{1} << 20U;  // a longer clipboard is a failure
   // "NAME=value" entries that choose the command (PATH, WAYLAND_DISPLAY,
   // DISPLAY) and that it runs with; absent: this process's environment.
-  std::optional<std::vector<std::string>> environment;
+  std::optional<std::vector<std::string>> environment{};
 };
 
 struct ReadResult {
