@@ -18,7 +18,9 @@
 #include <cstdlib>
 #include <thread>
 
-extern char** environ;  // NOLINT(readability-redundant-declaration): POSIX declares it nowhere
+// POSIX declares it in no header.
+extern char**
+    environ;  // NOLINT(readability-redundant-declaration,cppcoreguidelines-avoid-non-const-global-variables)
 
 namespace vantor::clipboard {
 
@@ -225,7 +227,8 @@ std::optional<std::string> findExecutable(std::string_view name, std::string_vie
   std::size_t start = 0;
   for (;;) {
     const std::size_t colon = path.find(':', start);
-    std::string_view dir = path.substr(start, colon == std::string_view::npos ? path.npos : colon - start);
+    std::string_view dir =
+        path.substr(start, colon == std::string_view::npos ? std::string_view::npos : colon - start);
     if (dir.empty()) dir = ".";
     std::string candidate(dir);
     candidate += '/';
@@ -254,8 +257,8 @@ CaptureResult captureOutput(const std::vector<std::string>& argv, const CaptureO
     return result;
   }
 
-  int ends[2];
-  if (::pipe(ends) != 0) {
+  std::array<int, 2> ends{};
+  if (::pipe(ends.data()) != 0) {
     result.error = errno;
     return result;
   }

@@ -19,7 +19,7 @@ using loop::Message;
 namespace {
 
 // Process-wide, so one input never takes another's ticks or pastes.
-std::atomic<int> nextInputId{1};
+std::atomic<int> nextInputId{1};  // NOLINT(cppcoreguidelines-avoid-non-const-global-variables)
 
 bool blank(char32_t c) { return text::isWhiteSpace(c); }
 

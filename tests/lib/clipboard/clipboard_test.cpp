@@ -48,7 +48,9 @@ ReadResult readWith(const StandInDirectory& dir, ReadOptions options = {}) {
 class ReadTextTest : public ::testing::Test {
  protected:
   void standIn(const std::string& body) const { clipboard::standIn(dir_, body); }
-  [[nodiscard]] ReadResult read(ReadOptions options = {}) const { return readWith(dir_, std::move(options)); }
+  [[nodiscard]] ReadResult read() const {
+    return readWith(dir_, {.timeLimit = 30s, .maxBytes = 1024, .environment = {}});
+  }
   void TearDown() override { EXPECT_TRUE(noChildLeft()); }
 
   StandInDirectory dir_;
@@ -63,10 +65,11 @@ TEST_F(ReadTextTest, TheClipboardTextAsWritten) {
 }
 
 TEST_F(ReadTextTest, FailuresGiveNoText) {
-  const struct {
+  struct FailureCase {
     const char* what;
     const char* script;  // null: no stand-in at all
-  } cases[] = {
+  };
+  const std::vector<FailureCase> cases = {
       {"no command", nullptr},
       {"non-zero exit", "printf partial; exit 1"},
       {"a signal", "kill -KILL $$"},
@@ -86,17 +89,17 @@ TEST_F(ReadTextTest, FailuresGiveNoText) {
 
 #ifndef __APPLE__
 TEST_F(ReadTextTest, TheFirstCommandFoundIsTheOneRun) {
-  dir_.write("xsel", "printf 'xsel'; for a in \"$@\"; do printf ' %s' \"$a\"; done");
+  dir_.write("xsel", R"(printf 'xsel'; for a in "$@"; do printf ' %s' "$a"; done)");
   ReadResult r = read();
   ASSERT_TRUE(r.text.has_value()) << r.failure;
   EXPECT_EQ(*r.text, "xsel --clipboard --output");
 
-  dir_.write("xclip", "printf 'xclip'; for a in \"$@\"; do printf ' %s' \"$a\"; done");
+  dir_.write("xclip", R"(printf 'xclip'; for a in "$@"; do printf ' %s' "$a"; done)");
   r = read();
   ASSERT_TRUE(r.text.has_value()) << r.failure;
   EXPECT_EQ(*r.text, "xclip -selection clipboard -o");
 
-  dir_.write("wl-paste", "printf 'wl-paste'; for a in \"$@\"; do printf ' %s' \"$a\"; done");
+  dir_.write("wl-paste", R"(printf 'wl-paste'; for a in "$@"; do printf ' %s' "$a"; done)");
   r = read();
   ASSERT_TRUE(r.text.has_value()) << r.failure;
   EXPECT_EQ(*r.text, "wl-paste --no-newline");

@@ -53,9 +53,9 @@ const style::Output trueColour{.profile = colour::Profile::trueColour,
                                .hasDarkBackground = [] { return true; }};
 
 struct EditCase {
-  const char* keys;  // one key name, or several separated by ","
-  const char* before;
-  const char* after;
+  std::string keys;  // one key name, or several separated by ","
+  std::string before;
+  std::string after;
 };
 
 std::vector<std::string> keyList(const std::string& keys) {
@@ -70,21 +70,21 @@ std::vector<std::string> keyList(const std::string& keys) {
 }
 
 // No-break space, ideographic space and em space are blanks as much as " ".
-#define NBSP "\u00A0"
-#define IDEO "\u3000"
-#define EM "\u2003"
+const std::string NBSP = "\u00A0";
+const std::string IDEO = "\u3000";
+const std::string EM = "\u2003";
 
-const EditCase editCases[] = {
+const std::vector<EditCase> editCases = {
     // delete a word backward: blanks, then the word; the blank before it stays
     {"alt+backspace", "foo bar|", "foo |"},
     {"ctrl+w", "foo bar  |", "foo |"},
-    {"ctrl+w", "foo" NBSP "bar|", "foo" NBSP "|"},
+    {"ctrl+w", "foo" + NBSP + "bar|", "foo" + NBSP + "|"},
     {"ctrl+w", "  foo|", "  |"},
     {"ctrl+w", "foo|", "|"},
-    {"ctrl+w", "foo" IDEO EM "|bar", "|bar"},
+    {"ctrl+w", "foo" + IDEO + EM + "|bar", "|bar"},
     {"ctrl+w", "fo|o bar", "|o bar"},
     {"ctrl+w", "|foo", "|foo"},
-    {"ctrl+w", IDEO " |x", "|x"},
+    {"ctrl+w", IDEO + " |x", "|x"},
     // one character backward
     {"backspace", "ab|c", "a|c"},
     {"ctrl+h", "Wei\u00DF|wurst", "Wei|wurst"},
@@ -92,7 +92,7 @@ const EditCase editCases[] = {
     // move a word backward
     {"alt+left", "foo bar|", "foo |bar"},
     {"alt+b", "foo bar  |", "foo |bar  "},
-    {"alt+b", "foo" EM NBSP "|bar", "|foo" EM NBSP "bar"},
+    {"alt+b", "foo" + EM + NBSP + "|bar", "|foo" + EM + NBSP + "bar"},
     {"alt+b", "foo|", "|foo"},
     {"alt+b", "|foo", "|foo"},
     {"alt+b,alt+b", "a b c|", "a |b c"},
@@ -104,8 +104,8 @@ const EditCase editCases[] = {
     // move a word forward
     {"alt+right", "|foo bar", "foo| bar"},
     {"alt+f", "foo| bar", "foo bar|"},
-    {"alt+f", "foo|" NBSP IDEO "bar baz", "foo" NBSP IDEO "bar| baz"},
-    {"alt+f", "foo " IDEO "|", "foo " IDEO "|"},
+    {"alt+f", "foo|" + NBSP + IDEO + "bar baz", "foo" + NBSP + IDEO + "bar| baz"},
+    {"alt+f", "foo " + IDEO + "|", "foo " + IDEO + "|"},
     {"alt+f", "fo|o", "foo|"},
     // start and end
     {"home", "ab|c", "|abc"},
@@ -125,8 +125,8 @@ const EditCase editCases[] = {
     {"alt+delete", "|foo bar", "| bar"},
     {"alt+d", "foo| bar", "foo|"},
     {"alt+d", "f|oo bar", "f| bar"},
-    {"alt+d", "foo|" NBSP IDEO " bar baz", "foo| baz"},
-    {"alt+d", "foo|" EM, "foo|"},
+    {"alt+d", "foo|" + NBSP + IDEO + " bar baz", "foo| baz"},
+    {"alt+d", "foo|" + EM, "foo|"},
     {"alt+d", "foo bar|", "foo bar|"},
     // anything else inserts its characters; special keys carry none
     {"b", "a|c", "ab|c"},
@@ -138,7 +138,7 @@ const EditCase editCases[] = {
 
 TEST(TextInputEditing, EveryRowOfTheTable) {
   for (const auto& c : editCases) {
-    SCOPED_TRACE(std::string(c.keys) + " on \"" + c.before + "\"");
+    SCOPED_TRACE(c.keys + " on \"" + c.before + "\"");
     TextInput input = marked(c.before);
     for (const auto& name : keyList(c.keys)) (void)input.update(press(name));
     EXPECT_EQ(marks(input), c.after);
@@ -168,7 +168,7 @@ struct SanitiseCase {
 };
 
 TEST(TextInputSanitising, DropsWhatCannotBeShown) {
-  const SanitiseCase cases[] = {
+  const std::vector<SanitiseCase> cases = {
       {"CR, LF and tab: one blank each", "a\rb\nc\td\r\n", U"a b c d  "},
       {"an escape sequence loses its ESC", "\x1b[31mred\x1b]0;t\x07", U"[31mred]0;t"},
       {"C0 controls and DEL", std::string("x\0\x01\x1f\x7fy", 6), U"xy"},
