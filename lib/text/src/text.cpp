@@ -329,25 +329,24 @@ std::size_t escapeSequenceLength(std::string_view bytes) {
   return escapeEnd(bytes, 0);
 }
 
-bool isSpace(char32_t r) {
+bool isWhiteSpace(char32_t r) {
   switch (r) {
-    case 0x09:
-    case 0x0A:
-    case 0x0B:
-    case 0x0C:
-    case 0x0D:
     case 0x20:
     case 0x85:
+    case 0xA0:
     case 0x1680:
     case 0x2028:
     case 0x2029:
+    case 0x202F:
     case 0x205F:
     case 0x3000:
       return true;
     default:
-      return r >= 0x2000 && r <= 0x200A && r != 0x2007;
+      return (r >= 0x09 && r <= 0x0D) || (r >= 0x2000 && r <= 0x200A);
   }
 }
+
+bool isSpace(char32_t r) { return isWhiteSpace(r) && r != 0xA0 && r != 0x2007 && r != 0x202F; }
 
 // ---- East Asian width ----
 
@@ -373,7 +372,8 @@ bool eastAsianWidth() {
   std::call_once(once, [] {
     int undecided = -1;
     // An override made before the first use wins over the environment.
-    eastAsianSetting().compare_exchange_strong(undecided, decideFromEnvironment() ? 1 : 0, std::memory_order_acq_rel);
+    eastAsianSetting().compare_exchange_strong(undecided, decideFromEnvironment() ? 1 : 0,
+                                               std::memory_order_acq_rel);
   });
   return eastAsianSetting().load(std::memory_order_acquire) != 0;
 }
@@ -425,7 +425,8 @@ int textWidth(std::string_view text) {
   std::size_t start = 0;
   while (true) {
     const std::size_t nl = text.find('\n', start);
-    const std::string_view line = text.substr(start, nl == std::string_view::npos ? std::string_view::npos : nl - start);
+    const std::string_view line =
+        text.substr(start, nl == std::string_view::npos ? std::string_view::npos : nl - start);
     widest = std::max(widest, lineWidth(line));
     if (nl == std::string_view::npos) {
       break;

@@ -135,5 +135,25 @@ TEST(Utf8, WhiteSpace) {
   }
 }
 
+// The whole White_Space property, and nothing that only looks blank: the
+// zero-width space, the byte order mark and U+180E (white space until
+// Unicode 6.3).
+TEST(Utf8, UnicodeWhiteSpaceProperty) {
+  const std::u32string whiteSpace =
+      U"\t\n\v\f\r \u0085\u00A0\u1680\u2000\u2001\u2002\u2003\u2004\u2005\u2006\u2007\u2008\u2009\u200A"
+      U"\u2028\u2029\u202F\u205F\u3000";
+  ASSERT_EQ(whiteSpace.size(), 25U);
+  int count = 0;
+  for (char32_t r = 0; r < 0x11000; ++r) {
+    const bool expected = whiteSpace.find(r) != std::u32string::npos;
+    EXPECT_EQ(isWhiteSpace(r), expected) << std::hex << static_cast<unsigned>(r);
+    const bool noBreak = r == 0xA0 || r == 0x2007 || r == 0x202F;
+    EXPECT_EQ(isSpace(r), expected && !noBreak) << std::hex << static_cast<unsigned>(r);
+    count += isWhiteSpace(r) ? 1 : 0;
+  }
+  EXPECT_EQ(count, 25);
+  for (const char32_t r : {U'\u200B', U'\uFEFF', U'\u180E', U'\U0010FFFF'}) EXPECT_FALSE(isWhiteSpace(r));
+}
+
 }  // namespace
 }  // namespace vantor::text

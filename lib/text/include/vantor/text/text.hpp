@@ -36,8 +36,12 @@ std::string encodeUtf8(std::u32string_view runes);
 // or the whole rest when no letter follows.
 std::size_t escapeSequenceLength(std::string_view bytes);
 
-// Unicode white space (newlines included), without the no-break spaces
-// U+00A0, U+2007 and U+202F.
+// Unicode white space: the 25 characters of the White_Space property,
+// newlines and the no-break spaces included. What editing takes for the blank
+// between words.
+bool isWhiteSpace(char32_t rune);
+// White space where a line may break: isWhiteSpace without the no-break
+// spaces U+00A0, U+2007 and U+202F, which hold their neighbours together.
 bool isSpace(char32_t rune);
 
 // East Asian width: ambiguous-width characters count 2 while it is in effect.

@@ -1,0 +1,63 @@
+#pragma once
+// Runs a command directly (no shell) and captures its standard output, with a
+// time limit and a bound on the bytes read. Safe to call from any thread: it
+// changes no process-wide state (signal dispositions, SIGCHLD included, stay
+// as they are) and waits for its own child only, which is always reaped.
+
+#include <chrono>
+#include <cstddef>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace vantor::clipboard {
+
+struct CaptureOptions {
+  // From the start of the command; then it is killed.
+  std::chrono::milliseconds timeLimit{2000};
+  // More output than this kills the command.
+  std::size_t maxBytes = std::size_t{1} << 20U;
+  // "NAME=value" entries the command runs with, and whose PATH finds it;
+  // absent: this process's environment.
+  std::optional<std::vector<std::string>> environment{};
+};
+
+enum class CaptureStatus {
+  exited,      // ran to its end; exitCode says how
+  notStarted,  // not found, not executable, or no resources to start it
+  signalled,   // ended by a signal it was not sent here
+  timedOut,    // killed at the time limit
+  tooLong,     // killed once its output passed maxBytes
+  failed,      // a pipe, select() or wait failure here
+};
+
+struct CaptureResult {
+  CaptureStatus status = CaptureStatus::failed;
+  int exitCode = -1;   // when exited
+  int signal = 0;      // when signalled
+  int error = 0;       // errno, when notStarted or failed
+  std::string output;  // what was read: all of it when exited, at most maxBytes
+  [[nodiscard]] bool succeeded() const { return status == CaptureStatus::exited && exitCode == 0; }
+};
+
+// Runs argv[0] with the arguments argv. A name without "/" is looked up on
+// the PATH of the environment the command gets. Standard input is /dev/null
+// (a command that reads it sees the end at once, and never the terminal's
+// keys), standard error is discarded. The command gets a process group of its
+// own, so a kill at the limit also reaches what it started.
+CaptureResult captureOutput(const std::vector<std::string>& argv, const CaptureOptions& options = {});
+
+// The executable `name` stands for on `path` (a PATH value; an empty entry is
+// the current directory), or nullopt. A name with "/" is taken as it is when
+// it is executable.
+std::optional<std::string> findExecutable(std::string_view name, std::string_view path);
+
+// The value of `name` in "NAME=value" entries, or nullopt when absent.
+std::optional<std::string_view> environmentValue(const std::vector<std::string>& environment,
+                                                 std::string_view name);
+
+// This process's environment as "NAME=value" entries.
+std::vector<std::string> processEnvironment();
+
+}  // namespace vantor::clipboard

@@ -1,0 +1,185 @@
+#pragma once
+// TextInput: a one-line text input with a prompt, a character limit, a visible
+// window that follows the cursor, a blinking cursor and pasting from the
+// clipboard. A value with update() and view(): the text is held as characters
+// (code points), and positions count characters, not bytes.
+//
+// Copies share their identity and the running blink timer, as successive
+// states of one input do; everything else of a copy is its own.
+
+#include <chrono>
+#include <cstddef>
+#include <functional>
+#include <memory>
+#include <optional>
+#include <string>
+#include <string_view>
+
+#include <vantor/list/key_binding.hpp>
+#include <vantor/loop/message.hpp>
+#include <vantor/style/style.hpp>
+
+namespace vantor::list {
+
+namespace detail {
+class OneShotTimer;
+}
+
+// Starts the blink timer of the input with this identity (0: of any focused
+// input). focus() yields it.
+struct BlinkStart {
+  int id = 0;
+};
+// Yielded when a blink timer runs out; flips the phase only when it names the
+// input and its newest timer.
+struct BlinkTick {
+  int id = 0;
+  int sequence = 0;
+};
+// Yielded by the paste effect: the clipboard's text, or nullopt when it could
+// not be read (which changes nothing). Id 0 goes to any focused input.
+struct PasteResult {
+  int id = 0;
+  std::optional<std::string> text;
+};
+
+// The editing keys. A key acts by the first binding, in this order, that
+// holds its name; any other key inserts its characters. The word-wise moves
+// and deletes take any Unicode white space (text::isWhiteSpace, no-break
+// spaces included) for the blanks between words.
+struct TextInputKeyMap {
+  KeyBinding deleteWordBackward;       // alt+backspace, ctrl+w
+  KeyBinding deleteCharacterBackward;  // backspace, ctrl+h
+  KeyBinding wordBackward;             // alt+left, alt+b
+  KeyBinding characterBackward;        // left, ctrl+b
+  KeyBinding wordForward;              // alt+right, alt+f
+  KeyBinding characterForward;         // right, ctrl+f
+  KeyBinding lineStart;                // home, ctrl+a
+  KeyBinding deleteCharacterForward;   // delete, ctrl+d
+  KeyBinding lineEnd;                  // end, ctrl+e
+  KeyBinding deleteAfterCursor;        // ctrl+k
+  KeyBinding deleteBeforeCursor;       // ctrl+u
+  KeyBinding paste;                    // ctrl+v
+  KeyBinding deleteWordForward;        // alt+delete, alt+d
+};
+TextInputKeyMap defaultTextInputKeyMap();
+
+enum class CursorPhase { visible, hidden };
+
+struct TextInputStyles {
+  style::Style prompt{};
+  // The cursor's colour: the cursor cell is drawn in reverse video with it
+  // in the visible phase, and plainly in the hidden one.
+  style::Style cursor{};
+};
+
+struct TextInputOptions {
+  std::string prompt = "> ";
+  std::size_t charLimit = 64;  // characters; 0: no limit
+  int width = 0;               // field width in cells; 0 or less: the whole text is visible
+  std::chrono::milliseconds blinkInterval{530};
+  bool focused = true;
+  TextInputStyles styles{};
+  // Reads the clipboard for the paste key, on the effect's task; nullopt is
+  // a failure. Absent: the system clipboard.
+  std::function<std::optional<std::string>()> readClipboard{};
+};
+
+// Typed or pasted text as it may enter an input: U+FFFD (and so every byte
+// that is not UTF-8) and the control characters 0-31 and 127-159 dropped,
+// except carriage return, line feed and tab, which each become one blank.
+// At most `maxCharacters` characters are kept (0: all).
+std::u32string sanitizeInput(std::string_view utf8, std::size_t maxCharacters = 0);
+
+class TextInput {
+ public:
+  explicit TextInput(TextInputOptions options = {});
+
+  // The text, as UTF-8 and as characters.
+  [[nodiscard]] std::string value() const;
+  [[nodiscard]] const std::u32string& characters() const { return text_; }
+  // Replaces the text (sanitised, cut to the limit) and puts the cursor at
+  // its end.
+  void setValue(std::string_view utf8);
+  // Empty text, cursor at 0.
+  void reset();
+  // Inserts sanitised text at the cursor, as much as the limit leaves room
+  // for, and moves the cursor after it; false when nothing went in.
+  bool insert(std::string_view utf8);
+
+  [[nodiscard]] std::size_t cursor() const { return cursor_; }
+  void setCursor(std::size_t position);  // kept within 0..length
+  void cursorStart() { setCursor(0); }
+  void cursorEnd() { setCursor(text_.size()); }
+
+  // Focus: only a focused input takes messages and blinks. focus() shows the
+  // cursor and returns the effect that starts its blinking; blur() hides it
+  // and stops the blinking, so nothing wakes for it any more.
+  [[nodiscard]] loop::Effect focus();
+  void blur();
+  [[nodiscard]] bool focused() const { return focused_; }
+
+  // Lowering the limit below the length cuts the text.
+  void setCharLimit(std::size_t limit);
+  [[nodiscard]] std::size_t charLimit() const { return charLimit_; }
+  void setWidth(int cells);
+  [[nodiscard]] int width() const { return width_; }
+  // The visible part: characters [windowStart, windowEnd).
+  [[nodiscard]] std::size_t windowStart() const { return windowStart_; }
+  [[nodiscard]] std::size_t windowEnd() const { return windowEnd_; }
+
+  void setPrompt(std::string prompt) { prompt_ = std::move(prompt); }
+  [[nodiscard]] const std::string& prompt() const { return prompt_; }
+  void setStyles(TextInputStyles styles);
+  [[nodiscard]] const TextInputStyles& styles() const { return styles_; }
+  [[nodiscard]] TextInputKeyMap& keys() { return keys_; }
+  [[nodiscard]] const TextInputKeyMap& keys() const { return keys_; }
+
+  [[nodiscard]] int id() const { return id_; }
+  [[nodiscard]] CursorPhase cursorPhase() const { return phase_; }
+  // Numbers the newest blink timer; a tick of any other is ignored.
+  [[nodiscard]] int blinkSequence() const { return blinkSequence_; }
+  [[nodiscard]] std::chrono::milliseconds blinkInterval() const { return blinkInterval_; }
+
+  // Keys (while focused), PasteResult and the blink messages; everything
+  // else changes nothing. A move of the cursor shows it and restarts the
+  // blink timer; the paste key returns the paste effect.
+  loop::Effect update(const loop::Message& msg);
+
+  // Prompt, visible part, cursor cell and the blanks that fill the field:
+  // prompt width + field width + 1 columns when the field width is above 0
+  // and the visible part fits it.
+  [[nodiscard]] std::string view() const;
+  [[nodiscard]] std::string view(const style::Output& output) const;
+
+ private:
+  loop::Effect handleKey(const loop::KeyEvent& key);
+  loop::Effect showCursor();
+  loop::Effect startBlinkTimer();
+  void stopBlinkTimer();
+  [[nodiscard]] loop::Effect pasteEffect() const;
+  void deleteWordBackward();
+  void deleteWordForward();
+  void fitWindow();
+
+  std::u32string text_;
+  std::size_t cursor_ = 0;
+  std::size_t windowStart_ = 0;
+  std::size_t windowEnd_ = 0;
+  std::size_t charLimit_;
+  int width_;
+  std::string prompt_;
+  TextInputStyles styles_;
+  style::Style cursorCell_;  // styles_.cursor in reverse video
+  TextInputKeyMap keys_ = defaultTextInputKeyMap();
+  std::function<std::optional<std::string>()> readClipboard_;
+
+  int id_;
+  bool focused_;
+  CursorPhase phase_;
+  int blinkSequence_ = 0;
+  std::chrono::milliseconds blinkInterval_;
+  std::shared_ptr<detail::OneShotTimer> blinkTimer_;
+};
+
+}  // namespace vantor::list

@@ -1,0 +1,329 @@
+// TextInput: editing, sanitising, the visible window, blinking and drawing.
+
+#include <vantor/list/text_input.hpp>
+
+#include <algorithm>
+#include <atomic>
+
+#include <vantor/clipboard/clipboard.hpp>
+#include <vantor/loop/key.hpp>
+#include <vantor/text/text.hpp>
+
+#include "internal.hpp"
+
+namespace vantor::list {
+
+using loop::Effect;
+using loop::Message;
+
+namespace {
+
+// Process-wide, so one input never takes another's ticks or pastes.
+std::atomic<int> nextInputId{1};  // NOLINT(cppcoreguidelines-avoid-non-const-global-variables)
+
+bool blank(char32_t c) { return text::isWhiteSpace(c); }
+
+int cells(std::u32string_view characters) {
+  int w = 0;
+  for (const char32_t c : characters) w += text::runeWidth(c);
+  return w;
+}
+
+}  // namespace
+
+std::u32string sanitizeInput(std::string_view utf8, std::size_t maxCharacters) {
+  std::u32string out;
+  while (!utf8.empty() && (maxCharacters == 0 || out.size() < maxCharacters)) {
+    const text::DecodedRune d = text::decodeRune(utf8);
+    utf8.remove_prefix(static_cast<std::size_t>(std::max(d.length, 1)));
+    const char32_t c = d.valid ? d.rune : U'\uFFFD';
+    if (c == U'\r' || c == U'\n' || c == U'\t') {
+      out.push_back(U' ');
+    } else if (c != U'\uFFFD' && c >= 32 && (c < 127 || c > 159)) {
+      out.push_back(c);
+    }
+  }
+  return out;
+}
+
+TextInputKeyMap defaultTextInputKeyMap() {
+  TextInputKeyMap k;
+  k.deleteWordBackward = newKeyBinding({"alt+backspace", "ctrl+w"}, "", "");
+  k.deleteCharacterBackward = newKeyBinding({"backspace", "ctrl+h"}, "", "");
+  k.wordBackward = newKeyBinding({"alt+left", "alt+b"}, "", "");
+  k.characterBackward = newKeyBinding({"left", "ctrl+b"}, "", "");
+  k.wordForward = newKeyBinding({"alt+right", "alt+f"}, "", "");
+  k.characterForward = newKeyBinding({"right", "ctrl+f"}, "", "");
+  k.lineStart = newKeyBinding({"home", "ctrl+a"}, "", "");
+  k.deleteCharacterForward = newKeyBinding({"delete", "ctrl+d"}, "", "");
+  k.lineEnd = newKeyBinding({"end", "ctrl+e"}, "", "");
+  k.deleteAfterCursor = newKeyBinding({"ctrl+k"}, "", "");
+  k.deleteBeforeCursor = newKeyBinding({"ctrl+u"}, "", "");
+  k.paste = newKeyBinding({"ctrl+v"}, "", "");
+  k.deleteWordForward = newKeyBinding({"alt+delete", "alt+d"}, "", "");
+  return k;
+}
+
+TextInput::TextInput(TextInputOptions options)
+    : charLimit_(options.charLimit),
+      width_(options.width),
+      prompt_(std::move(options.prompt)),
+      readClipboard_(std::move(options.readClipboard)),
+      id_(nextInputId.fetch_add(1, std::memory_order_relaxed)),
+      focused_(options.focused),
+      phase_(options.focused ? CursorPhase::visible : CursorPhase::hidden),
+      blinkInterval_(options.blinkInterval) {
+  setStyles(std::move(options.styles));
+}
+
+// --- text and cursor ---------------------------------------------------------
+
+std::string TextInput::value() const { return text::encodeUtf8(text_); }
+
+void TextInput::setValue(std::string_view utf8) {
+  text_ = sanitizeInput(utf8, charLimit_);
+  cursor_ = text_.size();
+  fitWindow();
+}
+
+void TextInput::reset() {
+  text_.clear();
+  cursor_ = 0;
+  fitWindow();
+}
+
+bool TextInput::insert(std::string_view utf8) {
+  if (charLimit_ > 0 && text_.size() >= charLimit_) return false;
+  const std::u32string admitted = sanitizeInput(utf8, charLimit_ > 0 ? charLimit_ - text_.size() : 0);
+  if (admitted.empty()) return false;
+  text_.insert(cursor_, admitted);
+  cursor_ += admitted.size();
+  fitWindow();
+  return true;
+}
+
+void TextInput::setCursor(std::size_t position) {
+  cursor_ = std::min(position, text_.size());
+  fitWindow();
+}
+
+void TextInput::setCharLimit(std::size_t limit) {
+  charLimit_ = limit;
+  if (limit > 0 && text_.size() > limit) {
+    text_.resize(limit);
+    cursor_ = std::min(cursor_, text_.size());
+  }
+  fitWindow();
+}
+
+void TextInput::setWidth(int cells) {
+  width_ = cells;
+  fitWindow();
+}
+
+void TextInput::setStyles(TextInputStyles styles) {
+  styles_ = std::move(styles);
+  cursorCell_ = styles_.cursor.reverse(true);
+}
+
+// Blanks before the cursor, then the word before those; the blank before the
+// word stays. At the start of the text everything before the cursor goes.
+void TextInput::deleteWordBackward() {
+  std::size_t i = cursor_;
+  while (i > 0 && blank(text_[i - 1])) --i;
+  while (i > 0 && !blank(text_[i - 1])) --i;
+  text_.erase(i, cursor_ - i);
+  cursor_ = i;
+}
+
+// The character under the cursor, the blanks after it, then the word after
+// those; the cursor stays.
+void TextInput::deleteWordForward() {
+  const std::size_t n = text_.size();
+  std::size_t i = cursor_;
+  if (i < n) ++i;
+  while (i < n && blank(text_[i])) ++i;
+  while (i < n && !blank(text_[i])) ++i;
+  text_.erase(cursor_, i - cursor_);
+}
+
+Effect TextInput::handleKey(const loop::KeyEvent& key) {
+  const std::string name = loop::keyName(key);
+  const std::size_t before = cursor_;
+  const std::size_t n = text_.size();
+  const TextInputKeyMap& k = keys_;
+  Effect effect;
+  if (k.deleteWordBackward.holds(name)) {
+    deleteWordBackward();
+  } else if (k.deleteCharacterBackward.holds(name)) {
+    if (cursor_ > 0) text_.erase(--cursor_, 1);
+  } else if (k.wordBackward.holds(name)) {
+    while (cursor_ > 0 && blank(text_[cursor_ - 1])) --cursor_;
+    while (cursor_ > 0 && !blank(text_[cursor_ - 1])) --cursor_;
+  } else if (k.characterBackward.holds(name)) {
+    if (cursor_ > 0) --cursor_;
+  } else if (k.wordForward.holds(name)) {
+    while (cursor_ < n && blank(text_[cursor_])) ++cursor_;
+    while (cursor_ < n && !blank(text_[cursor_])) ++cursor_;
+  } else if (k.characterForward.holds(name)) {
+    if (cursor_ < n) ++cursor_;
+  } else if (k.lineStart.holds(name)) {
+    cursor_ = 0;
+  } else if (k.deleteCharacterForward.holds(name)) {
+    if (cursor_ < n) text_.erase(cursor_, 1);
+  } else if (k.lineEnd.holds(name)) {
+    cursor_ = n;
+  } else if (k.deleteAfterCursor.holds(name)) {
+    text_.erase(cursor_);
+  } else if (k.deleteBeforeCursor.holds(name)) {
+    text_.erase(0, cursor_);
+    cursor_ = 0;
+  } else if (k.paste.holds(name)) {
+    effect = pasteEffect();
+  } else if (k.deleteWordForward.holds(name)) {
+    deleteWordForward();
+  } else if (key.kind == loop::KeyKind::characters || key.kind == loop::KeyKind::space) {
+    (void)insert(key.characters);
+  }
+  fitWindow();
+  if (cursor_ != before) return showCursor();
+  return effect;
+}
+
+// --- the visible window ------------------------------------------------------
+
+// The window holds as many whole characters as fit the field; a wide
+// character that would cross the field's edge stays outside.
+void TextInput::fitWindow() {
+  const std::size_t n = text_.size();
+  const std::u32string_view t = text_;
+  if (width_ <= 0 || cells(t) <= width_) {
+    windowStart_ = 0;
+    windowEnd_ = n;
+    return;
+  }
+  windowEnd_ = std::min(windowEnd_, n);
+  windowStart_ = std::min(windowStart_, windowEnd_);
+  if (cursor_ < windowStart_) {
+    windowStart_ = cursor_;
+    int w = 0;
+    std::size_t end = windowStart_;
+    while (end < n && w + text::runeWidth(t[end]) <= width_) w += text::runeWidth(t[end++]);
+    windowEnd_ = end;
+  } else if (cursor_ >= windowEnd_) {
+    // The cursor cell follows the window: the field's extra column holds a
+    // narrow one, a wide one takes a column of the field as well.
+    windowEnd_ = cursor_;
+    const int cell = cursor_ < n ? text::runeWidth(t[cursor_]) : 1;
+    const int budget = std::min(width_, width_ + 1 - cell);
+    int w = 0;
+    std::size_t start = windowEnd_;
+    while (start > 0 && w + text::runeWidth(t[start - 1]) <= budget) w += text::runeWidth(t[--start]);
+    windowStart_ = start;
+  } else {
+    // The window stays, but an edit inside it, or a narrower field, may have
+    // made it too wide: give up characters after the cursor, then before it.
+    int w = cells(t.substr(windowStart_, windowEnd_ - windowStart_));
+    while (w > width_ && windowEnd_ > cursor_ + 1) w -= text::runeWidth(t[--windowEnd_]);
+    while (w > width_ && windowStart_ < cursor_) w -= text::runeWidth(t[windowStart_++]);
+  }
+}
+
+// --- focus and blinking ------------------------------------------------------
+
+Effect TextInput::focus() {
+  focused_ = true;
+  phase_ = CursorPhase::visible;
+  return [id = id_]() -> Message { return BlinkStart{id}; };
+}
+
+void TextInput::blur() {
+  focused_ = false;
+  phase_ = CursorPhase::hidden;
+  stopBlinkTimer();
+}
+
+Effect TextInput::showCursor() {
+  phase_ = CursorPhase::visible;
+  return startBlinkTimer();
+}
+
+void TextInput::stopBlinkTimer() {
+  if (blinkTimer_) blinkTimer_->stop();
+  blinkTimer_.reset();
+  ++blinkSequence_;  // a tick already on its way is stale
+}
+
+// The one place the blink waits. Once the loop serves timers this becomes
+// `loop::after(blinkInterval_, BlinkTick{...})`, with the cancel handle kept
+// in blinkTimer_ and stopped by stopBlinkTimer(). Until then the effect waits
+// on its own task for a deadline that stopping ends at once, yielding nothing.
+Effect TextInput::startBlinkTimer() {
+  stopBlinkTimer();
+  auto timer = std::make_shared<detail::OneShotTimer>(std::chrono::steady_clock::now() + blinkInterval_);
+  blinkTimer_ = timer;
+  const BlinkTick tick{.id = id_, .sequence = blinkSequence_};
+  return [timer = std::move(timer), tick]() -> Message {
+    if (!timer->wait()) return {};
+    return tick;
+  };
+}
+
+Effect TextInput::pasteEffect() const {
+  return [read = readClipboard_, id = id_]() -> Message {
+    std::optional<std::string> text = read ? read() : clipboard::readText().text;
+    return PasteResult{.id = id, .text = std::move(text)};
+  };
+}
+
+Effect TextInput::update(const Message& msg) {
+  if (!focused_) return {};
+  if (const auto* key = msg.as<loop::KeyEvent>()) return handleKey(*key);
+  if (const auto* paste = msg.as<PasteResult>()) {
+    if ((paste->id != 0 && paste->id != id_) || !paste->text) return {};
+    const std::size_t before = cursor_;
+    (void)insert(*paste->text);
+    return cursor_ != before ? showCursor() : Effect{};
+  }
+  if (const auto* start = msg.as<BlinkStart>()) {
+    if (start->id != 0 && start->id != id_) return {};
+    return startBlinkTimer();
+  }
+  if (const auto* tick = msg.as<BlinkTick>()) {
+    if (tick->id != id_ || tick->sequence != blinkSequence_) return {};
+    phase_ = phase_ == CursorPhase::visible ? CursorPhase::hidden : CursorPhase::visible;
+    return startBlinkTimer();
+  }
+  return {};
+}
+
+// --- drawing -----------------------------------------------------------------
+
+std::string TextInput::view() const { return view(style::standardOutput()); }
+
+std::string TextInput::view(const style::Output& output) const {
+  std::string out = styles_.prompt.render(output, prompt_);
+  const std::u32string_view t = text_;
+  const std::size_t start = windowStart_;
+  const std::size_t end = windowEnd_;
+  const bool inside = cursor_ >= start && cursor_ < end;
+  const std::size_t cursorAt = std::max(cursor_, start);
+  const std::u32string_view under = cursorAt < t.size() ? t.substr(cursorAt, 1) : U" ";
+
+  out += text::encodeUtf8(t.substr(start, std::min(cursorAt, end) - start));
+  const std::string cell = text::encodeUtf8(under);
+  out += phase_ == CursorPhase::visible ? cursorCell_.render(output, cell) : cell;
+  if (inside) out += text::encodeUtf8(t.substr(cursorAt + 1, end - cursorAt - 1));
+
+  // The field, plus one column for the cursor at the end of the text. A
+  // cursor cell after the visible part takes its own width of that, so a
+  // wide character there does not push the line past it.
+  const int visible = cells(t.substr(start, end - start));
+  if (width_ > 0 && visible <= width_) {
+    const int blanks = width_ + 1 - visible - (inside ? 0 : cells(under));
+    out.append(static_cast<std::size_t>(std::max(blanks, 0)), ' ');
+  }
+  return out;
+}
+
+}  // namespace vantor::list
