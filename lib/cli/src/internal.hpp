@@ -40,6 +40,10 @@ std::size_t commandWordIndex(const std::vector<std::string>& args);
 std::string parseFlags(Command& command, const std::vector<std::string>& args,
                        std::vector<std::string>& positional);
 
+// The use line as usage shows it: the parents' names, the command's use
+// line and " [flags]" where it applies.
+std::string useLine(const Command& command, std::string_view path);
+
 // Help and usage for a command whose path (from the root) is `path`.
 std::string usageText(const Command& command, std::string_view path);
 std::string helpText(const Command& command, std::string_view path);

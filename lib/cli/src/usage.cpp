@@ -69,6 +69,10 @@ std::vector<Row> commandRows(const Command& command) {
   return rows;
 }
 
+}  // namespace
+
+namespace detail {
+
 std::string useLine(const Command& command, std::string_view path) {
   // The path ends with the command's own name; the use line replaces it.
   std::string line(path.substr(0, path.size() - std::min(path.size(), command.name().size())));
@@ -80,10 +84,6 @@ std::string useLine(const Command& command, std::string_view path) {
   }
   return line;
 }
-
-}  // namespace
-
-namespace detail {
 
 std::string usageText(const Command& command, std::string_view path) {
   const std::vector<Row> commands = commandRows(command);
