@@ -15,7 +15,7 @@
 
 int main(int argc, char** argv) {
   if (argc != 3) {
-    std::fprintf(stderr, "usage: %s <output file> <version>\n", argc > 0 ? argv[0] : "vantor_man_page");
+    (void)std::fprintf(stderr, "usage: %s <output file> <version>\n", argc > 0 ? argv[0] : "vantor_man_page");
     return 2;
   }
   // The texts are rendered as for output that is no terminal, so a build

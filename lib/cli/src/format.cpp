@@ -77,7 +77,7 @@ std::string_view trimSpace(std::string_view text) {
     begin += rune.length;
   }
   text.remove_prefix(begin);
-  return std::string_view(text.data(), trimTrailingSpace(text).size());
+  return {text.data(), trimTrailingSpace(text).size()};
 }
 
 }  // namespace detail

@@ -34,7 +34,8 @@ struct Command;
 // message, empty on success.
 using RunAction = std::function<std::string(Command& command, const std::vector<std::string>& args)>;
 
-struct Command {
+// Subcommands make a tree, so copying a command copies it recursively.
+struct Command {    // NOLINT(misc-no-recursion)
   std::string use;  // the use line; the command name is its first word
   std::vector<std::string> aliases;
   std::string shortDescription;
