@@ -26,6 +26,13 @@ TEST(RootCommandTest, FieldsAndTexts) {
   EXPECT_EQ(command.longDescription, RenderMarkdown(LongMD));
   EXPECT_EQ(command.example, RenderMarkdown(ExampleMD));
   EXPECT_TRUE(command.run);
+  // Everything else is left at the parser's defaults: no flags of its own
+  // (the help flag comes with execution), no subcommands, no aliases.
+  EXPECT_TRUE(command.flags.empty());
+  EXPECT_TRUE(command.commands.empty());
+  EXPECT_TRUE(command.aliases.empty());
+  EXPECT_EQ(command.minimumArgs, 0U);
+  EXPECT_FALSE(command.hidden);
 }
 
 TEST(RootCommandTest, HelpPrintsWithoutRunning) {
