@@ -1,348 +1,280 @@
 #include <vantor/cli/command.hpp>
+#include <vantor/cli/format.hpp>
 
 #include <array>
-#include <cstdio>
 #include <optional>
 #include <ostream>
+
+#include "internal.hpp"
 
 namespace vantor::cli {
 
 namespace {
 
-constexpr std::string_view kHelpLong = "help";
-constexpr char kHelpShort = 'h';
-constexpr std::string_view kHelpDisplayName = "-h, --help";
+constexpr std::string_view kHelpName = "help";
+constexpr char kHelpShorthand = 'h';
+// The qualified name the boolean conversion's failure text starts with.
 constexpr std::string_view kBoolConversion = "cli.parseBool";
 
-struct Rune {
-  char32_t value = 0;
-  std::size_t length = 0;  // 0: not valid UTF-8 at this position
+template <class... F>
+struct Overloaded : F... {
+  using F::operator()...;
 };
+template <class... F>
+Overloaded(F...) -> Overloaded<F...>;
 
-// Decodes one UTF-8 character at `pos`.
-Rune decodeAt(std::string_view text, std::size_t pos) {
-  const auto lead = static_cast<unsigned char>(text[pos]);
-  if (lead < 0x80) {
-    return {lead, 1};
-  }
-  std::size_t length = 0;
-  char32_t value = 0;
-  char32_t minimum = 0;
-  if ((lead & 0xE0U) == 0xC0U) {
-    length = 2, value = lead & 0x1FU, minimum = 0x80;
-  } else if ((lead & 0xF0U) == 0xE0U) {
-    length = 3, value = lead & 0x0FU, minimum = 0x800;
-  } else if ((lead & 0xF8U) == 0xF0U) {
-    length = 4, value = lead & 0x07U, minimum = 0x10000;
-  } else {
-    return {};
-  }
-  if (pos + length > text.size()) {
-    return {};
-  }
-  for (std::size_t k = 1; k < length; ++k) {
-    const auto next = static_cast<unsigned char>(text[pos + k]);
-    if ((next & 0xC0U) != 0x80U) {
-      return {};
-    }
-    value = (value << 6U) | (next & 0x3FU);
-  }
-  if (value < minimum || value > 0x10FFFF || (value >= 0xD800 && value <= 0xDFFF)) {
-    return {};
-  }
-  return {value, length};
-}
-
-bool isUnicodeSpace(char32_t c) {
-  switch (c) {
-    case U' ':
-    case U'\t':
-    case U'\n':
-    case U'\v':
-    case U'\f':
-    case U'\r':
-    case 0x85:
-    case 0xA0:
-    case 0x1680:
-    case 0x2028:
-    case 0x2029:
-    case 0x202F:
-    case 0x205F:
-    case 0x3000:
-      return true;
-    default:
-      return c >= 0x2000 && c <= 0x200A;
-  }
-}
-
-// Printable as Go's strconv sees it, approximated: C0/C1 controls, DEL,
-// no-break space, soft hyphen, surrogates and the format and separator
-// characters around U+2000 are not.
-bool isPrintable(char32_t c) {
-  if (c < 0x20 || (c >= 0x7F && c <= 0xA0) || c == 0xAD) {
-    return false;
-  }
-  if (c == U' ') {
-    return true;
-  }
-  if (isUnicodeSpace(c)) {
-    return false;
-  }
-  if ((c >= 0x200B && c <= 0x200F) || (c >= 0x202A && c <= 0x202E) || (c >= 0x2060 && c <= 0x206F)) {
-    return false;
-  }
-  if (c == 0xFEFF || (c >= 0xFFF9 && c <= 0xFFFB) || c >= 0xE0000) {
-    return false;
-  }
-  return true;
-}
-
-void appendUtf8(std::string& out, char32_t c) {
-  if (c < 0x80) {
-    out += static_cast<char>(c);
-  } else if (c < 0x800) {
-    out += static_cast<char>(0xC0U | (c >> 6U));
-    out += static_cast<char>(0x80U | (c & 0x3FU));
-  } else if (c < 0x10000) {
-    out += static_cast<char>(0xE0U | (c >> 12U));
-    out += static_cast<char>(0x80U | ((c >> 6U) & 0x3FU));
-    out += static_cast<char>(0x80U | (c & 0x3FU));
-  } else {
-    out += static_cast<char>(0xF0U | (c >> 18U));
-    out += static_cast<char>(0x80U | ((c >> 12U) & 0x3FU));
-    out += static_cast<char>(0x80U | ((c >> 6U) & 0x3FU));
-    out += static_cast<char>(0x80U | (c & 0x3FU));
-  }
-}
-
-std::string hex(unsigned value, int digits) {
-  std::array<char, 16> buffer{};
-  (void)std::snprintf(buffer.data(), buffer.size(), "%0*x", digits, value);
-  return buffer.data();
-}
-
-// Appends one character, escaped as needed, inside a quote of `quote`.
-void appendQuoted(std::string& out, char32_t c, char quote) {
-  if (c == static_cast<char32_t>(quote) || c == U'\\') {
-    out += '\\';
-    out += static_cast<char>(c);
-    return;
-  }
-  if (isPrintable(c)) {
-    appendUtf8(out, c);
-    return;
-  }
-  switch (c) {
-    case U'\a':
-      out += "\\a";
-      return;
-    case U'\b':
-      out += "\\b";
-      return;
-    case U'\f':
-      out += "\\f";
-      return;
-    case U'\n':
-      out += "\\n";
-      return;
-    case U'\r':
-      out += "\\r";
-      return;
-    case U'\t':
-      out += "\\t";
-      return;
-    case U'\v':
-      out += "\\v";
-      return;
-    default:
-      break;
-  }
-  if (c < 0x20 || c == 0x7F) {
-    out += "\\x" + hex(static_cast<unsigned>(c), 2);
-  } else if (c < 0x10000) {
-    out += "\\u" + hex(static_cast<unsigned>(c), 4);
-  } else {
-    out += "\\U" + hex(static_cast<unsigned>(c), 8);
-  }
-}
-
-std::optional<bool> parseBool(std::string_view value) {
+std::optional<bool> parseBool(std::string_view text) {
   static constexpr std::array<std::string_view, 6> yes = {"1", "t", "T", "TRUE", "true", "True"};
   static constexpr std::array<std::string_view, 6> no = {"0", "f", "F", "FALSE", "false", "False"};
-  for (auto word : yes) {
-    if (value == word) {
+  for (const auto word : yes) {
+    if (text == word) {
       return true;
     }
   }
-  for (auto word : no) {
-    if (value == word) {
+  for (const auto word : no) {
+    if (text == word) {
       return false;
     }
   }
   return std::nullopt;
 }
 
-// Sets the help flag from an explicit value; returns an error text.
-std::string setHelpFrom(std::string_view value, bool& help) {
-  const auto parsed = parseBool(value);
-  if (!parsed) {
-    return "invalid argument " + quoteText(value) + " for " + quoteText(kHelpDisplayName) +
-           " flag: " + std::string(kBoolConversion) + ": parsing " + quoteText(value) + ": invalid syntax";
+// "-h, --help", or "--name" for a flag without a shorthand.
+std::string displayName(const Flag& flag) {
+  std::string name = flag.shorthand != 0 ? std::string("-") + flag.shorthand + ", " : std::string();
+  return name + "--" + flag.name;
+}
+
+// Sets the flag from a value given after "="; returns the error message.
+// Each kind of flag converts the text its own way.
+std::string setFromText(Flag& flag, std::string_view text) {
+  std::string failure = std::visit(Overloaded{[&](bool& value) {
+                                     const auto parsed = parseBool(text);
+                                     if (!parsed) {
+                                       return std::string(kBoolConversion) + ": parsing " + quoteText(text) +
+                                              ": invalid syntax";
+                                     }
+                                     value = *parsed;
+                                     return std::string();
+                                   }},
+                                   flag.value);
+  if (!failure.empty()) {
+    return "invalid argument " + quoteText(text) + " for " + quoteText(displayName(flag)) +
+           " flag: " + failure;
   }
-  help = *parsed;
+  flag.changed = true;
   return {};
 }
 
-std::string helpFlagLine(const Command& command) {
-  // "  -h, --help" then three spaces to the description column.
-  return "  -" + std::string(1, kHelpShort) + ", --" + std::string(kHelpLong) + "   help for " +
-         command.name();
+// Sets a flag named without "=": a boolean becomes true. A kind that needs a
+// value would take the next word here.
+void setWithoutText(Flag& flag) {
+  std::visit(Overloaded{[](bool& value) { value = true; }}, flag.value);
+  flag.changed = true;
+}
+
+Flag* flagNamed(Command& command, std::string_view name) {
+  for (Flag& flag : command.flags) {
+    if (flag.name == name) {
+      return &flag;
+    }
+  }
+  return nullptr;
+}
+
+Flag* flagWithShorthand(Command& command, char shorthand) {
+  for (Flag& flag : command.flags) {
+    if (flag.shorthand != 0 && flag.shorthand == shorthand) {
+      return &flag;
+    }
+  }
+  return nullptr;
+}
+
+Command* childNamed(Command& command, std::string_view word) {
+  for (Command& child : command.commands) {
+    if (child.name() == word) {
+      return &child;
+    }
+    for (const std::string& alias : child.aliases) {
+      if (alias == word) {
+        return &child;
+      }
+    }
+  }
+  return nullptr;
+}
+
+std::string readLongFlag(Command& command, std::string_view word) {
+  if (word.size() > 2 && (word[2] == '-' || word[2] == '=')) {
+    return "bad flag syntax: " + std::string(word);
+  }
+  const std::string_view body = word.substr(2);
+  const auto equals = body.find('=');
+  const std::string_view name = body.substr(0, equals);
+  Flag* flag = flagNamed(command, name);
+  if (flag == nullptr) {
+    return "unknown flag: --" + std::string(name);
+  }
+  if (equals == std::string_view::npos) {
+    setWithoutText(*flag);
+    return {};
+  }
+  return setFromText(*flag, body.substr(equals + 1));
+}
+
+std::string readShortFlags(Command& command, std::string_view word) {
+  std::string_view letters = word.substr(1);
+  while (!letters.empty()) {
+    Flag* flag = flagWithShorthand(command, letters[0]);
+    if (flag == nullptr) {
+      return "unknown shorthand flag: " + quoteByte(static_cast<unsigned char>(letters[0])) + " in -" +
+             std::string(letters);
+    }
+    if (letters.size() > 2 && letters[1] == '=') {
+      return setFromText(*flag, letters.substr(2));
+    }
+    setWithoutText(*flag);
+    letters.remove_prefix(1);
+  }
+  return {};
 }
 
 }  // namespace
 
-std::string Command::name() const {
-  const auto space = use.find(' ');
-  return use.substr(0, space);
-}
+namespace detail {
 
-std::string quoteText(std::string_view text) {
-  std::string out = "\"";
-  for (std::size_t pos = 0; pos < text.size();) {
-    const auto rune = decodeAt(text, pos);
-    if (rune.length == 0) {
-      out += "\\x" + hex(static_cast<unsigned char>(text[pos]), 2);
-      ++pos;
+std::size_t commandWordIndex(const std::vector<std::string>& args) {
+  for (std::size_t index = 0; index < args.size(); ++index) {
+    const std::string& word = args[index];
+    if (word == "--") {
+      return std::string::npos;
+    }
+    const bool hasEquals = word.find('=') != std::string::npos;
+    if (word.starts_with("--") || (word.size() == 2 && word[0] == '-')) {
+      if (!hasEquals) {
+        ++index;  // the next word is taken as this flag's value
+      }
       continue;
     }
-    appendQuoted(out, rune.value, '"');
-    pos += rune.length;
-  }
-  out += '"';
-  return out;
-}
-
-std::string quoteByte(unsigned char byte) {
-  std::string out = "'";
-  appendQuoted(out, byte, '\'');
-  out += '\'';
-  return out;
-}
-
-std::string trimTrailingSpace(std::string_view text) {
-  std::size_t end = text.size();
-  while (end > 0) {
-    // Find the start of the last character before `end`.
-    std::size_t start = end - 1;
-    while (start > 0 && end - start < 4 && (static_cast<unsigned char>(text[start]) & 0xC0U) == 0x80U) {
-      --start;
+    if (word.empty() || word[0] == '-') {
+      continue;
     }
-    const auto rune = decodeAt(text, start);
-    if (rune.length != end - start || !isUnicodeSpace(rune.value)) {
+    return index;
+  }
+  return std::string::npos;
+}
+
+Found findCommand(Command& root, const std::vector<std::string>& args) {
+  Found found{&root, root.name(), args};
+  while (found.command->parseFlags && !found.command->commands.empty()) {
+    const std::size_t index = commandWordIndex(found.args);
+    if (index == std::string::npos) {
       break;
     }
-    end = start;
+    Command* child = childNamed(*found.command, found.args[index]);
+    if (child == nullptr) {
+      break;
+    }
+    found.args.erase(found.args.begin() + static_cast<std::ptrdiff_t>(index));
+    found.path += " " + child->name();
+    found.command = child;
   }
-  return std::string(text.substr(0, end));
+  return found;
 }
 
-ParseResult parseArguments(const std::vector<std::string>& args) {
-  ParseResult result;
+std::string parseFlags(Command& command, const std::vector<std::string>& args,
+                       std::vector<std::string>& positional) {
+  for (Flag& flag : command.flags) {
+    flag.value = flag.defaultValue;
+    flag.changed = false;
+  }
   for (std::size_t index = 0; index < args.size(); ++index) {
     const std::string& word = args[index];
     if (word.size() < 2 || word[0] != '-') {
-      result.positional.push_back(word);
+      positional.push_back(word);
       continue;
     }
     if (word == "--") {
-      result.positional.insert(result.positional.end(), args.begin() + static_cast<std::ptrdiff_t>(index) + 1,
-                               args.end());
+      positional.insert(positional.end(), args.begin() + static_cast<std::ptrdiff_t>(index) + 1, args.end());
       break;
     }
-    if (word[1] == '-') {
-      if (word.size() > 2 && (word[2] == '-' || word[2] == '=')) {
-        result.error = "bad flag syntax: " + word;
-        return result;
-      }
-      const std::string_view body = std::string_view(word).substr(2);
-      const auto equals = body.find('=');
-      const std::string_view name = body.substr(0, equals);
-      if (name != kHelpLong) {
-        result.error = "unknown flag: --" + std::string(name);
-        return result;
-      }
-      if (equals == std::string_view::npos) {
-        result.help = true;
-      } else if (auto error = setHelpFrom(body.substr(equals + 1), result.help); !error.empty()) {
-        result.error = std::move(error);
-        return result;
-      }
-      continue;
-    }
-    // A group of short flags.
-    std::string_view letters = std::string_view(word).substr(1);
-    while (!letters.empty()) {
-      if (letters[0] != kHelpShort) {
-        result.error = "unknown shorthand flag: " + quoteByte(static_cast<unsigned char>(letters[0])) +
-                       " in -" + std::string(letters);
-        return result;
-      }
-      if (letters.size() > 2 && letters[1] == '=') {
-        if (auto error = setHelpFrom(letters.substr(2), result.help); !error.empty()) {
-          result.error = std::move(error);
-          return result;
-        }
-        break;
-      }
-      result.help = true;
-      letters.remove_prefix(1);
+    std::string error = word[1] == '-' ? readLongFlag(command, word) : readShortFlags(command, word);
+    if (!error.empty()) {
+      return error;
     }
   }
-  return result;
+  return {};
 }
 
-std::string usageText(const Command& command) {
-  std::string out = "Usage:\n";
-  if (command.run) {
-    out += "  " + command.use;
-    if (command.use.find("[flags]") == std::string::npos) {
-      out += " [flags]";
+int reportError(const Command& command, std::string_view path, std::string_view message, Streams streams) {
+  streams.err << "Error: " << message << '\n' << usageText(command, path) << '\n';
+  streams.err.flush();
+  return 1;
+}
+
+}  // namespace detail
+
+std::string Command::name() const { return use.substr(0, use.find(' ')); }
+
+const Flag* Command::flag(std::string_view longName) const {
+  for (const Flag& f : flags) {
+    if (f.name == longName) {
+      return &f;
     }
   }
-  if (!command.example.empty()) {
-    out += "\n\nExamples:\n" + command.example;
-  }
-  out += "\n\nFlags:\n";
-  out += trimTrailingSpace(helpFlagLine(command)) + "\n";
-  return out;
+  return nullptr;
 }
 
-std::string helpText(const Command& command) {
-  const std::string& description =
-      command.longDescription.empty() ? command.shortDescription : command.longDescription;
-  return trimTrailingSpace(description) + "\n\n" + usageText(command);
+void addHelpFlag(Command& command) {
+  if (command.flag(kHelpName) != nullptr) {
+    return;
+  }
+  Flag help;
+  help.name = std::string(kHelpName);
+  help.shorthand = flagWithShorthand(command, kHelpShorthand) == nullptr ? kHelpShorthand : char{0};
+  help.usage = "help for " + command.name();
+  command.flags.push_back(std::move(help));
 }
 
-int execute(Command& command, const std::vector<std::string>& args, Streams streams) {
-  const auto report = [&](const std::string& error) {
-    streams.err << "Error: " << error << '\n' << usageText(command) << '\n';
-    streams.err.flush();
-    return 1;
-  };
-  const ParseResult parsed = parseArguments(args);
-  if (!parsed.error.empty()) {
-    return report(parsed.error);
+int execute(Command& root, const std::vector<std::string>& args, Streams streams) {
+  const std::size_t requestIndex = detail::commandWordIndex(args);
+  if (requestIndex != std::string::npos &&
+      (args[requestIndex] == kCompleteCommand || args[requestIndex] == kCompleteNoDescCommand)) {
+    std::vector<std::string> words = args;
+    words.erase(words.begin() + static_cast<std::ptrdiff_t>(requestIndex));
+    return detail::complete(root, words, args[requestIndex] == kCompleteCommand, streams);
   }
-  if (parsed.help) {
-    streams.out << helpText(command);
+
+  detail::Found found = detail::findCommand(root, args);
+  Command& command = *found.command;
+  addHelpFlag(command);
+  std::vector<std::string> positional;
+  if (command.parseFlags) {
+    if (const std::string error = detail::parseFlags(command, found.args, positional); !error.empty()) {
+      return detail::reportError(command, found.path, error, streams);
+    }
+  } else {
+    positional = found.args;
+  }
+  const Flag* help = command.flag(kHelpName);
+  const bool* wantsHelp = help != nullptr ? std::get_if<bool>(&help->value) : nullptr;
+  // A command that only groups subcommands answers with its help, too.
+  if ((wantsHelp != nullptr && *wantsHelp) || !command.run) {
+    streams.out << detail::helpText(command, found.path);
     streams.out.flush();
     return 0;
   }
-  if (!command.run) {
-    return 0;
+  if (positional.size() < command.minimumArgs) {
+    return detail::reportError(command, found.path,
+                               "requires at least " + std::to_string(command.minimumArgs) +
+                                   " arg(s), only received " + std::to_string(positional.size()),
+                               streams);
   }
-  const std::string error = command.run(command, parsed.positional);
-  return error.empty() ? 0 : report(error);
+  if (const std::string error = command.run(command, positional); !error.empty()) {
+    return detail::reportError(command, found.path, error, streams);
+  }
+  return 0;
 }
 
 }  // namespace vantor::cli

@@ -1,4 +1,5 @@
 #include <vantor/cli/command.hpp>
+#include <vantor/cli/format.hpp>
 
 #include <gtest/gtest.h>
 

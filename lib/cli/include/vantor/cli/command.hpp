@@ -1,28 +1,58 @@
 #pragma once
-// A command-line command: names, texts, and the action the parser runs.
-// The only flag is the automatic help flag (-h, --help).
+// Commands, their flags and the parser that runs them: flag syntax, the
+// automatic help flag, help and usage texts, error reports and the hidden
+// completion request that shell completion scripts send. Parsing, help and
+// completion all read the same data: a command's flags and subcommands.
 
 #include <functional>
 #include <iosfwd>
 #include <string>
 #include <string_view>
+#include <variant>
 #include <vector>
 
 namespace vantor::cli {
 
+// A flag's value; each kind of flag is one alternative (only booleans so far).
+using FlagValue = std::variant<bool>;
+
+struct Flag {
+  std::string name;    // long name: --name
+  char shorthand = 0;  // one letter: -x; 0 for none
+  std::string usage;   // the description in help and completion
+  FlagValue defaultValue = false;
+  bool hidden = false;  // parsed, but not listed in help or offered by completion
+
+  // Set by parsing: the value after the last occurrence (the default when
+  // none), and whether the words named the flag at all.
+  FlagValue value = false;
+  bool changed = false;
+};
+
 struct Command;
-// Returns an error text, empty on success.
+// The run action: the command and its positional words. Returns an error
+// message, empty on success.
 using RunAction = std::function<std::string(Command& command, const std::vector<std::string>& args)>;
 
-struct Command {
+// Subcommands make a tree, so copying a command copies it recursively.
+struct Command {    // NOLINT(misc-no-recursion)
   std::string use;  // the use line; the command name is its first word
+  std::vector<std::string> aliases;
   std::string shortDescription;
   std::string longDescription;
   std::string example;
-  RunAction run;
+  std::vector<Flag> flags;        // the help flag is added on execution
+  std::vector<Command> commands;  // subcommands
+  RunAction run;                  // none: the command only groups subcommands
+  std::size_t minimumArgs = 0;
+  bool hidden = false;         // not listed, not offered
+  bool parseFlags = true;      // false: every word is a positional word
+  bool flagsInUseLine = true;  // add " [flags]" to the use line when there are flags
 
   // The use line up to its first space.
   [[nodiscard]] std::string name() const;
+  // The flag with this long name, or null.
+  [[nodiscard]] const Flag* flag(std::string_view longName) const;
 };
 
 struct Streams {
@@ -30,30 +60,23 @@ struct Streams {
   std::ostream& err;
 };
 
-// Parses `args` (without the program name): help flags print help and
-// return 0, errors print the error and usage and return 1, otherwise the run
-// action runs and its error (if any) gives 1.
-int execute(Command& command, const std::vector<std::string>& args, Streams streams);
+// Executes `root` with the argument words (without the program name) and
+// returns the exit status: 0 after help, a completion answer or a run that
+// succeeded; 1 after an error, which has then been reported on `streams.err`
+// with the failing command's usage.
+int execute(Command& root, const std::vector<std::string>& args, Streams streams);
 
-// The pieces execute() prints, exposed for tests and for other front ends.
+// Adds the help flag (-h, --help, "help for <name>") unless the command has a
+// flag named help already; execute does this for the command it runs.
+void addHelpFlag(Command& command);
+
+// The texts execute prints for a top-level command.
 std::string helpText(const Command& command);
 std::string usageText(const Command& command);
 
-// The outcome of reading the words.
-struct ParseResult {
-  std::string error;  // empty: parsed
-  bool help = false;  // the help flag's final value
-  std::vector<std::string> positional;
-};
-ParseResult parseArguments(const std::vector<std::string>& args);
-
-// Go-style quoting: a text between double quotes, a single byte between
-// single quotes, with backslash escapes for what cannot be printed.
-std::string quoteText(std::string_view text);
-std::string quoteByte(unsigned char byte);
-
-// Removes trailing white space (ASCII and the other Unicode white-space
-// characters); an escape sequence stops the removal.
-std::string trimTrailingSpace(std::string_view text);
+// The hidden command word that asks for completion candidates, and its alias
+// that asks for candidates without descriptions.
+inline constexpr std::string_view kCompleteCommand = "__complete";
+inline constexpr std::string_view kCompleteNoDescCommand = "__completeNoDesc";
 
 }  // namespace vantor::cli
