@@ -1,0 +1,397 @@
+#include "vantor/fuzzy/fuzzy.hpp"
+
+#include <algorithm>
+#include <cstring>
+#include <exception>
+#include <limits>
+#include <numeric>
+#include <stdexcept>
+#include <system_error>
+#include <thread>
+
+#include <vantor/text/text.hpp>
+
+#include "char_class.hpp"
+
+namespace vantor::fuzzy {
+
+namespace {
+
+using detail::CharClass;
+
+constexpr Score clampScore(Score s) { return std::clamp(s, -kScoreLimit, kScoreLimit); }
+
+constexpr bool isSeparator(char32_t rune) {
+  return rune == U'/' || rune == U'-' || rune == U'_' || rune == U' ' || rune == U'.' || rune == U'\\';
+}
+
+constexpr char foldAsciiByte(char c) { return c >= 'A' && c <= 'Z' ? static_cast<char>(c + ('a' - 'A')) : c; }
+
+struct Pattern {
+  std::vector<char32_t> folded;
+  bool asciiFolds = true;   // every folded character is ASCII
+  std::string asciiFolded;  // the folded characters as bytes, while asciiFolds
+};
+
+Pattern preparePattern(std::string_view pattern) {
+  Pattern p;
+  for (std::size_t i = 0; i < pattern.size();) {
+    const text::DecodedRune decoded = text::decodeRune(pattern.substr(i));
+    const char32_t folded = detail::classify(decoded.rune).fold;
+    p.folded.push_back(folded);
+    if (folded < 0x80) {
+      p.asciiFolded.push_back(static_cast<char>(folded));
+    } else {
+      p.asciiFolds = false;
+    }
+    i += static_cast<std::size_t>(decoded.length);
+  }
+  return p;
+}
+
+bool isAscii(std::string_view s) {
+  unsigned char seen = 0;
+  for (const char c : s) seen |= static_cast<unsigned char>(c);
+  return seen < 0x80;
+}
+
+// One character of the text as the walk sees it.
+struct Char {
+  std::size_t offset = 0;
+  std::size_t end = 0;  // offset of the next character
+  CharClass cls;
+  bool separator = false;
+};
+
+struct AsciiDecoder {
+  std::string_view text;
+  Char operator()(std::size_t offset) const {
+    const auto rune = static_cast<char32_t>(static_cast<unsigned char>(text[offset]));
+    return {offset, offset + 1, detail::classifyAscii(rune), isSeparator(rune)};
+  }
+};
+
+struct Utf8Decoder {
+  std::string_view text;
+  Char operator()(std::size_t offset) const {
+    const auto byte = static_cast<unsigned char>(text[offset]);
+    if (byte < 0x80) {
+      const auto rune = static_cast<char32_t>(byte);
+      return {offset, offset + 1, detail::classifyAscii(rune), isSeparator(rune)};
+    }
+    const text::DecodedRune decoded = text::decodeRune(text.substr(offset));
+    return {offset, offset + static_cast<std::size_t>(decoded.length), detail::classify(decoded.rune), false};
+  }
+};
+
+// The matching walk over one text of `size` bytes. Writes one position per
+// pattern character into `positions` (when not null) and the score; true when
+// every pattern character was placed.
+template <class Position, class Decoder>
+bool walk(const std::vector<char32_t>& pattern, std::size_t size, const Decoder& decode, Score& scoreOut,
+          Position* positions) {
+  const std::size_t m = pattern.size();
+  std::size_t k = 0;
+  std::size_t placed = 0;
+  std::size_t lastPlaced = 0;  // meaningful once placed > 0
+  Score best = -1;
+  std::size_t bestOffset = 0;
+  bool haveBest = false;  // bestOffset has been set (it keeps its value after a placement)
+  Score adjacency = 0;    // sum of the adjacency bonuses so far; never reset
+  Score score = 0;
+  std::size_t prevOffset = 0;
+  bool prevLower = false;
+  bool prevSeparator = false;
+
+  if (size > 0) {
+    Char c = decode(0);
+    while (true) {
+      const std::size_t j = c.offset;
+      const bool last = c.end >= size;
+      const Char next = last ? Char{} : decode(c.end);
+      if (k < m && c.cls.fold == pattern[k]) {
+        Score s = 0;
+        if (j == 0) s += 10;
+        if (prevLower && c.cls.upper) s += 20;
+        if (j != 0 && prevSeparator) s += 20;
+        if (placed > 0 && j != 0 && lastPlaced == prevOffset) {
+          const Score bonus = clampScore(2 * adjacency + 5);
+          s = clampScore(s + bonus);
+          adjacency = clampScore(adjacency + bonus);
+        }
+        if (s > best) {
+          best = s;
+          bestOffset = j;
+          haveBest = true;
+        }
+      }
+      if (haveBest && k < m && (last || (k + 1 < m && next.cls.fold == pattern[k + 1]))) {
+        if (placed == 0) best += bestOffset >= 3 ? -15 : -5 * static_cast<Score>(bestOffset);
+        score = clampScore(score + best);
+        if (positions != nullptr) positions[placed] = static_cast<Position>(bestOffset);
+        lastPlaced = bestOffset;
+        ++placed;
+        best = -1;
+        ++k;
+      }
+      if (last) break;
+      prevOffset = j;
+      prevLower = c.cls.lower;
+      prevSeparator = c.separator;
+      c = next;
+    }
+  }
+  const auto length = static_cast<Score>(std::min<std::size_t>(size, static_cast<std::size_t>(kScoreLimit)));
+  scoreOut = clampScore(score + static_cast<Score>(placed) - length);
+  return placed == m;
+}
+
+// Case-folded subsequence test for ASCII texts: a text matches exactly when
+// the pattern is such a subsequence, so most texts that fail are dropped here
+// without scoring.
+bool asciiSubsequence(std::string_view folded, std::string_view text) {
+  std::size_t k = 0;
+  const std::size_t m = folded.size();
+  for (const char c : text) {
+    if (foldAsciiByte(c) == folded[k] && ++k == m) return true;
+  }
+  return false;
+}
+
+// Matches one text; the pattern is not empty.
+template <class Position>
+bool matchText(const Pattern& pattern, std::string_view text, Score& score, Position* positions) {
+  if (isAscii(text)) {
+    // No ASCII character folds to a non-ASCII one.
+    if (!pattern.asciiFolds || !asciiSubsequence(pattern.asciiFolded, text)) return false;
+    return walk(pattern.folded, text.size(), AsciiDecoder{text}, score, positions);
+  }
+  return walk(pattern.folded, text.size(), Utf8Decoder{text}, score, positions);
+}
+
+// Runs fn(0) .. fn(count - 1), fn(0) on the calling thread and the others on
+// threads of their own; a thread that cannot be started leaves its share to
+// the calling thread. The first failure is rethrown after all have ended.
+template <class Fn>
+void forEachShare(std::size_t count, const Fn& fn) {
+  if (count <= 1) {
+    fn(std::size_t{0});
+    return;
+  }
+  std::vector<std::exception_ptr> failures(count);
+  const auto guarded = [&fn, &failures](std::size_t share) {
+    try {
+      fn(share);
+    } catch (...) {
+      failures[share] = std::current_exception();
+    }
+  };
+  std::vector<std::thread> workers;
+  workers.reserve(count - 1);
+  std::size_t started = 1;
+  for (; started < count; ++started) {
+    try {
+      workers.emplace_back(guarded, started);
+    } catch (const std::system_error&) {
+      break;
+    }
+  }
+  for (std::size_t share = started; share < count; ++share) guarded(share);
+  guarded(0);
+  for (std::thread& worker : workers) worker.join();
+  for (const std::exception_ptr& failure : failures) {
+    if (failure) std::rethrow_exception(failure);
+  }
+}
+
+// Score ranges at most this wide are ordered by counting; wider ones by
+// comparison.
+constexpr Score kMaxCountedRange = 1 << 16;
+
+// The matches of one contiguous share of the texts, in list order.
+struct Share {
+  std::size_t begin = 0;
+  std::size_t end = 0;
+  std::vector<Ranking::Entry> entries;
+  std::vector<Offset> positions;
+  Score low = 0;
+  Score high = 0;
+  // Entries per score from `high` down to `low`; later the first destination
+  // of each. Empty when the range is too wide to count.
+  std::vector<std::uint32_t> counts;
+};
+
+template <class Texts>
+void matchShare(const Pattern& pattern, const Texts& texts, bool keepPositions, Share& share) {
+  const std::size_t m = pattern.folded.size();
+  std::vector<Offset> scratch(m);
+  Offset* const out = keepPositions ? scratch.data() : nullptr;
+  for (std::size_t i = share.begin; i < share.end; ++i) {
+    const std::string_view text(texts[i]);
+    if (text.size() > std::numeric_limits<Offset>::max()) continue;
+    Score score = 0;
+    if (!matchText(pattern, text, score, out)) continue;
+    share.entries.push_back({score, static_cast<std::uint32_t>(i)});
+    if (keepPositions) share.positions.insert(share.positions.end(), scratch.begin(), scratch.end());
+  }
+  if (share.entries.empty()) return;
+  const auto [low, high] =
+      std::minmax_element(share.entries.begin(), share.entries.end(),
+                          [](const auto& a, const auto& b) { return a.score < b.score; });
+  share.low = low->score;
+  share.high = high->score;
+  if (share.high - share.low >= kMaxCountedRange) return;
+  share.counts.assign(static_cast<std::size_t>(share.high - share.low + 1), 0);
+  for (const Ranking::Entry& entry : share.entries)
+    ++share.counts[static_cast<std::size_t>(share.high - entry.score)];
+}
+
+}  // namespace
+
+std::size_t characterCount(std::string_view pattern) {
+  std::size_t count = 0;
+  for (std::size_t i = 0; i < pattern.size(); ++count) {
+    i += static_cast<std::size_t>(text::decodeRune(pattern.substr(i)).length);
+  }
+  return count;
+}
+
+std::optional<Match> match(std::string_view pattern, std::string_view text) {
+  const Pattern prepared = preparePattern(pattern);
+  Match result;
+  result.positions.resize(prepared.folded.size());
+  const bool matched = prepared.folded.empty()
+                           ? walk(prepared.folded, text.size(), AsciiDecoder{text}, result.score,
+                                  static_cast<std::size_t*>(nullptr))
+                           : matchText(prepared, text, result.score, result.positions.data());
+  if (!matched) return std::nullopt;
+  return result;
+}
+
+std::span<const Offset> Ranking::positions(std::size_t rank) const {
+  if (!hasPositions_ || patternLength_ == 0) return {};
+  return std::span<const Offset>(positions_).subspan(rank * patternLength_, patternLength_);
+}
+
+struct RankingBuilder {
+  template <class Texts>
+  static Ranking build(std::string_view patternText, const Texts& texts, const Options& options) {
+    if (texts.size() > std::numeric_limits<std::uint32_t>::max()) {
+      throw std::length_error("vantor::fuzzy::rank: more than 2^32 - 1 texts");
+    }
+    const Pattern pattern = preparePattern(patternText);
+    const std::size_t m = pattern.folded.size();
+    const bool keepPositions = options.positions && m > 0;
+    Ranking ranking;
+    ranking.patternLength_ = m;
+    ranking.hasPositions_ = keepPositions;
+    if (m == 0) {
+      ranking.entries_.resize(texts.size());
+      for (std::size_t i = 0; i < texts.size(); ++i)
+        ranking.entries_[i].index = static_cast<std::uint32_t>(i);
+      return ranking;
+    }
+
+    const std::size_t shareCount = threadsFor(texts.size(), options);
+    std::vector<Share> shares(shareCount);
+    for (std::size_t s = 0; s < shareCount; ++s) {
+      shares[s].begin = texts.size() * s / shareCount;
+      shares[s].end = texts.size() * (s + 1) / shareCount;
+    }
+    forEachShare(shareCount, [&](std::size_t s) { matchShare(pattern, texts, keepPositions, shares[s]); });
+
+    std::size_t total = 0;
+    bool counted = true;
+    Score low = std::numeric_limits<Score>::max();
+    Score high = std::numeric_limits<Score>::min();
+    for (const Share& share : shares) {
+      if (share.entries.empty()) continue;
+      total += share.entries.size();
+      counted = counted && !share.counts.empty();
+      low = std::min(low, share.low);
+      high = std::max(high, share.high);
+    }
+    if (total == 0) return ranking;
+    ranking.entries_.resize(total);
+    if (keepPositions) ranking.positions_.resize(total * m);
+    if (counted && high - low < kMaxCountedRange) {
+      placeByCounting(shares, low, high, ranking);
+    } else {
+      placeBySorting(shares, ranking);
+    }
+    return ranking;
+  }
+
+  static std::size_t threadsFor(std::size_t textCount, const Options& options) {
+    std::size_t threads = options.threads;
+    if (threads == 0) threads = std::max(1U, std::thread::hardware_concurrency());
+    threads = std::min<std::size_t>(threads, kMaxThreads);
+    const std::size_t perThread = std::max<std::size_t>(options.minTextsPerThread, 1);
+    return std::clamp<std::size_t>(textCount / perThread, 1, threads);
+  }
+
+  // A stable counting sort on the score, from high to low: every share has
+  // the destinations of its entries per score, after those of the earlier
+  // shares, so each share places its own entries.
+  static void placeByCounting(std::vector<Share>& shares, Score low, Score high, Ranking& ranking) {
+    std::uint32_t next = 0;
+    for (Score score = high; score >= low; --score) {
+      for (Share& share : shares) {
+        if (share.entries.empty() || score > share.high || score < share.low) continue;
+        std::uint32_t& slot = share.counts[static_cast<std::size_t>(share.high - score)];
+        const std::uint32_t count = slot;
+        slot = next;
+        next += count;
+      }
+    }
+    const std::size_t m = ranking.patternLength_;
+    const bool keepPositions = ranking.hasPositions_;
+    forEachShare(shares.size(), [&](std::size_t s) {
+      Share& share = shares[s];
+      for (std::size_t e = 0; e < share.entries.size(); ++e) {
+        const Ranking::Entry& entry = share.entries[e];
+        const std::uint32_t to = share.counts[static_cast<std::size_t>(share.high - entry.score)]++;
+        ranking.entries_[to] = entry;
+        if (keepPositions) {
+          std::memcpy(&ranking.positions_[std::size_t{to} * m], &share.positions[e * m], m * sizeof(Offset));
+        }
+      }
+    });
+  }
+
+  // For score ranges too wide to count: a stable sort of the entries, which
+  // the shares hold in list order.
+  static void placeBySorting(const std::vector<Share>& shares, Ranking& ranking) {
+    struct Source {
+      const Share* share;
+      std::size_t entry;
+    };
+    std::vector<Source> sources;
+    sources.reserve(ranking.entries_.size());
+    for (const Share& share : shares) {
+      for (std::size_t e = 0; e < share.entries.size(); ++e) sources.push_back({&share, e});
+    }
+    std::stable_sort(sources.begin(), sources.end(), [](const Source& a, const Source& b) {
+      return a.share->entries[a.entry].score > b.share->entries[b.entry].score;
+    });
+    const std::size_t m = ranking.patternLength_;
+    for (std::size_t to = 0; to < sources.size(); ++to) {
+      const Source& source = sources[to];
+      ranking.entries_[to] = source.share->entries[source.entry];
+      if (ranking.hasPositions_) {
+        std::memcpy(&ranking.positions_[to * m], &source.share->positions[source.entry * m],
+                    m * sizeof(Offset));
+      }
+    }
+  }
+};
+
+Ranking rank(std::string_view pattern, std::span<const std::string> texts, const Options& options) {
+  return RankingBuilder::build(pattern, texts, options);
+}
+
+Ranking rank(std::string_view pattern, std::span<const std::string_view> texts, const Options& options) {
+  return RankingBuilder::build(pattern, texts, options);
+}
+
+}  // namespace vantor::fuzzy
