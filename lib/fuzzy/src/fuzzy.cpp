@@ -1,6 +1,7 @@
 #include "vantor/fuzzy/fuzzy.hpp"
 
 #include <algorithm>
+#include <array>
 #include <cstring>
 #include <exception>
 #include <limits>
@@ -146,26 +147,47 @@ bool walk(const std::vector<char32_t>& pattern, std::size_t size, const Decoder&
   return placed == m;
 }
 
-// Case-folded subsequence test for ASCII texts: a text matches exactly when
-// the pattern is such a subsequence, so most texts that fail are dropped here
-// without scoring.
-bool asciiSubsequence(std::string_view folded, std::string_view text) {
-  std::size_t k = 0;
-  const std::size_t m = folded.size();
-  for (const char c : text) {
-    if (foldAsciiByte(c) == folded[k] && ++k == m) return true;
+// ASCII letters folded, every other byte as it is: one table look-up per
+// byte instead of two comparisons.
+constexpr std::array<unsigned char, 256> kAsciiFold = [] {
+  std::array<unsigned char, 256> table{};
+  for (std::size_t i = 0; i < table.size(); ++i) {
+    table[i] = static_cast<unsigned char>(foldAsciiByte(static_cast<char>(static_cast<unsigned char>(i))));
   }
-  return false;
-}
+  return table;
+}();
 
-// Matches one text; the pattern is not empty.
+// Matches one text; the pattern is not empty. Most texts fail, and an ASCII
+// text matches exactly when the folded pattern is a subsequence of it, so one
+// pass tests that (and whether the text is ASCII) before anything is scored.
 template <class Position>
 bool matchText(const Pattern& pattern, std::string_view text, Score& score, Position* positions) {
-  if (isAscii(text)) {
-    // No ASCII character folds to a non-ASCII one.
-    if (!pattern.asciiFolds || !asciiSubsequence(pattern.asciiFolded, text)) return false;
-    return walk(pattern.folded, text.size(), AsciiDecoder{text}, score, positions);
+  if (pattern.asciiFolds) {
+    const auto* bytes = reinterpret_cast<const unsigned char*>(text.data());
+    const auto* folded = reinterpret_cast<const unsigned char*>(pattern.asciiFolded.data());
+    const std::size_t size = text.size();
+    const std::size_t m = pattern.asciiFolded.size();
+    std::size_t k = 0;
+    unsigned char seen = 0;
+    std::size_t i = 0;
+    for (; i < size; ++i) {
+      const unsigned char c = bytes[i];
+      seen |= c;
+      if (kAsciiFold[c] == folded[k] && ++k == m) break;
+    }
+    if (k < m) {
+      // Not a subsequence byte for byte; only characters beyond ASCII (some
+      // fold to ASCII letters) could still make it match.
+      if (seen < 0x80) return false;
+      return walk(pattern.folded, size, Utf8Decoder{text}, score, positions);
+    }
+    if (seen < 0x80 && isAscii(text.substr(i))) {
+      return walk(pattern.folded, size, AsciiDecoder{text}, score, positions);
+    }
+    return walk(pattern.folded, size, Utf8Decoder{text}, score, positions);
   }
+  // No ASCII character folds to a non-ASCII one.
+  if (isAscii(text)) return false;
   return walk(pattern.folded, text.size(), Utf8Decoder{text}, score, positions);
 }
 
@@ -323,10 +345,11 @@ struct RankingBuilder {
   }
 
   static std::size_t threadsFor(std::size_t textCount, const Options& options) {
-    std::size_t threads = options.threads;
-    if (threads == 0) threads = std::max(1U, std::thread::hardware_concurrency());
-    threads = std::min<std::size_t>(threads, kMaxThreads);
     const std::size_t perThread = std::max<std::size_t>(options.minTextsPerThread, 1);
+    if (textCount / perThread < 2 || options.threads == 1) return 1;
+    // Asking costs a system call on some systems, and the answer does not change.
+    static const unsigned hardware = std::max(1U, std::thread::hardware_concurrency());
+    const std::size_t threads = std::min(options.threads == 0 ? hardware : options.threads, kMaxThreads);
     return std::clamp<std::size_t>(textCount / perThread, 1, threads);
   }
 
