@@ -102,7 +102,7 @@ std::string fuzzyMatch(std::string_view input) {
   if (!(sequential == parallel))
     return fail("parallel ranking differs from the sequential one", pattern, input);
   std::size_t expected = 0;
-  for (const auto& m : matches) expected += m || pattern.empty() ? 1 : 0;
+  for (const auto& m : matches) expected += m || pattern.empty() ? 1U : 0U;
   if (sequential.size() != expected) return fail("ranking does not hold every match", pattern, input);
   for (std::size_t r = 0; r < sequential.size(); ++r) {
     const std::size_t index = sequential.index(r);
