@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <array>
+#include <bit>
 #include <cstring>
 #include <exception>
 #include <limits>
@@ -26,13 +27,23 @@ constexpr bool isSeparator(char32_t rune) {
   return rune == U'/' || rune == U'-' || rune == U'_' || rune == U' ' || rune == U'.' || rune == U'\\';
 }
 
-constexpr char foldAsciiByte(char c) { return c >= 'A' && c <= 'Z' ? static_cast<char>(c + ('a' - 'A')) : c; }
+// Tests eight bytes at once for one ASCII character: in each byte lane,
+// (b | mask) == value exactly when b is the character under folding (mask
+// 0x20 for a letter, which matches both cases; 0 for anything else).
+struct Probe {
+  std::uint64_t mask = 0;
+  std::uint64_t value = 0;
+};
 
 struct Pattern {
   std::vector<char32_t> folded;
-  bool asciiFolds = true;   // every folded character is ASCII
-  std::string asciiFolded;  // the folded characters as bytes, while asciiFolds
+  bool asciiFolds = true;     // every folded character is ASCII
+  std::vector<Probe> probes;  // one per character, while asciiFolds
 };
+
+constexpr std::uint64_t kLanes = 0x0101010101010101ULL;
+constexpr std::uint64_t kHigh = 0x8080808080808080ULL;
+constexpr std::uint64_t kLow7 = 0x7F7F7F7F7F7F7F7FULL;
 
 Pattern preparePattern(std::string_view pattern) {
   Pattern p;
@@ -41,7 +52,8 @@ Pattern preparePattern(std::string_view pattern) {
     const char32_t folded = detail::classify(decoded.rune).fold;
     p.folded.push_back(folded);
     if (folded < 0x80) {
-      p.asciiFolded.push_back(static_cast<char>(folded));
+      const std::uint64_t mask = folded >= U'a' && folded <= U'z' ? 0x20 : 0;
+      p.probes.push_back({mask * kLanes, std::uint64_t{folded} * kLanes});
     } else {
       p.asciiFolds = false;
     }
@@ -147,15 +159,67 @@ bool walk(const std::vector<char32_t>& pattern, std::size_t size, const Decoder&
   return placed == m;
 }
 
-// ASCII letters folded, every other byte as it is: one table look-up per
-// byte instead of two comparisons.
-constexpr std::array<unsigned char, 256> kAsciiFold = [] {
-  std::array<unsigned char, 256> table{};
-  for (std::size_t i = 0; i < table.size(); ++i) {
-    table[i] = static_cast<unsigned char>(foldAsciiByte(static_cast<char>(static_cast<unsigned char>(i))));
+// The high bit of every zero byte of x, exact per byte (no borrow reaches a
+// neighbour).
+constexpr std::uint64_t zeroBytes(std::uint64_t x) { return ~(((x & kLow7) + kLow7) | x | kLow7); }
+
+// Eight bytes with the first in the lowest lane.
+std::uint64_t loadLanes(const char* p) {
+  std::uint64_t word = 0;
+  std::memcpy(&word, p, sizeof word);
+  if constexpr (std::endian::native == std::endian::big) word = __builtin_bswap64(word);
+  return word;
+}
+
+// Finds pattern characters k, k + 1, ... in order among the lanes of `word`
+// whose high bit is in `lanes`; true once all m are found.
+bool scanWord(std::uint64_t word, std::uint64_t lanes, const Probe* probes, std::size_t m, std::size_t& k) {
+  while (true) {
+    const std::uint64_t hits = zeroBytes((word | probes[k].mask) ^ probes[k].value) & lanes;
+    if (hits == 0) return false;
+    if (++k == m) return true;
+    const int bit = std::countr_zero(hits);  // the high bit of the lane found
+    if (bit == 63) return false;
+    lanes &= ~std::uint64_t{0} << (bit + 1);
   }
-  return table;
-}();
+}
+
+// Whether the folded ASCII pattern is a subsequence of the text's bytes,
+// eight at a time; `nonAscii` tells whether the bytes looked at hold one
+// beyond ASCII (all of them were looked at when it is no subsequence).
+bool asciiSubsequence(std::string_view text, const std::vector<Probe>& probes, bool& nonAscii) {
+  const char* const data = text.data();
+  const std::size_t size = text.size();
+  const std::size_t m = probes.size();
+  std::size_t k = 0;
+  std::uint64_t seen = 0;
+  std::size_t i = 0;
+  for (; i + 8 <= size; i += 8) {
+    const std::uint64_t word = loadLanes(data + i);
+    seen |= word;
+    if (scanWord(word, kHigh, probes.data(), m, k)) {
+      nonAscii = (seen & kHigh) != 0 || !isAscii(text.substr(i + 8));
+      return true;
+    }
+  }
+  const std::size_t left = size - i;
+  if (left > 0) {
+    std::uint64_t word = 0;
+    if (size >= 8) {
+      word = loadLanes(data + size - 8) >> (8 * (8 - left));  // the last eight, less those already seen
+    } else {
+      for (std::size_t j = 0; j < left; ++j)
+        word |= std::uint64_t{static_cast<unsigned char>(data[j])} << (8 * j);
+    }
+    seen |= word;
+    if (scanWord(word, kHigh >> (8 * (8 - left)), probes.data(), m, k)) {
+      nonAscii = (seen & kHigh) != 0;
+      return true;
+    }
+  }
+  nonAscii = (seen & kHigh) != 0;
+  return false;
+}
 
 // Matches one text; the pattern is not empty. Most texts fail, and an ASCII
 // text matches exactly when the folded pattern is a subsequence of it, so one
@@ -163,28 +227,13 @@ constexpr std::array<unsigned char, 256> kAsciiFold = [] {
 template <class Position>
 bool matchText(const Pattern& pattern, std::string_view text, Score& score, Position* positions) {
   if (pattern.asciiFolds) {
-    const auto* bytes = reinterpret_cast<const unsigned char*>(text.data());
-    const auto* folded = reinterpret_cast<const unsigned char*>(pattern.asciiFolded.data());
-    const std::size_t size = text.size();
-    const std::size_t m = pattern.asciiFolded.size();
-    std::size_t k = 0;
-    unsigned char seen = 0;
-    std::size_t i = 0;
-    for (; i < size; ++i) {
-      const unsigned char c = bytes[i];
-      seen |= c;
-      if (kAsciiFold[c] == folded[k] && ++k == m) break;
-    }
-    if (k < m) {
-      // Not a subsequence byte for byte; only characters beyond ASCII (some
-      // fold to ASCII letters) could still make it match.
-      if (seen < 0x80) return false;
-      return walk(pattern.folded, size, Utf8Decoder{text}, score, positions);
-    }
-    if (seen < 0x80 && isAscii(text.substr(i))) {
-      return walk(pattern.folded, size, AsciiDecoder{text}, score, positions);
-    }
-    return walk(pattern.folded, size, Utf8Decoder{text}, score, positions);
+    bool nonAscii = false;
+    const bool subsequence = asciiSubsequence(text, pattern.probes, nonAscii);
+    if (!nonAscii)
+      return subsequence && walk(pattern.folded, text.size(), AsciiDecoder{text}, score, positions);
+    // Characters beyond ASCII may fold to ASCII letters, so the bytes alone
+    // do not decide.
+    return walk(pattern.folded, text.size(), Utf8Decoder{text}, score, positions);
   }
   // No ASCII character folds to a non-ASCII one.
   if (isAscii(text)) return false;

@@ -177,10 +177,15 @@ const std::vector<std::string> kAlphabet = {
     ",",      "1",      "\u00DF", "\u1E9E", "\u00E9", "\u00C9",   "\u212A",    "\u017F", "\u03C3",
     "\u03C2", "\u03A3", "\u4E2D", "\xFF",   "\xC3",   "\xE2\x82", "\U0001F600"};
 
-std::string randomText(std::mt19937& rng, std::size_t maxChars) {
+// ASCII only, so the eight-bytes-at-a-time path sees texts of every length
+// with matches at every lane.
+const std::vector<std::string> kAsciiAlphabet = {"a", "b", "c", "h", "A", "B", "C", "H", " ", "_", "x", "1"};
+
+std::string randomText(std::mt19937& rng, std::size_t maxChars,
+                       const std::vector<std::string>& alphabet = kAlphabet) {
   std::string out;
   const std::size_t n = rng() % (maxChars + 1);
-  for (std::size_t i = 0; i < n; ++i) out += kAlphabet[rng() % kAlphabet.size()];
+  for (std::size_t i = 0; i < n; ++i) out += alphabet[rng() % alphabet.size()];
   return out;
 }
 
@@ -206,9 +211,11 @@ std::string patternFrom(std::mt19937& rng, const std::string& text) {
 TEST(FuzzyMatch, RandomisedAgainstTheReference) {
   std::mt19937 rng(20240611);
   int matched = 0;
-  for (int round = 0; round < 20000; ++round) {
-    const std::string value = randomText(rng, 12);
-    const std::string pattern = rng() % 2 == 0 ? patternFrom(rng, value) : randomText(rng, 3);
+  for (int round = 0; round < 30000; ++round) {
+    const bool ascii = round % 3 == 0;
+    const std::string value = ascii ? randomText(rng, 40, kAsciiAlphabet) : randomText(rng, 12);
+    const std::string pattern =
+        rng() % 2 == 0 ? patternFrom(rng, value) : randomText(rng, 3, ascii ? kAsciiAlphabet : kAlphabet);
     const auto m = fuzzy::match(pattern, value);
     const auto ref = referenceMatch(pattern, value);
     ASSERT_EQ(m.has_value(), ref.has_value())
@@ -220,7 +227,7 @@ TEST(FuzzyMatch, RandomisedAgainstTheReference) {
     ASSERT_EQ(m->positions, ref->positions)
         << fuzzy::testing::visible(pattern) << " / " << fuzzy::testing::visible(value);
   }
-  EXPECT_GT(matched, 5000);  // the comparison saw plenty of matches, not only failures
+  EXPECT_GT(matched, 8000);  // the comparison saw plenty of matches, not only failures
 }
 
 TEST(FuzzyRank, EqualScoresKeepListOrder) {
