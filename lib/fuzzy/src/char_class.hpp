@@ -9,7 +9,7 @@ struct CharClass {
   bool upper = false;  // an upper-case letter (general category Lu)
 };
 
-inline CharClass classifyAscii(char32_t rune) {
+constexpr CharClass classifyAscii(char32_t rune) {
   const bool upper = rune >= U'A' && rune <= U'Z';
   const bool lower = rune >= U'a' && rune <= U'z';
   return {upper ? rune + (U'a' - U'A') : rune, lower, upper};

@@ -76,11 +76,27 @@ struct Char {
   bool separator = false;
 };
 
+// Everything the walk asks of an ASCII character, in one look-up.
+struct AsciiInfo {
+  CharClass cls;
+  bool separator = false;
+};
+constexpr std::array<AsciiInfo, 128> kAsciiInfo = [] {
+  std::array<AsciiInfo, 128> table{};
+  for (char32_t rune = 0; rune < table.size(); ++rune)
+    table[rune] = {detail::classifyAscii(rune), isSeparator(rune)};
+  return table;
+}();
+
+Char asciiChar(std::size_t offset, unsigned char byte) {
+  const AsciiInfo& info = kAsciiInfo[byte];
+  return {offset, offset + 1, info.cls, info.separator};
+}
+
 struct AsciiDecoder {
   std::string_view text;
   Char operator()(std::size_t offset) const {
-    const auto rune = static_cast<char32_t>(static_cast<unsigned char>(text[offset]));
-    return {offset, offset + 1, detail::classifyAscii(rune), isSeparator(rune)};
+    return asciiChar(offset, static_cast<unsigned char>(text[offset]));
   }
 };
 
@@ -88,10 +104,7 @@ struct Utf8Decoder {
   std::string_view text;
   Char operator()(std::size_t offset) const {
     const auto byte = static_cast<unsigned char>(text[offset]);
-    if (byte < 0x80) {
-      const auto rune = static_cast<char32_t>(byte);
-      return {offset, offset + 1, detail::classifyAscii(rune), isSeparator(rune)};
-    }
+    if (byte < 0x80) return asciiChar(offset, byte);
     const text::DecodedRune decoded = text::decodeRune(text.substr(offset));
     return {offset, offset + static_cast<std::size_t>(decoded.length), detail::classify(decoded.rune), false};
   }
