@@ -345,7 +345,7 @@ std::optional<Match> match(std::string_view pattern, std::string_view text) {
   Match result;
   result.positions.resize(prepared.folded.size());
   const bool matched = prepared.folded.empty()
-                           ? walk(prepared.folded, text.size(), AsciiDecoder{text}, result.score,
+                           ? walk(prepared.folded, text.size(), Utf8Decoder{text}, result.score,
                                   static_cast<std::size_t*>(nullptr))
                            : matchText(prepared, text, result.score, result.positions.data());
   if (!matched) return std::nullopt;
