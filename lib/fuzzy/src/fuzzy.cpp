@@ -6,7 +6,6 @@
 #include <cstring>
 #include <exception>
 #include <limits>
-#include <numeric>
 #include <stdexcept>
 #include <system_error>
 #include <thread>
@@ -83,8 +82,9 @@ struct AsciiInfo {
 };
 constexpr std::array<AsciiInfo, 128> kAsciiInfo = [] {
   std::array<AsciiInfo, 128> table{};
-  for (char32_t rune = 0; rune < table.size(); ++rune)
+  for (char32_t rune = 0; rune < table.size(); ++rune) {
     table[rune] = {detail::classifyAscii(rune), isSeparator(rune)};
+  }
   return table;
 }();
 
@@ -221,8 +221,9 @@ bool asciiSubsequence(std::string_view text, const std::vector<Probe>& probes, b
     if (size >= 8) {
       word = loadLanes(data + size - 8) >> (8 * (8 - left));  // the last eight, less those already seen
     } else {
-      for (std::size_t j = 0; j < left; ++j)
+      for (std::size_t j = 0; j < left; ++j) {
         word |= std::uint64_t{static_cast<unsigned char>(data[j])} << (8 * j);
+      }
     }
     seen |= word;
     if (scanWord(word, kHigh >> (8 * (8 - left)), probes.data(), m, k)) {
@@ -242,8 +243,9 @@ bool matchText(const Pattern& pattern, std::string_view text, Score& score, Posi
   if (pattern.asciiFolds) {
     bool nonAscii = false;
     const bool subsequence = asciiSubsequence(text, pattern.probes, nonAscii);
-    if (!nonAscii)
+    if (!nonAscii) {
       return subsequence && walk(pattern.folded, text.size(), AsciiDecoder{text}, score, positions);
+    }
     // Characters beyond ASCII may fold to ASCII letters, so the bytes alone
     // do not decide.
     return walk(pattern.folded, text.size(), Utf8Decoder{text}, score, positions);
@@ -291,6 +293,8 @@ void forEachShare(std::size_t count, const Fn& fn) {
 // Score ranges at most this wide are ordered by counting; wider ones by
 // comparison.
 constexpr Score kMaxCountedRange = 1 << 16;
+// Fewer matches than this are placed in their order on the calling thread.
+constexpr std::uint32_t kParallelPlacement = 1 << 16;
 
 // The matches of one contiguous share of the texts, in list order.
 struct Share {
@@ -326,8 +330,9 @@ void matchShare(const Pattern& pattern, const Texts& texts, bool keepPositions, 
   share.high = high->score;
   if (share.high - share.low >= kMaxCountedRange) return;
   share.counts.assign(static_cast<std::size_t>(share.high - share.low + 1), 0);
-  for (const Ranking::Entry& entry : share.entries)
+  for (const Ranking::Entry& entry : share.entries) {
     ++share.counts[static_cast<std::size_t>(share.high - entry.score)];
+  }
 }
 
 }  // namespace
@@ -371,8 +376,9 @@ struct RankingBuilder {
     ranking.hasPositions_ = keepPositions;
     if (m == 0) {
       ranking.entries_.resize(texts.size());
-      for (std::size_t i = 0; i < texts.size(); ++i)
+      for (std::size_t i = 0; i < texts.size(); ++i) {
         ranking.entries_[i].index = static_cast<std::uint32_t>(i);
+      }
       return ranking;
     }
 
@@ -431,8 +437,7 @@ struct RankingBuilder {
     }
     const std::size_t m = ranking.patternLength_;
     const bool keepPositions = ranking.hasPositions_;
-    forEachShare(shares.size(), [&](std::size_t s) {
-      Share& share = shares[s];
+    const auto place = [&](Share& share) {
       for (std::size_t e = 0; e < share.entries.size(); ++e) {
         const Ranking::Entry& entry = share.entries[e];
         const std::uint32_t to = share.counts[static_cast<std::size_t>(share.high - entry.score)]++;
@@ -441,7 +446,13 @@ struct RankingBuilder {
           std::memcpy(&ranking.positions_[std::size_t{to} * m], &share.positions[e * m], m * sizeof(Offset));
         }
       }
-    });
+    };
+    // Few matches are placed faster than threads start.
+    if (next < kParallelPlacement) {
+      for (Share& share : shares) place(share);
+    } else {
+      forEachShare(shares.size(), [&](std::size_t s) { place(shares[s]); });
+    }
   }
 
   // For score ranges too wide to count: a stable sort of the entries, which

@@ -298,6 +298,25 @@ TEST(FuzzyRank, ParallelEqualsSequential) {
   }
 }
 
+// Enough matches that the shares place them into the result in parallel.
+TEST(FuzzyRank, ParallelEqualsSequentialForManyMatches) {
+  std::mt19937 rng(5);
+  std::vector<std::string> values;
+  for (int i = 0; i < 80000; ++i) values.push_back("a" + randomText(rng, 6, kAsciiAlphabet) + "b");
+  for (const std::string pattern : {"a", "ab", "B"}) {
+    const fuzzy::Ranking sequential = fuzzy::rank(pattern, values, {.threads = 1});
+    ASSERT_GT(sequential.size(), 1U << 16U) << pattern;
+    const fuzzy::Ranking parallel = fuzzy::rank(pattern, values, {.threads = 4, .minTextsPerThread = 1});
+    ASSERT_TRUE(parallel == sequential) << pattern;
+    for (std::size_t r = 1; r < sequential.size(); ++r) {
+      const bool ordered =
+          sequential.score(r - 1) > sequential.score(r) ||
+          (sequential.score(r - 1) == sequential.score(r) && sequential.index(r - 1) < sequential.index(r));
+      ASSERT_TRUE(ordered) << "rank " << r;
+    }
+  }
+}
+
 TEST(FuzzyRank, StringViewsRankLikeStrings) {
   const std::vector<std::string> values = {"Cashews", "Artichoke", "Cashew Apple"};
   const std::vector<std::string_view> views(values.begin(), values.end());
