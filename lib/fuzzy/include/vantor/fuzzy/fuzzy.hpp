@@ -51,10 +51,12 @@ std::optional<Match> match(std::string_view pattern, std::string_view text);
 
 using Offset = std::uint32_t;
 
+inline constexpr unsigned kMaxThreads = 8;
+
 struct Options {
-  // Most threads to use, the calling one included; 0 lets the ranking decide
-  // (the hardware's concurrency, at most kMaxThreads). 1 keeps all work on
-  // the calling thread.
+  // Most threads to use, the calling one included, never more than
+  // kMaxThreads; 0 means the hardware's concurrency. 1 keeps all work on the
+  // calling thread.
   unsigned threads = 0;
   // Each extra thread gets at least this many texts, so small lists stay on
   // the calling thread, where starting threads would cost more than it saves.
@@ -62,7 +64,6 @@ struct Options {
   // Off when only the order is wanted (saves the positions buffer).
   bool positions = true;
 };
-inline constexpr unsigned kMaxThreads = 8;
 
 // The matching texts of a list, ordered by score from highest to lowest, with
 // equal scores in list order. A value: copies are independent. Positions are
