@@ -404,6 +404,7 @@ std::span<const NamedTarget> targets() {
       {"style_render", styleRender},
       {"style_built", styleBuilt},
       {"cli", commandLine},
+      {"fuzzy", fuzzyMatch},
   }};
   return kTargets;
 }

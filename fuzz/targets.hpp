@@ -21,6 +21,7 @@ std::string styleBuilt(std::string_view input);
 // Words after a mode byte through the command-line parser and the
 // completion request (fuzz/cli_target.cpp).
 std::string commandLine(std::string_view input);
+std::string fuzzyMatch(std::string_view input);
 
 struct NamedTarget {
   std::string_view name;  // also the folder of its corpus under fuzz/corpus/

@@ -1,0 +1,108 @@
+#pragma once
+// Fuzzy matching of a pattern against texts, and ranking of many texts by it.
+//
+// A text matches when the pattern's characters occur in it in order, compared
+// under simple case folding. Each pattern character is placed at its
+// best-scoring occurrence among those met before the text first offers the
+// next pattern character (the last one: before the text ends). A placement
+// scores 10 at the start of the text, 20 after a lower-case letter when it is
+// an upper-case letter, 20 after one of / - _ space . and backslash, and
+// 2a + 5 right after the previous placement, where a (the sum of such
+// adjacency bonuses so far in this text) is never reset. The first placement
+// at byte offset o costs 5o, at most 15, and every unmatched byte costs 1.
+//
+// Texts are UTF-8; a byte that is not part of a valid sequence counts as one
+// character U+FFFD, as everywhere in vantor::text. Matched positions are byte
+// offsets of the matched characters.
+//
+// Scores saturate at plus or minus kScoreLimit: the adjacency bonus triples
+// along a run of adjacent placements, so a run of about forty characters
+// would overflow 64 bits.
+
+#include <cstddef>
+#include <cstdint>
+#include <optional>
+#include <span>
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace vantor::fuzzy {
+
+using Score = std::int64_t;
+inline constexpr Score kScoreLimit = Score{1} << 61;
+
+// Simple case folding (one character to one character); a character without
+// a simple folding maps to itself.
+char32_t foldCase(char32_t rune);
+// Equal when both fold to the same character.
+bool equalFold(char32_t a, char32_t b);
+
+// The pattern's length in characters (as matched: invalid bytes count one each).
+std::size_t characterCount(std::string_view pattern);
+
+struct Match {
+  Score score = 0;
+  std::vector<std::size_t> positions;  // byte offsets into the text, one per pattern character
+};
+// The match of one text, or nullopt when it does not match. An empty pattern
+// matches every text with no positions and a score of minus its byte length.
+std::optional<Match> match(std::string_view pattern, std::string_view text);
+
+using Offset = std::uint32_t;
+
+inline constexpr unsigned kMaxThreads = 8;
+
+struct Options {
+  // Most threads to use, the calling one included, never more than
+  // kMaxThreads; 0 means the hardware's concurrency. 1 keeps all work on the
+  // calling thread.
+  unsigned threads = 0;
+  // Each extra thread gets at least this many texts, so small lists stay on
+  // the calling thread, where starting threads would cost more than it saves.
+  std::size_t minTextsPerThread = 16384;
+  // Off when only the order is wanted (saves the positions buffer).
+  bool positions = true;
+};
+
+// The matching texts of a list, ordered by score from highest to lowest, with
+// equal scores in list order. A value: copies are independent. Positions are
+// held in one flat buffer, patternLength() offsets per entry.
+class Ranking {
+ public:
+  struct Entry {
+    Score score = 0;
+    std::uint32_t index = 0;  // into the ranked list
+    friend bool operator==(const Entry&, const Entry&) = default;
+  };
+
+  [[nodiscard]] std::size_t size() const { return entries_.size(); }
+  [[nodiscard]] bool empty() const { return entries_.empty(); }
+  [[nodiscard]] std::span<const Entry> entries() const { return entries_; }
+  [[nodiscard]] std::size_t index(std::size_t rank) const { return entries_[rank].index; }
+  [[nodiscard]] Score score(std::size_t rank) const { return entries_[rank].score; }
+  // Byte offsets of the matched characters of the entry at `rank`; empty for
+  // an empty pattern or when positions were not asked for.
+  [[nodiscard]] std::span<const Offset> positions(std::size_t rank) const;
+  [[nodiscard]] std::size_t patternLength() const { return patternLength_; }
+  [[nodiscard]] bool hasPositions() const { return hasPositions_; }
+
+  friend bool operator==(const Ranking&, const Ranking&) = default;
+
+ private:
+  friend struct RankingBuilder;
+  std::vector<Entry> entries_;
+  std::vector<Offset> positions_;
+  std::size_t patternLength_ = 0;
+  bool hasPositions_ = false;
+};
+
+// Ranks every text against the pattern. An empty pattern keeps every text,
+// in list order, with score 0 and no positions (an empty filter hides
+// nothing). Texts of 4 GiB or more never match, since offsets are 32 bits;
+// more than 2^32 - 1 texts throw std::length_error. The result is the same
+// whatever the number of threads.
+Ranking rank(std::string_view pattern, std::span<const std::string> texts, const Options& options = {});
+Ranking rank(std::string_view pattern, std::span<const std::string_view> texts, const Options& options = {});
+
+}  // namespace vantor::fuzzy
