@@ -396,7 +396,8 @@ std::string styleBuilt(std::string_view input) {
 }
 
 std::span<const NamedTarget> targets() {
-  static constexpr std::array<NamedTarget, 7> kTargets{{
+  // Counted by the compiler, so adding a target is one line.
+  static constexpr auto kTargets = std::to_array<NamedTarget>({
       {"key_decoder", keyDecoder},
       {"text", text},
       {"colour_answer", colourAnswer},
@@ -405,7 +406,7 @@ std::span<const NamedTarget> targets() {
       {"style_built", styleBuilt},
       {"cli", commandLine},
       {"fuzzy", fuzzyMatch},
-  }};
+  });
   return kTargets;
 }
 
