@@ -37,8 +37,7 @@ std::string hex(std::uintptr_t value) {
 }  // namespace
 
 std::vector<void*> currentExceptionStack(const void* object) {
-  const ThrowRecord* record =
-      findThrow(object, object == nullptr ? abi::__cxa_current_exception_type() : nullptr);
+  const ThrowRecord* record = findThrow(object, abi::__cxa_current_exception_type());
   if (record == nullptr) return {};
   return {record->frames, record->frames + record->depth};
 }

@@ -6,6 +6,7 @@
 #include <cxxabi.h>
 #include <dlfcn.h>
 #include <execinfo.h>
+#include <algorithm>
 #include <cstdlib>
 #include <cstring>
 #include <typeinfo>
@@ -40,16 +41,19 @@ CxaThrow runtimeThrow() {
 
 }  // namespace
 
-void recordThrow(const void* object, const std::type_info* type) {
+void recordThrow(const void* object, const std::type_info* type, const void* thrower) {
   ThrowRecord& record = records[nextRecord];
   nextRecord = (nextRecord + 1) % kRecords;
   record.object = object;
   record.type = type;
-  void* frames[kMaxFrames + 2];
-  const int depth = ::backtrace(frames, kMaxFrames + 2);
-  // Frame 0 is recordThrow, frame 1 the hook: the stack starts at the thrower.
-  const int skip = depth > 2 ? 2 : depth;
-  record.depth = depth - skip;
+  constexpr int kOwnFrames = 4;  // this function, the hook, and what a sanitizer may add
+  void* frames[kMaxFrames + kOwnFrames];
+  const int depth = ::backtrace(frames, kMaxFrames + kOwnFrames);
+  // The stack starts at the thrower: the frame the hook returns to.
+  int skip = 0;
+  while (skip < depth && skip < kOwnFrames && frames[skip] != thrower) ++skip;
+  if (skip == depth || skip == kOwnFrames) skip = depth < 2 ? depth : 2;
+  record.depth = std::min(depth - skip, kMaxFrames);
   std::memcpy(record.frames, frames + skip, static_cast<std::size_t>(record.depth) * sizeof(void*));
 }
 
@@ -57,10 +61,9 @@ const ThrowRecord* findThrow(const void* object, const std::type_info* type) {
   for (int back = 1; back <= kRecords; ++back) {
     const ThrowRecord& record = records[(nextRecord - back + kRecords) % kRecords];
     if (record.depth == 0) continue;
-    if (object != nullptr ? record.object == object
-                          : (type != nullptr && record.type != nullptr && *record.type == *type)) {
-      return &record;
-    }
+    // The type too: the address alone may be that of an exception long gone.
+    const bool sameType = type == nullptr || (record.type != nullptr && *record.type == *type);
+    if (sameType && (object == nullptr ? type != nullptr : record.object == object)) return &record;
   }
   return nullptr;
 }
@@ -69,7 +72,7 @@ bool throwStacksRecorded() { return runtimeThrow() != nullptr; }
 
 #else  // built without the hook: no stack is ever recorded
 
-void recordThrow(const void* /*object*/, const std::type_info* /*type*/) {}
+void recordThrow(const void* /*object*/, const std::type_info* /*type*/, const void* /*thrower*/) {}
 const ThrowRecord* findThrow(const void* /*object*/, const std::type_info* /*type*/) { return nullptr; }
 bool throwStacksRecorded() { return false; }
 
@@ -83,7 +86,7 @@ bool throwStacksRecorded() { return false; }
 extern "C" [[noreturn]] void __cxa_throw(void* object, std::type_info* type, void (*destroy)(void*)) {
   const auto real = vantor::loop::detail::runtimeThrow();
   if (real == nullptr) std::abort();  // no runtime throw to hand on to: nothing sane is left
-  vantor::loop::detail::recordThrow(object, type);
+  vantor::loop::detail::recordThrow(object, type, __builtin_return_address(0));
   real(object, type, destroy);
   std::abort();  // the runtime's throw does not return
 }

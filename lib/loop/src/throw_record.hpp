@@ -14,10 +14,11 @@ struct ThrowRecord {
   int depth = 0;
 };
 
-// Records the stack of a throw on the calling thread.
-void recordThrow(const void* object, const std::type_info* type);
-// The newest record on this thread for `object`, or, when `object` is null,
-// for an exception of `type`; null when none.
+// Records the stack of a throw on the calling thread, from `thrower` (the
+// return address into the function that threw) outwards.
+void recordThrow(const void* object, const std::type_info* type, const void* thrower);
+// The newest record on this thread for `object` of `type` (either may be
+// null: then it is not compared, but one must be given); null when none.
 const ThrowRecord* findThrow(const void* object, const std::type_info* type);
 
 }  // namespace vantor::loop::detail
