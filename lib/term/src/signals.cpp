@@ -268,9 +268,9 @@ std::optional<CrashRestore> CrashRestore::install(const Settings& settings, Erro
     error.message = "crash handlers are already installed";
     return std::nullopt;
   }
-  std::memcpy(crashState.bytes, settings.bytes.data(), settings.bytes.size());
+  std::copy(settings.bytes.begin(), settings.bytes.end(), crashState.bytes);
   crashState.byteCount = settings.bytes.size();
-  std::memcpy(crashState.altBytes, settings.altScreenBytes.data(), settings.altScreenBytes.size());
+  std::copy(settings.altScreenBytes.begin(), settings.altScreenBytes.end(), crashState.altBytes);
   crashState.altByteCount = settings.altScreenBytes.size();
   crashState.outputFd = settings.outputFd;
   crashState.modeFd = settings.modeFd;
