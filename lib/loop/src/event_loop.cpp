@@ -272,10 +272,6 @@ void Run::serviceDeadlines() {
     drawNow(std::move(frame));
   }
   for (Message& message : timers_.takeDue(now)) ready_.push_back({std::move(message)});
-  if (heldInputDeadline_ && now >= *heldInputDeadline_) {
-    heldInputDeadline_.reset();
-    deliverDecoded(decoder_.flush());
-  }
 }
 
 std::optional<Clock::time_point> Run::nextDeadline() {
@@ -309,7 +305,14 @@ void Run::waitAndCollect() {
   if (result.isReady(2)) {
     for (Message& message : inbox_->take()) ready_.push_back({std::move(message)});
   }
-  if (result.isReady(0)) collectInput();
+  if (result.isReady(0)) {
+    collectInput();
+  } else if (heldInputDeadline_ && Clock::now() >= *heldInputDeadline_) {
+    // Only once a look found nothing more to read: handling the keys before
+    // the cut may well have taken longer than the grace.
+    heldInputDeadline_.reset();
+    deliverDecoded(decoder_.flush());
+  }
 }
 
 void Run::collectSignals() {
