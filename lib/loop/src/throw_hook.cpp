@@ -82,8 +82,9 @@ bool throwStacksRecorded() { return false; }
 
 #if VANTOR_THROW_STACKS
 
+// Declared (never returning) in <cxxabi.h>, whose declaration this must match.
 // NOLINTNEXTLINE(bugprone-reserved-identifier,cert-dcl37-c,cert-dcl51-cpp)
-extern "C" [[noreturn]] void __cxa_throw(void* object, std::type_info* type, void (*destroy)(void*)) {
+extern "C" void __cxa_throw(void* object, std::type_info* type, void (*destroy)(void*)) {
   const auto real = vantor::loop::detail::runtimeThrow();
   if (real == nullptr) std::abort();  // no runtime throw to hand on to: nothing sane is left
   vantor::loop::detail::recordThrow(object, type, __builtin_return_address(0));
