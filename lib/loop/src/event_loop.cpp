@@ -429,7 +429,9 @@ void Run::startEffect(const Effect& effect, bool atStart) {
       return;
     case Effect::Kind::timer: {
       Message message = effect();  // nothing once cancelled
-      if (!message.empty()) timers_.add(Clock::now() + effect.delay(), std::move(message), effect.timer());
+      // A year stands for "never" and keeps the deadline from overflowing.
+      const Effect::Duration delay = std::min<Effect::Duration>(effect.delay(), std::chrono::hours(24 * 365));
+      if (!message.empty()) timers_.add(Clock::now() + delay, std::move(message), effect.timer());
       return;
     }
     case Effect::Kind::task:
