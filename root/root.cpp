@@ -48,7 +48,9 @@ std::string runGroceries(cli::Command& /*command*/, const std::vector<std::strin
     const std::string line = "Error running program: " + result.error + "\n";
     (void)std::fwrite(line.data(), 1, line.size(), stdout);
     (void)std::fflush(stdout);
-    // The run action ends the process at once; the event loop's threads are gone.
+    // The run action ends the process at once. The loop has cancelled its
+    // timers and joined its idle workers; a task still running holds only
+    // what it captured, and what it yields goes nowhere.
     std::exit(1);  // NOLINT(concurrency-mt-unsafe)
   }
   return {};

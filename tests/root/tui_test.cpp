@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <chrono>
 #include <set>
 #include <string>
 #include <vector>
@@ -178,7 +179,12 @@ TEST_F(ModelTest, AddPutsTheNextItemOnTopWithAStatusMessage) {
   m.delegateKeys->remove.setEnabled(false);
 
   const loop::Effect effect = send(m, chars("a"));
-  EXPECT_TRUE(effect);
+  // The batch of the insertion (none while unfiltered) and the message's
+  // timer of one second, which the loop serves without a thread.
+  ASSERT_EQ(effect.kind(), loop::Effect::Kind::batch);
+  ASSERT_EQ(effect.effects().size(), 1U);
+  EXPECT_EQ(effect.effects()[0].kind(), loop::Effect::Kind::timer);
+  EXPECT_EQ(effect.effects()[0].delay(), std::chrono::seconds(1));
   auto after = titles(m);
   ASSERT_EQ(after.size(), 25U);
   EXPECT_EQ(after.front(), expectedTitle);

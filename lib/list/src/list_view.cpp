@@ -5,7 +5,6 @@
 
 #include <algorithm>
 #include <atomic>
-#include <thread>
 
 #include <vantor/text/text.hpp>
 
@@ -55,8 +54,8 @@ ListKeyMap defaultListKeyMap() {
   k.startFilter = newKeyBinding({"/"}, "/", "filter");
   k.removeFilter = newKeyBinding({"esc"}, "esc", "clear filter");
   k.cancelFilter = newKeyBinding({"esc"}, "esc", "cancel");
-  k.applyFilter = newKeyBinding({"enter", "tab", "shift+tab", "ctrl+k", "up", "ctrl+j", "down"}, "enter",
-                                "apply filter");
+  k.applyFilter =
+      newKeyBinding({"enter", "tab", "shift+tab", "ctrl+k", "up", "ctrl+j", "down"}, "enter", "apply filter");
   k.openFullHelp = newKeyBinding({"?"}, "?", "more");
   k.hideFullHelp = newKeyBinding({"?"}, "?", "close help");
   k.quit = newKeyBinding({"q", "esc"}, "q", "quit");
@@ -118,6 +117,7 @@ void ListView::setShowHelp(bool on) {
 }
 
 void ListView::setSize(int width, int height) {
+  const int pagesBefore = pageCount_;
   width_ = width;
   height_ = height;
   helpWidth_ = width;
@@ -128,6 +128,9 @@ void ListView::setSize(int width, int height) {
                         text::lineWidth(styles.spinner.render(frame));
   }
   updatePagination();
+  // The page keys follow the pagination drawn: a size that makes one page
+  // into several (or back) would otherwise leave them offering nothing.
+  if (pageCount_ != pagesBefore) updateKeyStates();
 }
 
 // --- items ------------------------------------------------------------------
@@ -241,9 +244,8 @@ void ListView::updateKeyStates() {
   keys.hideFullHelp.setEnabled(false);
   int enabled = 0;
   for (const auto& column : fullHelp()) {
-    enabled += static_cast<int>(std::count_if(column.begin(), column.end(), [](const KeyBinding& b) {
-      return b.isEnabled();
-    }));
+    enabled += static_cast<int>(
+        std::count_if(column.begin(), column.end(), [](const KeyBinding& b) { return b.isEnabled(); }));
   }
   const bool helpKeys = browsing && (fullHelpShown_ || enabled > 1);
   keys.openFullHelp.setEnabled(helpKeys);
@@ -335,9 +337,7 @@ void ListView::moveDown() {
 
 Effect ListView::startSpinner() {
   spinnerShown_ = true;
-  const int id = spinnerId_;
-  const int sequence = spinnerSequence_;
-  return [id, sequence]() -> Message { return SpinnerTick{std::chrono::steady_clock::now(), id, sequence}; };
+  return loop::message(SpinnerTick{std::chrono::steady_clock::now(), spinnerId_, spinnerSequence_});
 }
 
 void ListView::stopSpinner() { spinnerShown_ = false; }
@@ -349,35 +349,25 @@ Effect ListView::updateSpinner(const SpinnerTick& tick) {
   if (tick.sequence != 0 && tick.sequence != spinnerSequence_) return {};
   spinnerFrame_ = (spinnerFrame_ + 1) % static_cast<int>(detail::spinnerFrames.size());
   ++spinnerSequence_;
-  const int id = spinnerId_;
-  const int sequence = spinnerSequence_;
-  const auto due = std::chrono::steady_clock::now() + spinnerInterval;
-  return [id, sequence, due]() -> Message {
-    std::this_thread::sleep_until(due);
-    return SpinnerTick{std::chrono::steady_clock::now(), id, sequence};
-  };
+  // A timer the loop serves: no thread waits for the next step.
+  return loop::after(spinnerInterval, SpinnerTick{std::chrono::steady_clock::now() + spinnerInterval,
+                                                  spinnerId_, spinnerSequence_});
 }
 
 // --- status messages ----------------------------------------------------------
 
 Effect ListView::newStatusMessage(std::string text) {
   statusMessage_ = std::move(text);
-  if (statusTimer_) statusTimer_->stop();
-  auto timer = std::make_shared<detail::OneShotTimer>(std::chrono::steady_clock::now() + statusLifetime_);
-  statusTimer_ = timer;
-  const int generation = ++statusGeneration_;
-  return [timer, generation]() -> Message {
-    if (timer->wait()) return StatusTimeout{generation};
-    return {};
-  };
+  statusTimer_.cancel();  // the earlier message's timer delivers nothing now
+  Effect timer = loop::after(statusLifetime_, StatusTimeout{++statusGeneration_});
+  statusTimer_ = timer.timer();
+  return timer;
 }
 
 void ListView::hideStatusMessage() {
   statusMessage_.clear();
-  if (statusTimer_) {
-    statusTimer_->stop();
-    statusTimer_.reset();
-  }
+  statusTimer_.cancel();
+  statusTimer_ = {};
 }
 
 // --- filtering ------------------------------------------------------------------

@@ -1,181 +1,93 @@
 #include <vantor/loop/event_loop.hpp>
 
-#include <execinfo.h>
 #include <unistd.h>
+#include <algorithm>
 #include <array>
-#include <condition_variable>
 #include <deque>
 #include <exception>
-#include <mutex>
 #include <optional>
-#include <span>
 #include <string_view>
-#include <thread>
+#include <typeinfo>
+#include <utility>
 #include <vector>
 
 #include <vantor/loop/frame_writer.hpp>
 #include <vantor/loop/key.hpp>
 #include <vantor/term/colour_query.hpp>
-#include <vantor/term/reader.hpp>
 #include <vantor/term/signals.hpp>
 #include <vantor/term/terminal.hpp>
+#include <vantor/term/wait.hpp>
+
+#include "fault_stack.hpp"
+#include "runtime.hpp"
 
 namespace vantor::loop {
 
 namespace {
 
-using Clock = FramePacer::Clock;
+using detail::Clock;
 
 constexpr std::string_view kHideCursor = "\x1b[?25l";
 constexpr std::string_view kShowCursor = "\x1b[?25h";
 constexpr std::string_view kEnterAltScreen = "\x1b[?1049h\x1b[2J\x1b[H";
 constexpr std::string_view kLeaveAltScreen = "\x1b[?1049l";
 constexpr std::size_t kReadSize = 256;
-constexpr auto kReaderGrace = std::chrono::milliseconds(500);
-// How long the first frame may wait for the Init effect. Drawing it before
-// the alternate screen is entered would leave it (and any scrolling it
-// caused) on the user's normal screen. The switch itself takes microseconds;
-// the limit is generous so a loaded machine still makes it, and bounds only
-// how long a slow Init effect keeps the screen empty.
+// How long the first frame may wait for the task effects Init asked for.
+// Drawing it before the alternate screen is entered would leave it (and any
+// scrolling it caused) on the user's normal screen. The limit only bounds
+// how long a slow Init task keeps the screen empty.
 constexpr auto kFirstFrameHold = std::chrono::seconds(1);
+// How long input cut by the size of a read waits for its rest. The rest of a
+// full read is normally in the terminal's buffer already; this only bounds
+// the wait when it never comes.
+constexpr auto kHeldInputGrace = std::chrono::milliseconds(50);
 
 // Messages the loop posts to itself; they never reach Update.
 struct LoopError {
   std::string text;
 };
-struct EffectFault {
+struct Fault {
   std::string text;
+  std::string type;
+  std::string origin;  // "Init", "Update", "View", "an effect", "the event loop"
+  std::vector<void*> stack;
 };
-
-// The loop's inbox. Shared with every thread that posts, so an effect that
-// finishes after the run has ended posts into a queue nobody reads.
-class Queue {
- public:
-  void post(Message message) {
-    {
-      const std::lock_guard lock(mutex_);
-      items_.push_back(std::move(message));
-    }
-    ready_.notify_one();
-  }
-  // The next message; waits without a time limit, or until `deadline` when
-  // one is given (nullopt when it passes first).
-  std::optional<Message> take(std::optional<Clock::time_point> deadline) {
-    std::unique_lock lock(mutex_);
-    const auto hasItems = [this] { return !items_.empty(); };
-    if (deadline) {
-      if (!ready_.wait_until(lock, *deadline, hasItems)) {
-        return std::nullopt;
-      }
-    } else {
-      ready_.wait(lock, hasItems);
-    }
-    Message message = std::move(items_.front());
-    items_.pop_front();
-    return message;
-  }
-
- private:
-  std::mutex mutex_;
-  std::condition_variable ready_;
-  std::deque<Message> items_;
+struct EffectFault {
+  Fault fault;
 };
+// Posted after the message of a task asked for at start (Init's), so the
+// loop knows when the first frame may be drawn.
+struct StartTaskDone {};
 
-// Posted after the message of an effect asked for at start (Init's, and those
-// of the batches it yields), so the loop knows when they have all been handled.
-struct InitEffectDone {};
-
-void startEffect(const std::shared_ptr<Queue>& queue, Effect effect, bool announceDone = false) {
-  if (!effect) {
-    return;
+// The fault being handled, with the stack recorded where it was thrown.
+// Call inside a catch block only.
+Fault currentFault(std::string origin) {
+  Fault fault{.text = "unknown exception",
+              .type = detail::currentExceptionType(),
+              .origin = std::move(origin),
+              .stack = {}};
+  try {
+    throw;
+  } catch (const std::exception& caught) {
+    fault.text = caught.what();
+    fault.stack = detail::currentExceptionStack(&caught);
+  } catch (...) {
+    fault.stack = detail::currentExceptionStack(nullptr);
   }
-  std::thread([queue, effect = std::move(effect), announceDone] {
+  return fault;
+}
+
+// Runs one task effect on a worker and posts what it yields.
+detail::WorkerPool::Job taskJob(Effect task, std::shared_ptr<detail::Inbox> inbox, bool atStart) {
+  return [task = std::move(task), inbox = std::move(inbox), atStart] {
     try {
-      Message message = effect();
-      if (!message.empty()) {
-        queue->post(std::move(message));
-      }
-    } catch (const std::exception& fault) {
-      queue->post(EffectFault{fault.what()});
+      Message message = task();
+      if (!message.empty()) inbox->post(std::move(message));
     } catch (...) {
-      queue->post(EffectFault{"unknown exception"});
+      inbox->post(EffectFault{currentFault("an effect")});
     }
-    if (announceDone) {
-      queue->post(InitEffectDone{});
-    }
-  }).detach();
-}
-
-// The input thread's state; the thread holds it too, so the loop may stop
-// waiting for a reader that does not finish in time.
-struct Reader {
-  explicit Reader(term::CancelReader cancelReader) : reader(std::move(cancelReader)) {}
-  term::CancelReader reader;
-  std::mutex mutex;
-  std::condition_variable finished;
-  bool done = false;
-};
-
-void readInput(const std::shared_ptr<Reader>& reader, const std::shared_ptr<Queue>& queue) {
-  std::array<char, kReadSize> buffer{};
-  for (bool reading = true; reading;) {
-    const term::CancelReader::Result result = reader->reader.read(buffer);
-    switch (result.status) {
-      case term::CancelReader::Status::data: {
-        DecodeResult decoded = decodeInput(std::string_view(buffer.data(), result.count));
-        if (decoded.invalidUtf8) {
-          queue->post(LoopError{"could not decode rune"});
-          reading = false;
-          break;
-        }
-        for (MouseEvent& event : decoded.mouse) {
-          queue->post(std::move(event));
-        }
-        for (KeyEvent& key : decoded.keys) {
-          queue->post(std::move(key));
-        }
-        break;
-      }
-      case term::CancelReader::Status::failed:
-        queue->post(LoopError{result.error.message.empty() ? "unknown error" : result.error.message});
-        reading = false;
-        break;
-      case term::CancelReader::Status::endOfInput:  // no error: no more keys
-      case term::CancelReader::Status::cancelled:
-        reading = false;
-        break;
-    }
-  }
-  {
-    const std::lock_guard lock(reader->mutex);
-    reader->done = true;
-  }
-  reader->finished.notify_all();
-}
-
-void watchSignals(term::SignalPipe& signals, const std::shared_ptr<Queue>& queue, int outputFd,
-                  bool outputIsTerminal) {
-  while (const std::optional<term::Signal> signal = signals.wait()) {
-    switch (*signal) {
-      case term::Signal::interrupt:
-      case term::Signal::terminate:
-        queue->post(QuitMessage{});
-        break;
-      case term::Signal::windowChange: {
-        if (!outputIsTerminal) {
-          break;
-        }
-        term::Error error;
-        if (const std::optional<term::Size> size = term::size(outputFd, &error)) {
-          queue->post(WindowSizeEvent{size->columns, size->rows});
-        } else {
-          // term's text already says what was being read and why it failed.
-          queue->post(LoopError{error ? error.message : std::string("the terminal size cannot be read")});
-        }
-        break;
-      }
-    }
-  }
+    if (atStart) inbox->post(StartTaskDone{});
+  };
 }
 
 }  // namespace
@@ -184,6 +96,401 @@ struct EventLoop::State {
   Erased model;
   Options options;
 };
+
+namespace detail {
+
+// One run of the loop. Everything here belongs to the update thread; other
+// threads reach it only through the inbox.
+class Run {
+ public:
+  Run(EventLoop::Erased& model, const Options& options)
+      : model_(model), options_(options), out_(options.outputFd) {}
+
+  RunResult run();
+
+ private:
+  struct Ready {
+    Message message;
+    bool atStart = false;  // asked for by Init: the first frame waits for it
+  };
+
+  bool setUp(std::string& error);
+  void loop();
+  void waitAndCollect();
+  void serviceDeadlines();
+  [[nodiscard]] std::optional<Clock::time_point> nextDeadline();
+  void collectSignals();
+  void collectInput();
+  void deliverDecoded(DecodeResult decoded);
+  void handle(Ready ready);
+  void startEffect(const Effect& effect, bool atStart);
+  void startDone();
+  void requestFrame(std::string frame);
+  void drawNow(std::string frame);
+  void releaseFirstFrame();
+  void finish();
+  void report(const Fault& fault) const;
+
+  EventLoop::Erased& model_;
+  const Options& options_;
+  const int out_;
+
+  term::Input input_ = term::Input::borrow(-1);
+  bool outputIsTerminal_ = false;
+  std::optional<term::RawMode> rawMode_;
+  std::optional<term::SignalPipe> signals_;
+  std::optional<term::CrashRestore> crashRestore_;
+  std::shared_ptr<detail::Inbox> inbox_;
+  detail::WorkerPool workers_;
+  detail::TimerQueue timers_;
+  std::deque<Ready> ready_;
+
+  InputDecoder decoder_;
+  bool reading_ = true;
+  std::optional<Clock::time_point> heldInputDeadline_;
+
+  FrameWriter writer_{[this](std::string_view bytes) { term::writeAll(out_, bytes); }};
+  FramePacer pacer_{std::chrono::duration_cast<Clock::duration>(options_.frameInterval)};
+  std::optional<std::string> pending_;  // a frame held back by the pacer or the first-frame hold
+  bool altScreen_ = false;
+  std::optional<Clock::time_point> firstFrameHold_;
+  int startOutstanding_ = 0;  // Init's effects not yet handled
+
+  const char* phase_ = "the event loop";  // what the update thread is running, for fault reports
+  bool quit_ = false;
+  std::string error_;
+  std::optional<Fault> fault_;
+};
+
+bool Run::setUp(std::string& error) {
+  term::Error failure;
+  input_ = options_.inputFd >= 0 ? term::Input::borrow(options_.inputFd) : term::Input::open(failure);
+  if (failure) {
+    error = failure.message;
+    return false;
+  }
+  if (!term::selectable(input_.fd(), failure)) {
+    error = failure.message;
+    return false;
+  }
+  if (term::isTerminal(input_.fd())) {
+    std::optional<term::RawMode> raw = term::RawMode::enable(input_.fd(), failure);
+    if (!raw) {
+      error = failure.message.empty() ? "unknown error" : failure.message;
+      return false;
+    }
+    rawMode_.emplace(std::move(*raw));
+  }
+  outputIsTerminal_ = term::isTerminal(out_);
+  inbox_ = detail::Inbox::create(failure);
+  if (!inbox_) {
+    error = failure.message;
+    return false;
+  }
+  if (options_.handleSignals) {
+    std::optional<term::SignalPipe> pipe = term::SignalPipe::install(failure);
+    if (!pipe) {
+      error = failure.message.empty() ? "unknown error" : failure.message;
+      return false;
+    }
+    signals_.emplace(std::move(*pipe));
+    term::CrashRestore::Settings crash{
+        .outputFd = out_, .bytes = kShowCursor, .altScreenBytes = kLeaveAltScreen};
+    if (rawMode_) {
+      crash.modeFd = rawMode_->fd();
+      crash.mode = rawMode_->saved();
+    }
+    // Another live loop in this process holds the crash handlers already;
+    // it restores its own terminal, which is the best to be had.
+    if (std::optional<term::CrashRestore> restore = term::CrashRestore::install(crash, failure)) {
+      crashRestore_.emplace(std::move(*restore));
+    }
+  }
+  return true;
+}
+
+RunResult Run::run() {
+  std::string setUpError;
+  if (!setUp(setUpError)) return {setUpError};
+
+  term::writeAll(out_, kHideCursor);
+  try {
+    phase_ = "Init";
+    const Effect initEffect = model_.init();
+    phase_ = "the event loop";
+    startEffect(initEffect, true);
+    phase_ = "View";
+    std::string first = model_.view();
+    phase_ = "the event loop";
+    if (startOutstanding_ > 0) {
+      firstFrameHold_ = Clock::now() + kFirstFrameHold;
+      pending_ = std::move(first);
+    } else {
+      drawNow(std::move(first));
+    }
+    if (outputIsTerminal_) {
+      if (const std::optional<term::Size> size = term::size(out_)) {
+        ready_.push_back({WindowSizeEvent{size->columns, size->rows}});
+      }
+    }
+    loop();
+    if (!fault_ && error_.empty()) {
+      phase_ = "View";
+      drawNow(model_.view());
+    }
+  } catch (...) {
+    fault_ = currentFault(phase_);
+  }
+  finish();
+  if (fault_) {
+    term::writeAll(out_, "Caught panic:\n\n" + fault_->text + "\n\nRestoring terminal...\n\n");
+    report(*fault_);
+    return {};
+  }
+  return {error_};
+}
+
+void Run::loop() {
+  while (!quit_ && error_.empty() && !fault_) {
+    serviceDeadlines();
+    waitAndCollect();
+    // The messages at hand now, one at a time; what their effects deliver
+    // at once waits for the next round, after a look at the input.
+    for (std::size_t count = ready_.size(); count > 0 && !quit_ && error_.empty() && !fault_; --count) {
+      Ready next = std::move(ready_.front());
+      ready_.pop_front();
+      handle(std::move(next));
+    }
+  }
+}
+
+void Run::serviceDeadlines() {
+  const Clock::time_point now = Clock::now();
+  if (firstFrameHold_ && now >= *firstFrameHold_) releaseFirstFrame();
+  if (pending_ && !firstFrameHold_ && pacer_.due(now)) {
+    std::string frame = std::move(*pending_);
+    drawNow(std::move(frame));
+  }
+  for (Message& message : timers_.takeDue(now)) ready_.push_back({std::move(message)});
+}
+
+std::optional<Clock::time_point> Run::nextDeadline() {
+  std::optional<Clock::time_point> next = timers_.next();
+  const auto consider = [&next](std::optional<Clock::time_point> candidate) {
+    if (candidate && (!next || *candidate < *next)) next = candidate;
+  };
+  consider(firstFrameHold_);
+  if (pending_ && !firstFrameHold_) consider(pacer_.deadline());
+  consider(heldInputDeadline_);
+  return next;
+}
+
+void Run::waitAndCollect() {
+  std::optional<std::chrono::nanoseconds> timeout;
+  if (!ready_.empty()) {
+    timeout = std::chrono::nanoseconds::zero();  // only look: there is work at hand
+  } else if (const std::optional<Clock::time_point> deadline = nextDeadline()) {
+    timeout = std::max(std::chrono::nanoseconds::zero(),
+                       std::chrono::duration_cast<std::chrono::nanoseconds>(*deadline - Clock::now()));
+  }
+  const std::array<int, 3> fds{reading_ ? input_.fd() : -1, signals_ ? signals_->fd() : -1, inbox_->fd()};
+  const term::WaitResult result = term::waitReadable(fds, timeout);
+  if (result.error) {
+    error_ = result.error.message;
+    return;
+  }
+  // After an interruption the handler's byte may not be in the pipe yet
+  // (sanitizers deliver signals late); looking costs one read.
+  if (result.isReady(1) || result.interrupted) collectSignals();
+  if (result.isReady(2)) {
+    for (Message& message : inbox_->take()) ready_.push_back({std::move(message)});
+  }
+  if (result.isReady(0)) {
+    collectInput();
+  } else if (heldInputDeadline_ && Clock::now() >= *heldInputDeadline_) {
+    // Only once a look found nothing more to read: handling the keys before
+    // the cut may well have taken longer than the grace.
+    heldInputDeadline_.reset();
+    deliverDecoded(decoder_.flush());
+  }
+}
+
+void Run::collectSignals() {
+  if (!signals_) return;
+  while (const std::optional<term::Signal> signal = signals_->take()) {
+    switch (*signal) {
+      case term::Signal::interrupt:
+      case term::Signal::terminate:
+        ready_.push_back({QuitMessage{}});
+        break;
+      case term::Signal::windowChange: {
+        if (!outputIsTerminal_) break;
+        term::Error error;
+        if (const std::optional<term::Size> size = term::size(out_, &error)) {
+          ready_.push_back({WindowSizeEvent{size->columns, size->rows}});
+        } else {
+          // term's text already says what was being read and why it failed.
+          ready_.push_back(
+              {LoopError{error ? error.message : std::string("the terminal size cannot be read")}});
+        }
+        break;
+      }
+    }
+  }
+}
+
+void Run::collectInput() {
+  std::array<char, kReadSize> buffer{};
+  const term::ReadResult result = term::readSome(input_.fd(), buffer);
+  switch (result.status) {
+    case term::ReadResult::Status::data:
+      deliverDecoded(
+          decoder_.feed(std::string_view(buffer.data(), result.count), result.count == buffer.size()));
+      if (decoder_.holding()) {
+        heldInputDeadline_ = Clock::now() + kHeldInputGrace;
+      } else {
+        heldInputDeadline_.reset();
+      }
+      break;
+    case term::ReadResult::Status::wouldBlock:
+      break;
+    case term::ReadResult::Status::endOfInput:  // no error: no more keys
+      reading_ = false;
+      heldInputDeadline_.reset();
+      deliverDecoded(decoder_.flush());
+      break;
+    case term::ReadResult::Status::failed:
+      ready_.push_back({LoopError{result.error.message.empty() ? "unknown error" : result.error.message}});
+      reading_ = false;
+      break;
+  }
+}
+
+void Run::deliverDecoded(DecodeResult decoded) {
+  if (decoded.invalidUtf8) {
+    ready_.push_back({LoopError{"could not decode rune"}});
+    reading_ = false;
+    return;
+  }
+  for (MouseEvent& event : decoded.mouse) ready_.push_back({std::move(event)});
+  for (KeyEvent& key : decoded.keys) ready_.push_back({std::move(key)});
+}
+
+void Run::handle(Ready ready) {
+  const Message& message = ready.message;
+  if (message.is<StartTaskDone>()) {
+    startDone();
+    return;
+  }
+  if (message.is<QuitMessage>()) {
+    quit_ = true;
+    return;
+  }
+  if (const auto* loopError = message.as<LoopError>()) {
+    error_ = loopError->text;
+    return;
+  }
+  if (const auto* effectFault = message.as<EffectFault>()) {
+    fault_ = effectFault->fault;
+    return;
+  }
+  if (const auto* batchMessage = message.as<BatchMessage>()) {
+    // A task may still yield a batch the old way; it is started, not passed on.
+    for (const Effect& effect : batchMessage->effects) startEffect(effect, false);
+    return;
+  }
+  if (message.is<EnterAltScreenMessage>() && !altScreen_) {
+    altScreen_ = true;
+    term::writeAll(out_, kEnterAltScreen);
+    writer_.reset();
+    if (crashRestore_) crashRestore_->setAltScreen(true);
+  }
+  if (const auto* size = message.as<WindowSizeEvent>()) writer_.setSize(size->width, size->height);
+  phase_ = "Update";
+  const Effect effect = model_.update(message);
+  phase_ = "View";
+  std::string frame = model_.view();
+  phase_ = "the event loop";
+  startEffect(effect, false);
+  requestFrame(std::move(frame));
+  if (ready.atStart) startDone();
+}
+
+void Run::startEffect(const Effect& effect, bool atStart) {
+  switch (effect.kind()) {
+    case Effect::Kind::none:
+      return;
+    case Effect::Kind::batch:
+      for (const Effect& inner : effect.effects()) startEffect(inner, atStart);
+      return;
+    case Effect::Kind::message:
+      ready_.push_back({effect(), atStart});
+      startOutstanding_ += atStart ? 1 : 0;
+      return;
+    case Effect::Kind::timer: {
+      Message message = effect();  // nothing once cancelled
+      // A year stands for "never" and keeps the deadline from overflowing.
+      const Effect::Duration delay = std::min<Effect::Duration>(effect.delay(), std::chrono::hours(24 * 365));
+      if (!message.empty()) timers_.add(Clock::now() + delay, std::move(message), effect.timer());
+      return;
+    }
+    case Effect::Kind::task:
+      startOutstanding_ += atStart ? 1 : 0;
+      workers_.submit(taskJob(effect, inbox_, atStart));
+      return;
+  }
+}
+
+void Run::startDone() {
+  if (--startOutstanding_ == 0 && firstFrameHold_) releaseFirstFrame();
+}
+
+void Run::requestFrame(std::string frame) {
+  if (firstFrameHold_ || !pacer_.request(Clock::now())) {
+    pending_ = std::move(frame);
+  } else {
+    drawNow(std::move(frame));
+  }
+}
+
+void Run::drawNow(std::string frame) {
+  pending_.reset();
+  if (writer_.draw(frame)) pacer_.drawn(Clock::now());
+}
+
+void Run::releaseFirstFrame() {
+  firstFrameHold_.reset();
+  if (pending_) {
+    std::string frame = std::move(*pending_);
+    drawNow(std::move(frame));
+  }
+}
+
+void Run::finish() {
+  // Nothing the loop started outlives it holding its state: timers are
+  // dropped, later posts of tasks still running go nowhere, idle workers are
+  // joined; busy ones are not waited for and end on their own.
+  timers_.cancelAll();
+  inbox_->close();
+  workers_.shutdown();
+  signals_.reset();
+  term::writeAll(out_, kShowCursor);
+  if (altScreen_) term::writeAll(out_, kLeaveAltScreen);
+  if (rawMode_) rawMode_->restore();
+  crashRestore_.reset();
+}
+
+void Run::report(const Fault& fault) const {
+  std::string text = fault.type + " from " + fault.origin + ": " + fault.text + "\n";
+  if (fault.stack.empty()) {
+    text += "(no stack: none was recorded where it was raised)\n";
+  } else {
+    text += detail::describeStack(fault.stack);
+  }
+  term::writeAll(STDERR_FILENO, text);
+}
+
+}  // namespace detail
 
 EventLoop::EventLoop(Erased model, Options options)
     : state_(std::make_unique<State>(State{std::move(model), options})) {
@@ -195,192 +502,8 @@ EventLoop::EventLoop(Erased model, Options options)
 EventLoop::~EventLoop() = default;
 
 RunResult EventLoop::run() {
-  Erased& model = state_->model;
-  const Options& options = state_->options;
-  const int out = options.outputFd;
-
-  term::Error error;
-  term::Input input = options.inputFd >= 0 ? term::Input::borrow(options.inputFd) : term::Input::open(error);
-  if (error) {
-    return {error.message};
-  }
-  const bool inputIsTerminal = term::isTerminal(input.fd());
-  std::optional<term::RawMode> rawMode =
-      inputIsTerminal ? term::RawMode::enable(input.fd(), error) : std::nullopt;
-  if (inputIsTerminal && !rawMode) {
-    return {error.message.empty() ? "unknown error" : error.message};
-  }
-  const bool outputIsTerminal = term::isTerminal(out);
-  auto queue = std::make_shared<Queue>();
-
-  std::optional<term::SignalPipe> signals =
-      options.handleSignals ? term::SignalPipe::install(error) : std::nullopt;
-  if (options.handleSignals && !signals) {
-    return {error.message.empty() ? "unknown error" : error.message};
-  }
-  std::thread signalThread;
-  if (signals) {
-    signalThread = std::thread(watchSignals, std::ref(*signals), queue, out, outputIsTerminal);
-  }
-
-  FrameWriter writer([out](std::string_view bytes) { term::writeAll(out, bytes); });
-  FramePacer pacer(std::chrono::duration_cast<Clock::duration>(options.frameInterval));
-  std::optional<std::string> pending;  // a frame held back by the pacer
-  bool altScreen = false;
-
-  std::optional<Clock::time_point> firstFrameHold;  // the first frame waits for Init's effects
-  int startEffectsRunning = 0;                        // announced effects not yet done
-
-  const auto drawNow = [&](std::string frame) {
-    pending.reset();
-    if (writer.draw(frame)) {
-      pacer.drawn(Clock::now());
-    }
-  };
-  const auto drawPending = [&] {
-    std::string frame = std::move(*pending);  // drawNow resets `pending`
-    drawNow(std::move(frame));
-  };
-  const auto releaseFirstFrame = [&] {
-    firstFrameHold.reset();
-    if (pending) {
-      drawPending();
-    }
-  };
-  const auto requestFrame = [&](std::string frame) {
-    if (firstFrameHold || !pacer.request(Clock::now())) {
-      pending = std::move(frame);
-    } else {
-      drawNow(std::move(frame));
-    }
-  };
-
-  std::shared_ptr<Reader> reader;
-  std::thread readerThread;
-  std::string errorText;
-  std::optional<std::string> fault;
-  std::array<void*, 64> stack{};
-  int stackDepth = 0;
-
-  term::writeAll(out, kHideCursor);
-  try {
-    Effect initEffect = model.init();
-    if (initEffect) {
-      firstFrameHold = Clock::now() + kFirstFrameHold;
-      startEffectsRunning = 1;
-      startEffect(queue, std::move(initEffect), true);
-      pending = model.view();
-    } else {
-      drawNow(model.view());
-    }
-
-    std::optional<term::CancelReader> cancelReader = term::CancelReader::create(input.fd(), error);
-    if (!cancelReader) {
-      errorText = error.message.empty() ? "unknown error" : error.message;
-    } else {
-      reader = std::make_shared<Reader>(std::move(*cancelReader));
-      readerThread = std::thread(readInput, reader, queue);
-      if (outputIsTerminal) {
-        if (const std::optional<term::Size> size = term::size(out)) {
-          queue->post(WindowSizeEvent{size->columns, size->rows});
-        }
-      }
-    }
-
-    while (errorText.empty()) {
-      if (firstFrameHold && Clock::now() >= *firstFrameHold) {
-        releaseFirstFrame();
-      } else if (pending && !firstFrameHold && pacer.due(Clock::now())) {
-        drawPending();
-      }
-      std::optional<Clock::time_point> deadline = firstFrameHold;
-      if (!deadline && pending) {
-        deadline = pacer.deadline();
-      }
-      std::optional<Message> message = queue->take(deadline);
-      if (!message) {
-        continue;  // the held frame is due
-      }
-      if (message->is<InitEffectDone>()) {
-        if (--startEffectsRunning == 0 && firstFrameHold) {
-          releaseFirstFrame();
-        }
-        continue;
-      }
-      if (message->is<QuitMessage>()) {
-        break;
-      }
-      if (const auto* loopError = message->as<LoopError>()) {
-        errorText = loopError->text;
-        break;
-      }
-      if (const auto* effectFault = message->as<EffectFault>()) {
-        throw std::runtime_error(effectFault->text);
-      }
-      if (const auto* batchMessage = message->as<BatchMessage>()) {
-        // While the first frame waits, a batch's effects count as asked for
-        // at start: Init may well return a batch holding the switch.
-        for (const Effect& effect : batchMessage->effects) {
-          const bool announce = firstFrameHold.has_value() && static_cast<bool>(effect);
-          startEffectsRunning += announce ? 1 : 0;
-          startEffect(queue, effect, announce);
-        }
-        continue;
-      }
-      if (message->is<EnterAltScreenMessage>() && !altScreen) {
-        altScreen = true;
-        term::writeAll(out, kEnterAltScreen);
-        writer.reset();
-      }
-      if (const auto* size = message->as<WindowSizeEvent>()) {
-        writer.setSize(size->width, size->height);
-      }
-      startEffect(queue, model.update(*message));
-      requestFrame(model.view());
-    }
-    if (errorText.empty()) {
-      drawNow(model.view());
-    }
-  } catch (const std::exception& caught) {
-    fault = caught.what();
-    stackDepth = ::backtrace(stack.data(), static_cast<int>(stack.size()));
-  } catch (...) {
-    fault = "unknown exception";
-    stackDepth = ::backtrace(stack.data(), static_cast<int>(stack.size()));
-  }
-
-  if (reader) {
-    reader->reader.cancel();
-    bool done = false;
-    {
-      std::unique_lock lock(reader->mutex);
-      done = reader->finished.wait_for(lock, kReaderGrace, [&] { return reader->done; });
-    }
-    if (done) {
-      readerThread.join();
-    } else {
-      readerThread.detach();  // it holds what it uses
-    }
-  }
-  if (signals) {
-    signals->wake();
-    signalThread.join();
-    signals.reset();
-  }
-  term::writeAll(out, kShowCursor);
-  if (altScreen) {
-    term::writeAll(out, kLeaveAltScreen);
-  }
-  if (rawMode) {
-    rawMode->restore();
-  }
-
-  if (fault) {
-    term::writeAll(out, "Caught panic:\n\n" + *fault + "\n\nRestoring terminal...\n\n");
-    ::backtrace_symbols_fd(stack.data(), stackDepth, STDERR_FILENO);
-    return {};
-  }
-  return {errorText};
+  detail::Run run(state_->model, state_->options);
+  return run.run();
 }
 
 }  // namespace vantor::loop

@@ -1,5 +1,6 @@
 #include <vantor/loop/key.hpp>
 
+#include <algorithm>
 #include <array>
 #include <cstddef>
 #include <cstdint>
@@ -386,6 +387,82 @@ void decodeGroup(std::span<const Character> group, std::string_view bytes, std::
   }
 }
 
+// Whether the ESC at `i` begins a new group, the current one beginning at
+// `start`: it does unless the group so far is exactly one ESC, which it
+// joins (ESC ESC [A is one key). Joining a group of ordinary characters
+// would swallow the sequence: "j ESC [B" would read as "j", "esc", ...
+template <class IsEsc>
+bool beginsGroup(std::size_t i, std::size_t start, IsEsc isEsc) {
+  if (i == start) return false;
+  return !(i - start == 1 && isEsc(start));
+}
+
+// The length of an unfinished but so far valid UTF-8 character at the end
+// of `bytes`; 0 when the last character is complete or already invalid.
+std::size_t unfinishedUtf8(std::string_view bytes) {
+  const std::size_t size = bytes.size();
+  for (std::size_t back = 1; back <= 3 && back <= size; ++back) {
+    const auto byte = static_cast<unsigned char>(bytes[size - back]);
+    if ((byte & 0xC0U) == 0x80U) continue;  // a continuation byte: look further back
+    std::size_t length = 0;
+    if (byte >= 0xC2 && byte <= 0xDF) {
+      length = 2;
+    } else if (byte >= 0xE0 && byte <= 0xEF) {
+      length = 3;
+    } else if (byte >= 0xF0 && byte <= 0xF4) {
+      length = 4;
+    }
+    if (length <= back) return 0;  // ASCII, complete, or not a lead byte
+    if (back >= 2) {
+      // The second byte's range, so an overlong or surrogate form is not held.
+      const auto second = static_cast<unsigned char>(bytes[size - back + 1]);
+      const bool fits = (byte == 0xE0 && second >= 0xA0) || (byte == 0xED && second <= 0x9F) ||
+                        (byte == 0xF0 && second >= 0x90) || (byte == 0xF4 && second <= 0x8F) ||
+                        (byte != 0xE0 && byte != 0xED && byte != 0xF0 && byte != 0xF4);
+      if (!fits) return 0;
+    }
+    return back;
+  }
+  return 0;
+}
+
+// An escape group that more input could still turn into another key: the
+// start of a sequence of the table, or a control sequence (ESC [ or
+// ESC ESC [) that has not reached its final byte.
+bool unfinishedEscape(std::string_view group) {
+  for (const KeySequence& sequence : kSequences) {
+    if (sequence.bytes.size() > group.size() && sequence.bytes.starts_with(group)) return true;
+  }
+  std::size_t bracket = std::string_view::npos;
+  if (group.starts_with("\x1b[")) {
+    bracket = 1;
+  } else if (group.starts_with("\x1b\x1b[")) {
+    bracket = 2;
+  }
+  if (bracket == std::string_view::npos) return false;
+  const std::string_view rest = group.substr(bracket + 1);
+  return std::all_of(rest.begin(), rest.end(), [](char c) { return c >= 0x20 && c <= 0x3F; });
+}
+
+// How many bytes at the end of `data` wait for the next read.
+std::size_t heldTail(std::string_view data, bool more) {
+  // The last group: ESC is one byte in UTF-8 and never part of another
+  // character, so groups can be found on the bytes.
+  std::size_t lastGroup = 0;
+  for (std::size_t i = 0; i < data.size(); ++i) {
+    if (data[i] == '\x1b' && beginsGroup(i, lastGroup, [&](std::size_t k) { return data[k] == '\x1b'; })) {
+      lastGroup = i;
+    }
+  }
+  const bool escapeGroup = lastGroup < data.size() && data[lastGroup] == '\x1b';
+  if (const std::size_t unfinished = unfinishedUtf8(data); unfinished > 0) {
+    // ESC followed by a character is that character with Alt: keep them together.
+    return escapeGroup ? data.size() - lastGroup : unfinished;
+  }
+  if (more && escapeGroup && unfinishedEscape(data.substr(lastGroup))) return data.size() - lastGroup;
+  return 0;
+}
+
 }  // namespace
 
 std::span<const KeySequence> keySequences() { return kSequences; }
@@ -429,8 +506,6 @@ DecodeResult decodeInput(std::string_view bytes) {
     result.invalidUtf8 = true;
     return result;
   }
-  // Groups: an ESC starts a new one only when the current one holds two or
-  // more characters.
   std::size_t start = 0;
   const auto flush = [&](std::size_t end) {
     if (end == start) {
@@ -443,12 +518,29 @@ DecodeResult decodeInput(std::string_view bytes) {
     start = end;
   };
   for (std::size_t i = 0; i < characters.size(); ++i) {
-    if (characters[i].rune == kEsc && i - start >= 2) {
+    if (characters[i].rune == kEsc &&
+        beginsGroup(i, start, [&](std::size_t k) { return characters[k].rune == kEsc; })) {
       flush(i);
     }
   }
   flush(characters.size());
   return result;
+}
+
+DecodeResult InputDecoder::feed(std::string_view bytes, bool more) {
+  std::string data = std::move(held_);
+  held_.clear();
+  data.append(bytes);
+  const std::size_t keep = heldTail(data, more);
+  held_.assign(data, data.size() - keep, keep);
+  data.resize(data.size() - keep);
+  return decodeInput(data);
+}
+
+DecodeResult InputDecoder::flush() {
+  const std::string data = std::move(held_);
+  held_.clear();
+  return decodeInput(data);
 }
 
 }  // namespace vantor::loop

@@ -5,22 +5,75 @@
 
 namespace vantor::loop {
 
+TimerHandle TimerHandle::create() {
+  TimerHandle handle;
+  handle.state_ = std::make_shared<std::atomic<bool>>(false);
+  return handle;
+}
+
+void TimerHandle::cancel() const {
+  if (state_) state_->store(true, std::memory_order_release);
+}
+
+bool TimerHandle::cancelled() const { return !state_ || state_->load(std::memory_order_acquire); }
+
+std::span<const Effect> Effect::effects() const {
+  if (const auto* held = std::get_if<Batch>(&value_)) return **held;
+  return {};
+}
+
+Effect::Duration Effect::delay() const {
+  if (const auto* timer = std::get_if<Timer>(&value_)) return timer->delay;
+  return Duration::zero();
+}
+
+TimerHandle Effect::timer() const {
+  if (const auto* timer = std::get_if<Timer>(&value_)) return timer->handle;
+  return {};
+}
+
+Message Effect::operator()() const {
+  switch (kind()) {
+    case Kind::none:
+      return {};
+    case Kind::task:
+      return std::get<Task>(value_)();
+    case Kind::batch:
+      return BatchMessage{std::vector<Effect>(effects().begin(), effects().end())};
+    case Kind::message:
+      return std::get<Message>(value_);
+    case Kind::timer: {
+      const Timer& timer = std::get<Timer>(value_);
+      if (timer.handle.cancelled()) return {};
+      return timer.message;
+    }
+  }
+  return {};
+}
+
 Effect batch(std::vector<Effect> effects) {
   std::erase_if(effects, [](const Effect& effect) { return !effect; });
-  if (effects.empty()) {
-    return {};
-  }
+  if (effects.empty()) return {};
+  Effect combined;
   // Shared so that copies of the batch effect do not copy the list.
-  auto held = std::make_shared<const std::vector<Effect>>(std::move(effects));
-  return [held]() -> Message { return BatchMessage{*held}; };
+  combined.value_.emplace<Effect::Batch>(std::make_shared<const std::vector<Effect>>(std::move(effects)));
+  return combined;
 }
 
-Effect quit() {
-  return []() -> Message { return QuitMessage{}; };
+Effect message(Message value) {
+  Effect effect;
+  if (!value.empty()) effect.value_.emplace<Message>(std::move(value));
+  return effect;
 }
 
-Effect enterAltScreen() {
-  return []() -> Message { return EnterAltScreenMessage{}; };
+Effect after(Effect::Duration delay, Message value) {
+  Effect effect;
+  effect.value_.emplace<Effect::Timer>(Effect::Timer{delay, std::move(value), TimerHandle::create()});
+  return effect;
 }
+
+Effect quit() { return message(QuitMessage{}); }
+
+Effect enterAltScreen() { return message(EnterAltScreenMessage{}); }
 
 }  // namespace vantor::loop

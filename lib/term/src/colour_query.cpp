@@ -30,14 +30,16 @@ std::optional<std::uint8_t> channel(std::string_view component) {
   return static_cast<std::uint8_t>(high * 16 + low);
 }
 
+enum class ByteRead { byte, timedOut, failed };
+
 // One byte, waiting at most `limit` for it (select, so a terminal device
-// works on every system). False on time-out, end of input or error.
-bool readByte(int fd, std::chrono::milliseconds limit, char& byte) {
+// works on every system).
+ByteRead readByte(int fd, std::chrono::milliseconds limit, char& byte) {
   using Clock = std::chrono::steady_clock;
   const auto deadline = Clock::now() + limit;
   for (;;) {
     const auto left = std::chrono::duration_cast<std::chrono::microseconds>(deadline - Clock::now());
-    if (left.count() < 0) return false;
+    if (left.count() < 0) return ByteRead::timedOut;
     timeval timeout{};
     timeout.tv_sec = static_cast<decltype(timeout.tv_sec)>(left.count() / 1000000);
     timeout.tv_usec = static_cast<decltype(timeout.tv_usec)>(left.count() % 1000000);
@@ -47,13 +49,13 @@ bool readByte(int fd, std::chrono::milliseconds limit, char& byte) {
     const int ready = ::select(fd + 1, &readable, nullptr, nullptr, &timeout);
     if (ready == -1) {
       if (errno == EINTR) continue;
-      return false;
+      return ByteRead::failed;
     }
-    if (ready == 0) return false;
+    if (ready == 0) return ByteRead::timedOut;
     const ssize_t n = ::read(fd, &byte, 1);
-    if (n == 1) return true;
-    if (n == 0) return false;
-    if (errno != EINTR && errno != EAGAIN) return false;
+    if (n == 1) return ByteRead::byte;
+    if (n == 0) return ByteRead::failed;
+    if (errno != EINTR && errno != EAGAIN) return ByteRead::failed;
   }
 }
 
@@ -63,15 +65,22 @@ struct Answer {
 };
 
 // Skips to the next ESC, then reads one colour answer (to BEL or the next
-// ESC) or one position answer (to "R").
-std::optional<Answer> readAnswer(int fd, std::chrono::milliseconds perByte) {
+// ESC) or one position answer (to "R"). `timedOut` tells a terminal that
+// stopped sending from one that sent something else.
+std::optional<Answer> readAnswer(int fd, std::chrono::milliseconds perByte, bool& timedOut) {
+  timedOut = false;
   char byte = 0;
+  const auto next = [&] {
+    const ByteRead got = readByte(fd, perByte, byte);
+    timedOut = got == ByteRead::timedOut;
+    return got == ByteRead::byte;
+  };
   do {
-    if (!readByte(fd, perByte, byte)) return std::nullopt;
+    if (!next()) return std::nullopt;
   } while (byte != kEsc);
   Answer answer;
   answer.bytes.push_back(kEsc);
-  if (!readByte(fd, perByte, byte)) return std::nullopt;
+  if (!next()) return std::nullopt;
   if (byte == ']') {
     answer.colour = true;
   } else if (byte != '[') {
@@ -79,7 +88,7 @@ std::optional<Answer> readAnswer(int fd, std::chrono::milliseconds perByte) {
   }
   answer.bytes.push_back(byte);
   for (;;) {
-    if (!readByte(fd, perByte, byte)) return std::nullopt;
+    if (!next()) return std::nullopt;
     answer.bytes.push_back(byte);
     if (answer.bytes.size() > kLongestAnswer) return std::nullopt;
     if (answer.colour ? (byte == kBel || byte == kEsc) : byte == 'R') return answer;
@@ -142,28 +151,39 @@ std::optional<colour::Rgb> parseColourAnswer(std::string_view answer) {
 }
 
 std::optional<colour::Rgb> queryColour(int fd, int code, std::chrono::milliseconds perByte) {
-  if (fd < 0 || fd >= FD_SETSIZE) return std::nullopt;
+  return askColour(fd, code, perByte).colour;
+}
+
+ColourAnswer askColour(int fd, int code, std::chrono::milliseconds perByte) {
+  ColourAnswer result;
+  if (fd < 0 || fd >= FD_SETSIZE) return result;
   termios saved{};
-  if (::tcgetattr(fd, &saved) != 0) return std::nullopt;
+  if (::tcgetattr(fd, &saved) != 0) return result;
   termios quiet = saved;
   quiet.c_lflag &= ~static_cast<tcflag_t>(ECHO | ICANON);
   quiet.c_cc[VMIN] = 1;
   quiet.c_cc[VTIME] = 0;
   if (::tcsetattr(fd, TCSANOW, &quiet) != 0) {
     ::tcsetattr(fd, TCSANOW, &saved);
-    return std::nullopt;
+    return result;
   }
   const ModeGuard guard(fd, saved);
 
   const std::string request = "\x1b]" + std::to_string(code) + ";?\x1b\\\x1b[6n";
-  if (!writeAll(fd, request)) return std::nullopt;
+  if (!writeAll(fd, request)) return result;
 
-  const auto first = readAnswer(fd, perByte);
-  if (!first || !first->colour) return std::nullopt;  // no answer, or the position came first
+  bool timedOut = false;
+  const auto first = readAnswer(fd, perByte, timedOut);
+  if (!first) {
+    result.silent = timedOut;
+    return result;
+  }
+  if (!first->colour) return result;  // the position came first: no colour answer
   // The position answer is read too, so it does not end up as key input; the
   // colour is used whether or not it comes.
-  (void)readAnswer(fd, perByte);
-  return parseColourAnswer(first->bytes);
+  (void)readAnswer(fd, perByte, timedOut);
+  result.colour = parseColourAnswer(first->bytes);
+  return result;
 }
 
 colour::Rgb fallbackBackground(const std::string& colorfgbg) {
@@ -197,12 +217,17 @@ colour::Rgb TerminalColours::ask(int code) {
       !settings_.inForeground(settings_.fd)) {
     return fallback();
   }
-  std::optional<colour::Rgb> answer;
+  // A terminal that let one question go unanswered is taken to answer none:
+  // asking again would only add another time-out to the start.
+  if (silent_.load(std::memory_order_acquire)) return fallback();
+  ColourAnswer answer;
   {
     const std::lock_guard lock(queryMutex_);
-    answer = queryColour(settings_.fd, code, settings_.perByte);
+    if (silent_.load(std::memory_order_acquire)) return fallback();
+    answer = askColour(settings_.fd, code, settings_.perByte);
+    if (answer.silent) silent_.store(true, std::memory_order_release);
   }
-  return answer ? *answer : fallback();
+  return answer.colour ? *answer.colour : fallback();
 }
 
 colour::Rgb TerminalColours::background() {

@@ -153,6 +153,17 @@ void SignalPipe::wake() {
   errno = saved;
 }
 
+std::optional<Signal> SignalPipe::take() {
+  if (readFd_ < 0) return std::nullopt;
+  char byte = 0;
+  ssize_t n = 0;
+  do {
+    n = ::read(readFd_, &byte, 1);
+  } while (n == -1 && errno == EINTR);
+  if (n == 1) return static_cast<Signal>(byte);
+  return std::nullopt;  // nothing pending (the pipe does not block)
+}
+
 std::optional<Signal> SignalPipe::wait() {
   if (readFd_ < 0) return std::nullopt;
   for (;;) {
@@ -175,6 +186,128 @@ std::optional<Signal> SignalPipe::wait() {
     if (FD_ISSET(readFd_, &readable)) continue;               // read it at the top
     if (FD_ISSET(wakeRead_, &readable)) return std::nullopt;  // left in the pipe: later waits end too
   }
+}
+
+}  // namespace vantor::term
+
+// ---- crash signals ----------------------------------------------------------
+
+namespace vantor::term {
+
+namespace {
+
+constexpr int kCrashSignals[] = {SIGSEGV, SIGBUS, SIGFPE, SIGILL, SIGABRT};
+constexpr int kCrashSignalCount = 5;
+constexpr std::size_t kCrashBytes = 256;
+
+// Filled before the handlers go in, read by them; nothing here is freed or
+// resized while a handler may run.
+struct CrashState {
+  struct sigaction previous[kCrashSignalCount];
+  char bytes[kCrashBytes];
+  char altBytes[kCrashBytes];
+  std::size_t byteCount = 0;
+  std::size_t altByteCount = 0;
+  int outputFd = -1;
+  int modeFd = -1;
+  termios mode{};
+};
+CrashState crashState;
+std::atomic<bool> crashLive{false};
+std::atomic<bool> crashAltScreen{false};
+std::atomic<bool> crashing{false};
+static_assert(std::atomic<bool>::is_always_lock_free, "the crash handler needs lock-free flags");
+
+void writeFully(int fd, const char* bytes, std::size_t count) {
+  while (count > 0) {
+    const ssize_t n = ::write(fd, bytes, count);
+    if (n > 0) {
+      bytes += n;
+      count -= static_cast<std::size_t>(n);
+    } else if (n == -1 && errno == EINTR) {
+      continue;
+    } else {
+      return;  // nothing more can be done from here
+    }
+  }
+}
+
+// Only async-signal-safe calls: write, tcsetattr, sigaction, raise.
+extern "C" void onCrash(int signo) {
+  // A second fault while restoring (or on another thread) just dies.
+  if (!crashing.exchange(true)) {
+    if (crashState.outputFd >= 0) {
+      writeFully(crashState.outputFd, crashState.bytes, crashState.byteCount);
+      if (crashAltScreen.load())
+        writeFully(crashState.outputFd, crashState.altBytes, crashState.altByteCount);
+    }
+    if (crashState.modeFd >= 0) {
+      while (::tcsetattr(crashState.modeFd, TCSANOW, &crashState.mode) != 0 && errno == EINTR) {
+      }
+    }
+  }
+  struct sigaction fallback {};
+  fallback.sa_handler = SIG_DFL;
+  sigemptyset(&fallback.sa_mask);
+  ::sigaction(signo, &fallback, nullptr);
+  // Blocked while this handler runs: delivered, with the default action, as
+  // it returns. A fault that the hardware raised is raised again by the
+  // instruction itself.
+  ::raise(signo);
+}
+
+}  // namespace
+
+std::optional<CrashRestore> CrashRestore::install(const Settings& settings, Error& error) {
+  if (settings.bytes.size() >= kCrashBytes || settings.altScreenBytes.size() >= kCrashBytes) {
+    error.message = "crash restore texts are too long";
+    return std::nullopt;
+  }
+  bool expected = false;
+  if (!crashLive.compare_exchange_strong(expected, true)) {
+    error.message = "crash handlers are already installed";
+    return std::nullopt;
+  }
+  std::copy(settings.bytes.begin(), settings.bytes.end(), crashState.bytes);
+  crashState.byteCount = settings.bytes.size();
+  std::copy(settings.altScreenBytes.begin(), settings.altScreenBytes.end(), crashState.altBytes);
+  crashState.altByteCount = settings.altScreenBytes.size();
+  crashState.outputFd = settings.outputFd;
+  crashState.modeFd = settings.modeFd;
+  crashState.mode = settings.mode;
+  crashAltScreen.store(false);
+  crashing.store(false);
+
+  struct sigaction ours {};
+  ours.sa_handler = onCrash;
+  // On the alternate signal stack where a thread has one, so that a stack
+  // overflow can still be handled there.
+  ours.sa_flags = SA_ONSTACK;
+  sigemptyset(&ours.sa_mask);
+  for (int i = 0; i < kCrashSignalCount; ++i) {
+    if (::sigaction(kCrashSignals[i], nullptr, &crashState.previous[i]) != 0 ||
+        ::sigaction(kCrashSignals[i], &ours, nullptr) != 0) {
+      error.message = "sigaction: " + reason(errno);
+      for (int j = 0; j < i; ++j) ::sigaction(kCrashSignals[j], &crashState.previous[j], nullptr);
+      crashLive.store(false);
+      return std::nullopt;
+    }
+  }
+  CrashRestore restore;
+  restore.owner_ = true;
+  return restore;
+}
+
+CrashRestore::CrashRestore(CrashRestore&& other) noexcept : owner_(std::exchange(other.owner_, false)) {}
+
+CrashRestore::~CrashRestore() {
+  if (!owner_) return;
+  for (int i = 0; i < kCrashSignalCount; ++i) ::sigaction(kCrashSignals[i], &crashState.previous[i], nullptr);
+  crashLive.store(false);
+}
+
+void CrashRestore::setAltScreen(bool on) {
+  if (owner_) crashAltScreen.store(on);
 }
 
 }  // namespace vantor::term

@@ -1,7 +1,5 @@
 #include <gtest/gtest.h>
 
-#include <future>
-
 #include <vantor/list/list_view.hpp>
 #include <vantor/text/text.hpp>
 
@@ -58,32 +56,32 @@ class ListViewTest : public ::testing::Test {
 
 TEST_F(ListViewTest, FirstPageOfTwentyFourItems) {
   const ListView list = groceryLikeList(numberedItems(24), 76, 22);
-  expectScreen(list.render(),
-               {
-                   "   Groceries   ",
-                   "",
-                   "  24 items",
-                   "",
-                   "\u2502 Item 1",
-                   "\u2502 Description 1",
-                   "",
-                   "  Item 2",
-                   "  Description 2",
-                   "",
-                   "  Item 3",
-                   "  Description 3",
-                   "",
-                   "  Item 4",
-                   "  Description 4",
-                   "",
-                   "  Item 5",
-                   "  Description 5",
-                   "",
-                   "  \u2022\u2022\u2022\u2022\u2022",
-                   "",
-                   "  \u2191/k up \u2022 \u2193/j down \u2022 enter choose \u2022 x delete \u2022 / filter \u2022 q quit "
-                   "\u2022 ? more",
-               });
+  expectScreen(list.render(), {
+                                  "   Groceries   ",
+                                  "",
+                                  "  24 items",
+                                  "",
+                                  "\u2502 Item 1",
+                                  "\u2502 Description 1",
+                                  "",
+                                  "  Item 2",
+                                  "  Description 2",
+                                  "",
+                                  "  Item 3",
+                                  "  Description 3",
+                                  "",
+                                  "  Item 4",
+                                  "  Description 4",
+                                  "",
+                                  "  Item 5",
+                                  "  Description 5",
+                                  "",
+                                  "  \u2022\u2022\u2022\u2022\u2022",
+                                  "",
+                                  "  \u2191/k up \u2022 \u2193/j down \u2022 enter choose \u2022 x delete "
+                                  "\u2022 / filter \u2022 q quit "
+                                  "\u2022 ? more",
+                              });
 }
 
 TEST_F(ListViewTest, LastPageKeepsThePaginationLineInPlace) {
@@ -115,8 +113,8 @@ TEST_F(ListViewTest, FullHelpShowsFourColumnsEightLinesTall) {
   ASSERT_TRUE(list.fullHelpShown());
   EXPECT_EQ(list.rowsPerPage(), 3) << "22 - 2 - 2 - 1 - 8 lines leave 9";
 
-  auto row = [](const char* k1, const char* d1, const char* k2, const char* d2, const char* k3, const char* d3,
-                const char* k4, const char* d4) {
+  auto row = [](const char* k1, const char* d1, const char* k2, const char* d2, const char* k3,
+                const char* d3, const char* k4, const char* d4) {
     return "  " + padTo(k1, 8) + " " + padTo(d1, 11) + "    " + padTo(k2, 5) + " " + padTo(d2, 6) + "    " +
            padTo(k3, 1) + " " + padTo(d3, 17) + "    " + padTo(k4, 1) + " " + padTo(d4, 10);
   };
@@ -149,8 +147,8 @@ TEST_F(ListViewTest, AppliedFilterWidensTheFullHelpAndDropsItsLastColumn) {
   press(list, {"enter", "?"});
   const auto screen = lines(list.render());
   ASSERT_EQ(screen.size(), 22U);
-  const std::string expected =
-      "  " + padTo("\u2191/k", 8) + " " + padTo("up", 11) + "    enter choose    " + padTo("/", 3) + " filter";
+  const std::string expected = "  " + padTo("\u2191/k", 8) + " " + padTo("up", 11) + "    enter choose    " +
+                               padTo("/", 3) + " filter";
   // The third column holds "esc" now: 8 lines, so the help area takes 9.
   EXPECT_EQ(screen[13].find_first_not_of(' '), std::string::npos);
   EXPECT_EQ(screen[14].substr(0, expected.size()), expected);
@@ -167,7 +165,8 @@ TEST_F(ListViewTest, AppliedFilterCutsTheShortHelpWithAnEllipsis) {
   press(list, {"enter"});
   ASSERT_EQ(list.filterState(), FilterState::filterApplied);
   const std::string help =
-      "  \u2191/k up \u2022 \u2193/j down \u2022 enter choose \u2022 x delete \u2022 / filter \u2022 esc clear filter \u2026";
+      "  \u2191/k up \u2022 \u2193/j down \u2022 enter choose \u2022 x delete \u2022 / filter \u2022 esc "
+      "clear filter \u2026";
   EXPECT_EQ(lines(list.render()).back(), help);
   EXPECT_EQ(text::lineWidth(help), 2 + 75);
   EXPECT_EQ(lines(list.render())[2].substr(0, std::string("  \u201Ce\u201D 24 items").size()),
@@ -187,7 +186,8 @@ TEST_P(ShortHelp, EntriesFollowTheKeyStates) {
   const ShortHelpCase& c = GetParam();
   auto delegate = testing::groceryDelegate();
   delegate->updateFunc = [](const loop::Message& msg, ListView& l) -> loop::Effect {
-    if (const auto* k = msg.as<loop::KeyEvent>(); k != nullptr && loop::keyName(*k) == "x") l.removeSelectedItem();
+    if (const auto* k = msg.as<loop::KeyEvent>(); k != nullptr && loop::keyName(*k) == "x")
+      l.removeSelectedItem();
     return {};
   };
   ListView list(numberedItems(2), delegate, 200, 22);
@@ -217,16 +217,18 @@ TEST_P(ShortHelp, EntriesFollowTheKeyStates) {
 
 INSTANTIATE_TEST_SUITE_P(
     States, ShortHelp,
-    ::testing::Values(
-        ShortHelpCase{HelpState::unfiltered,
-                      "  \u2191/k up \u2022 \u2193/j down \u2022 enter choose \u2022 x delete \u2022 / filter \u2022 q quit "
-                      "\u2022 ? more"},
-        ShortHelpCase{HelpState::applied,
-                      "  \u2191/k up \u2022 \u2193/j down \u2022 enter choose \u2022 x delete \u2022 / filter \u2022 esc clear "
-                      "filter \u2022 q quit \u2022 ? more"},
-        ShortHelpCase{HelpState::filteringEmpty, "  esc cancel"},
-        ShortHelpCase{HelpState::filteringTyped, "  enter apply filter \u2022 esc cancel"},
-        ShortHelpCase{HelpState::noItems, "  enter choose \u2022 x delete \u2022 q quit \u2022 ? more"}));
+    ::testing::Values(ShortHelpCase{HelpState::unfiltered,
+                                    "  \u2191/k up \u2022 \u2193/j down \u2022 enter choose \u2022 x delete "
+                                    "\u2022 / filter \u2022 q quit "
+                                    "\u2022 ? more"},
+                      ShortHelpCase{HelpState::applied,
+                                    "  \u2191/k up \u2022 \u2193/j down \u2022 enter choose \u2022 x delete "
+                                    "\u2022 / filter \u2022 esc clear "
+                                    "filter \u2022 q quit \u2022 ? more"},
+                      ShortHelpCase{HelpState::filteringEmpty, "  esc cancel"},
+                      ShortHelpCase{HelpState::filteringTyped, "  enter apply filter \u2022 esc cancel"},
+                      ShortHelpCase{HelpState::noItems,
+                                    "  enter choose \u2022 x delete \u2022 q quit \u2022 ? more"}));
 
 TEST_F(ListViewTest, WhileTypingTheTitleBarIsTheFilterLineAndRowsAreDimmed) {
   ListView list = groceryLikeList(numberedItems(24), 76, 22);
@@ -258,7 +260,8 @@ TEST_P(TitleCut, TitleBarIsCutToTheWidthLessTwo) {
   if (!c.message.empty()) (void)list.newStatusMessage(c.message);
   const auto first = lines(list.render())[0];
   EXPECT_EQ(first.substr(0, c.expected.size()), c.expected) << c.what;
-  EXPECT_EQ(text::lineWidth(first.substr(c.expected.size())), 0 + static_cast<int>(first.size() - c.expected.size()))
+  EXPECT_EQ(text::lineWidth(first.substr(c.expected.size())),
+            0 + static_cast<int>(first.size() - c.expected.size()))
       << "only blanks after the content";
   EXPECT_EQ(first.find_first_not_of(' ', c.expected.size()), std::string::npos) << c.what;
 }
@@ -266,14 +269,13 @@ TEST_P(TitleCut, TitleBarIsCutToTheWidthLessTwo) {
 const std::string a72(72, 'a');
 INSTANTIATE_TEST_SUITE_P(
     Widths, TitleCut,
-    ::testing::Values(
-        TitleCase{"72 columns: the blanks go", a72, "", "   " + a72 + " \u2026"},
-        TitleCase{"73 columns show whole", a72 + "b", "", "   " + a72 + "b\u2026"},
-        TitleCase{"74 columns lose the last", a72 + "bc", "", "   " + a72 + "b\u2026"},
-        TitleCase{"content of 74 columns stays whole", "Title", std::string(65, 'm'),
-                  "   Title   " + std::string(65, 'm')},
-        TitleCase{"content of 75 columns is cut", "Title", std::string(66, 'm'),
-                  "   Title   " + std::string(65, 'm') + "\u2026"}));
+    ::testing::Values(TitleCase{"72 columns: the blanks go", a72, "", "   " + a72 + " \u2026"},
+                      TitleCase{"73 columns show whole", a72 + "b", "", "   " + a72 + "b\u2026"},
+                      TitleCase{"74 columns lose the last", a72 + "bc", "", "   " + a72 + "b\u2026"},
+                      TitleCase{"content of 74 columns stays whole", "Title", std::string(65, 'm'),
+                                "   Title   " + std::string(65, 'm')},
+                      TitleCase{"content of 75 columns is cut", "Title", std::string(66, 'm'),
+                                "   Title   " + std::string(65, 'm') + "\u2026"}));
 
 TEST_F(ListViewTest, SpinnerTakesTheFirstColumnAndTheTitleStaysPut) {
   ListView list = groceryLikeList(numberedItems(3), 76, 22);
@@ -311,7 +313,8 @@ std::string dots(int active, int count) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Widths, PaginationLine,
-                         ::testing::Values(PaginationCase{20, {}, "  1/30"}, PaginationCase{20, {"l", "l"}, "  3/30"},
+                         ::testing::Values(PaginationCase{20, {}, "  1/30"},
+                                           PaginationCase{20, {"l", "l"}, "  3/30"},
                                            PaginationCase{29, {"G"}, "  30/30"},
                                            PaginationCase{30, {}, dots(0, 30)}));
 
@@ -401,28 +404,53 @@ TEST_P(Moves, NoWrapAround) {
 
 INSTANTIATE_TEST_SUITE_P(
     Keys, Moves,
-    ::testing::Values(MoveCase{"k on the first row", {}, "k", 0, 0},
-                      MoveCase{"j on the last item", {"G"}, "j", 4, 3},
-                      MoveCase{"j on the last row of a page", {"j", "j", "j", "j"}, "j", 1, 0},
-                      MoveCase{"k on the first row of a page", {"l"}, "k", 0, 4},
-                      MoveCase{"G selects the last item", {"j"}, "G", 4, 3},
-                      MoveCase{"g selects the first item", {"G"}, "g", 0, 0},
-                      MoveCase{"l on the last page", {"G"}, "l", 4, 3},
-                      MoveCase{"h on the first page", {"j"}, "h", 0, 1},
-                      MoveCase{"l onto a shorter page clamps the row", {"l", "l", "l", "j", "j", "j", "j"}, "l", 4,
-                               3},
-                      MoveCase{"down arrow", {}, "down", 0, 1}));
+    ::testing::Values(
+        MoveCase{"k on the first row", {}, "k", 0, 0}, MoveCase{"j on the last item", {"G"}, "j", 4, 3},
+        MoveCase{"j on the last row of a page", {"j", "j", "j", "j"}, "j", 1, 0},
+        MoveCase{"k on the first row of a page", {"l"}, "k", 0, 4},
+        MoveCase{"G selects the last item", {"j"}, "G", 4, 3},
+        MoveCase{"g selects the first item", {"G"}, "g", 0, 0},
+        MoveCase{"l on the last page", {"G"}, "l", 4, 3}, MoveCase{"h on the first page", {"j"}, "h", 0, 1},
+        MoveCase{"l onto a shorter page clamps the row", {"l", "l", "l", "j", "j", "j", "j"}, "l", 4, 3},
+        MoveCase{"down arrow", {}, "down", 0, 1}));
 
-TEST_F(ListViewTest, KeyStatesRefreshOnInsertionNotOnResize) {
-  // Created at 0 by 0, three items make three pages of one row.
+TEST_F(ListViewTest, KeyStatesRefreshOnInsertion) {
   ListView list = groceryLikeList(numberedItems(3), 76, 22);
   ASSERT_EQ(list.pageCount(), 1);
-  EXPECT_TRUE(list.keys.pageForward.isEnabled()) << "a resize leaves the key states alone";
+  list.keys.moveDown.setEnabled(false);  // stale until the next refresh
   (void)list.insertItem(0, item("New"));
   EXPECT_FALSE(list.keys.pageForward.isEnabled());
   EXPECT_FALSE(list.keys.pageBack.isEnabled());
   EXPECT_TRUE(list.keys.moveDown.isEnabled());
   EXPECT_TRUE(list.keys.openFullHelp.isEnabled());
+}
+
+// The page keys follow the pages drawn: a size change that alters the page
+// count refreshes the key states, one that keeps it leaves them alone.
+TEST_F(ListViewTest, KeyStatesFollowAResizeThatChangesThePageCount) {
+  // Created at 0 by 0, three items make three pages of one row; 76 by 22
+  // holds them on one page.
+  ListView list = groceryLikeList(numberedItems(3), 76, 22);
+  ASSERT_EQ(list.pageCount(), 1);
+  EXPECT_FALSE(list.keys.pageForward.isEnabled());
+  EXPECT_FALSE(list.keys.pageBack.isEnabled());
+
+  list.keys.quit.setEnabled(false);  // shows whether a refresh happened
+  list.setSize(76, 20);
+  ASSERT_EQ(list.pageCount(), 1);
+  EXPECT_FALSE(list.keys.quit.isEnabled()) << "the same page count: no refresh";
+
+  list.setSize(76, 10);  // one row per page
+  ASSERT_EQ(list.pageCount(), 3);
+  EXPECT_TRUE(list.keys.pageForward.isEnabled());
+  EXPECT_TRUE(list.keys.pageBack.isEnabled());
+  EXPECT_TRUE(list.keys.quit.isEnabled());
+  list.update(key("l"));
+  EXPECT_EQ(list.page(), 1);
+
+  list.setSize(76, 22);
+  ASSERT_EQ(list.pageCount(), 1);
+  EXPECT_FALSE(list.keys.pageForward.isEnabled());
 }
 
 // --- esc, q and ctrl+c ------------------------------------------------------------
@@ -451,39 +479,45 @@ TEST_P(QuitKeys, DependOnTheFilterState) {
   EXPECT_EQ(list.filterState(), c.after);
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    States, QuitKeys,
-    ::testing::Values(QuitCase{Start::unfiltered, "esc", true, FilterState::unfiltered},
-                      QuitCase{Start::applied, "esc", false, FilterState::unfiltered},
-                      QuitCase{Start::filtering, "esc", false, FilterState::unfiltered},
-                      QuitCase{Start::unfiltered, "q", true, FilterState::unfiltered},
-                      QuitCase{Start::applied, "q", true, FilterState::filterApplied},
-                      QuitCase{Start::filtering, "q", false, FilterState::filtering},
-                      QuitCase{Start::filtering, "ctrl+c", true, FilterState::filtering},
-                      QuitCase{Start::applied, "ctrl+c", true, FilterState::filterApplied}));
+INSTANTIATE_TEST_SUITE_P(States, QuitKeys,
+                         ::testing::Values(QuitCase{Start::unfiltered, "esc", true, FilterState::unfiltered},
+                                           QuitCase{Start::applied, "esc", false, FilterState::unfiltered},
+                                           QuitCase{Start::filtering, "esc", false, FilterState::unfiltered},
+                                           QuitCase{Start::unfiltered, "q", true, FilterState::unfiltered},
+                                           QuitCase{Start::applied, "q", true, FilterState::filterApplied},
+                                           QuitCase{Start::filtering, "q", false, FilterState::filtering},
+                                           QuitCase{Start::filtering, "ctrl+c", true, FilterState::filtering},
+                                           QuitCase{Start::applied, "ctrl+c", true,
+                                                    FilterState::filterApplied}));
 
 // --- status messages ----------------------------------------------------------------
 
-TEST_F(ListViewTest, StatusMessageExpiresAfterItsLifetime) {
+TEST_F(ListViewTest, StatusMessageIsATimerOfItsLifetimeThatHidesIt) {
   ListView list = groceryLikeList(numberedItems(3), 76, 22);
-  list.setStatusMessageLifetime(std::chrono::milliseconds(20));
   const loop::Effect effect = list.newStatusMessage("Added x");
   EXPECT_EQ(lines(list.render())[0].substr(0, 22), "   Groceries   Added x");
-  const auto yielded = runEffect(effect);
+  ASSERT_EQ(effect.kind(), loop::Effect::Kind::timer) << "waiting is the loop's, not a thread's";
+  EXPECT_EQ(effect.delay(), std::chrono::seconds(1));
+  list.setStatusMessageLifetime(std::chrono::milliseconds(250));
+  EXPECT_EQ(list.newStatusMessage("Added y").delay(), std::chrono::milliseconds(250));
+
+  const auto yielded = runEffect(list.newStatusMessage("Added z"));  // fired by hand
   ASSERT_EQ(yielded.size(), 1U);
   ASSERT_TRUE(yielded[0].is<StatusTimeout>());
   list.update(yielded[0]);
   EXPECT_EQ(list.statusMessage(), "");
 }
 
-TEST_F(ListViewTest, NewerMessageStopsTheOlderTimerAndSurvivesItsTimeout) {
+TEST_F(ListViewTest, NewerMessageCancelsTheOlderTimerAndSurvivesItsTimeout) {
   ListView list = groceryLikeList(numberedItems(3), 76, 22);
-  list.setStatusMessageLifetime(std::chrono::milliseconds(20));
   const loop::Effect first = list.newStatusMessage("first");
+  EXPECT_FALSE(first.timer().cancelled());
   const loop::Effect second = list.newStatusMessage("second");
-  EXPECT_TRUE(runEffect(first).empty()) << "a stopped timer yields nothing, at once";
+  EXPECT_TRUE(first.timer().cancelled());
+  EXPECT_FALSE(second.timer().cancelled());
+  EXPECT_TRUE(runEffect(first).empty()) << "a cancelled timer yields nothing";
 
-  list.update(StatusTimeout{1});  // a late timeout of the first message
+  list.update(StatusTimeout{1});  // a timeout of the first message that was already on its way
   EXPECT_EQ(list.statusMessage(), "second");
   const auto yielded = runEffect(second);
   ASSERT_EQ(yielded.size(), 1U);
@@ -491,22 +525,24 @@ TEST_F(ListViewTest, NewerMessageStopsTheOlderTimerAndSurvivesItsTimeout) {
   EXPECT_EQ(list.statusMessage(), "");
 }
 
-TEST_F(ListViewTest, TimerWaitingOnAnotherThreadEndsWhenTheMessageIsReplaced) {
-  ListView list = groceryLikeList(numberedItems(3), 76, 22);
-  list.setStatusMessageLifetime(std::chrono::hours(1));  // only a stop can end the wait
-  const loop::Effect first = list.newStatusMessage("first");
-  auto waiting = std::async(std::launch::async, [&first] { return runEffect(first); });
-  (void)list.newStatusMessage("second");
-  ASSERT_EQ(waiting.wait_for(std::chrono::seconds(10)), std::future_status::ready);
-  EXPECT_TRUE(waiting.get().empty());
-}
-
-TEST_F(ListViewTest, StartingAFilterHidesTheMessageAndStopsItsTimer) {
-  ListView list = groceryLikeList(numberedItems(3), 76, 22);
-  const loop::Effect effect = list.newStatusMessage("Added x");  // the full second
-  press(list, {"/"});
-  EXPECT_EQ(list.statusMessage(), "");
-  EXPECT_TRUE(runEffect(effect).empty()) << "returns at once: the timer was stopped";
+TEST_F(ListViewTest, HidingTheMessageCancelsItsTimer) {
+  struct Case {
+    const char* what;
+    std::vector<const char*> keys;
+  };
+  const Case cases[] = {{"starting a filter", {"/"}}, {"applying a filter", {"/", "1", "enter"}}};
+  for (const Case& c : cases) {
+    ListView list = groceryLikeList(numberedItems(3), 76, 22);
+    if (c.keys.size() > 1) {
+      press(list, {c.keys[0]});
+      deliver(list, press(list, {c.keys[1]}));
+    }
+    const loop::Effect effect = list.newStatusMessage("Added x");
+    press(list, {c.keys.back()});
+    EXPECT_EQ(list.statusMessage(), "") << c.what;
+    EXPECT_TRUE(effect.timer().cancelled()) << c.what;
+    EXPECT_TRUE(runEffect(effect).empty()) << c.what;
+  }
 }
 
 // --- spinner ----------------------------------------------------------------------
@@ -517,7 +553,9 @@ TEST_F(ListViewTest, SpinnerTicksAreTakenByIdentityAndSequence) {
   EXPECT_GT(list.spinnerId(), 0);
   EXPECT_NE(list.spinnerId(), other.spinnerId());
 
-  const auto first = runEffect(list.startSpinner());
+  const loop::Effect start = list.startSpinner();
+  EXPECT_EQ(start.kind(), loop::Effect::Kind::message) << "the first tick comes at once, without a thread";
+  const auto first = runEffect(start);
   ASSERT_EQ(first.size(), 1U);
   const auto* tick = first[0].as<SpinnerTick>();
   ASSERT_NE(tick, nullptr);
@@ -531,9 +569,9 @@ TEST_F(ListViewTest, SpinnerTicksAreTakenByIdentityAndSequence) {
   };
   const int id = list.spinnerId();
   const Case cases[] = {
-      {"the start tick", id, 0, true},          {"another spinner's tick", other.spinnerId(), 1, false},
-      {"the current sequence", id, 1, true},    {"a stale sequence", id, 1, false},
-      {"identity 0 is anyone's", 0, 2, true},   {"sequence 0 is always current", id, 0, true},
+      {"the start tick", id, 0, true},        {"another spinner's tick", other.spinnerId(), 1, false},
+      {"the current sequence", id, 1, true},  {"a stale sequence", id, 1, false},
+      {"identity 0 is anyone's", 0, 2, true}, {"sequence 0 is always current", id, 0, true},
   };
   for (const Case& c : cases) {
     const int frame = list.spinnerFrame();
@@ -554,7 +592,13 @@ TEST_F(ListViewTest, SpinnerTicksAreTakenByIdentityAndSequence) {
 TEST_F(ListViewTest, NextTickCarriesTheNewSequenceAndStopsWithTheSpinner) {
   ListView list = groceryLikeList(numberedItems(3), 76, 22);
   const auto start = runEffect(list.startSpinner());
-  const auto next = runEffect(list.update(start[0]));  // waits one step
+  const loop::Effect step = list.update(start[0]);
+  // The next tick is a timer of one step; inside the list's batch.
+  ASSERT_EQ(step.kind(), loop::Effect::Kind::batch);
+  ASSERT_EQ(step.effects().size(), 1U);
+  EXPECT_EQ(step.effects()[0].kind(), loop::Effect::Kind::timer);
+  EXPECT_EQ(step.effects()[0].delay(), ListView::spinnerInterval);
+  const auto next = runEffect(step);  // fired by hand
   ASSERT_EQ(next.size(), 1U);
   const auto* tick = next[0].as<SpinnerTick>();
   ASSERT_NE(tick, nullptr);
@@ -598,7 +642,8 @@ TEST_F(ListViewTest, RemovalUnderAnAppliedFilterTakesExactlyTheSelectedItem) {
   const ItemPtr secondApple = item("Apple", "second");
   auto delegate = testing::groceryDelegate();
   delegate->updateFunc = [](const loop::Message& msg, ListView& l) -> loop::Effect {
-    if (const auto* k = msg.as<loop::KeyEvent>(); k != nullptr && loop::keyName(*k) == "x") l.removeSelectedItem();
+    if (const auto* k = msg.as<loop::KeyEvent>(); k != nullptr && loop::keyName(*k) == "x")
+      l.removeSelectedItem();
     return {};
   };
   ListView list({firstApple, item("Pear"), secondApple}, delegate, 76, 22);
@@ -664,9 +709,8 @@ TEST_F(ListViewTest, FilterThatMatchesNothingReturnsToTheFullList) {
 }
 
 TEST(FilterPlaceholder, MatchesBytesOfASubsequenceWithoutRegardToCase) {
-  ListView list(
-      {testing::item("Weißwurst"), testing::item("Apple"), testing::item("CASHEWS")}, testing::groceryDelegate(),
-      76, 22);
+  ListView list({testing::item("Weißwurst"), testing::item("Apple"), testing::item("CASHEWS")},
+                testing::groceryDelegate(), 76, 22);
   list.update(key("/"));
   for (const char* k : {"u", "r", "s", "t"}) deliver(list, list.update(key(k)));
   ASSERT_EQ(list.visibleCount(), 1);
@@ -710,8 +754,8 @@ TEST(DefaultDelegateColour, MatchedCharactersUnderlinedByByteOffset) {
     return out + "\x1b[0m";
   };
   const std::string border = "\x1b[38;2;173;88;180m\u2502\x1b[0m ";
-  EXPECT_EQ(visible(selected), visible(border + underlined("38;2;238;111;248", "Weißw", "urst") + "\n" + border +
-                                       "\x1b[38;2;173;88;180ma\x1b[0m"))
+  EXPECT_EQ(visible(selected), visible(border + underlined("38;2;238;111;248", "Weißw", "urst") + "\n" +
+                                       border + "\x1b[38;2;173;88;180ma\x1b[0m"))
       << "ß takes two bytes and is not underlined";
   EXPECT_EQ(visible(normal), visible("  " + underlined("38;2;221;221;221", "Bratw", "urst") +
                                      "\n  \x1b[38;2;119;119;119mb\x1b[0m"));

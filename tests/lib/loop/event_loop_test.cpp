@@ -6,10 +6,12 @@
 #include <termios.h>
 #include <unistd.h>
 #include <algorithm>
+#include <atomic>
 #include <chrono>
 #include <condition_variable>
 #include <csignal>
 #include <cstdlib>
+#include <exception>
 #include <functional>
 #include <future>
 #include <memory>
@@ -20,18 +22,22 @@
 #include <thread>
 #include <utility>
 #include <vector>
-#if defined(__APPLE__)
-#include <util.h>
-#else
-#endif
 
 #include <vantor/loop/event_loop.hpp>
 #include <vantor/loop/key.hpp>
 #include <vantor/loop/message.hpp>
 
+#include "thread_count.hpp"
 #include "visible.hpp"
 
 namespace vantor::loop {
+
+// Outside the anonymous namespace and not inlined, so the function has a
+// name in the stack of a fault report.
+namespace probe {
+[[gnu::noinline]] void raiseTheFault(const std::string& text) { throw std::runtime_error(text); }
+}  // namespace probe
+
 namespace {
 
 using namespace std::chrono_literals;
@@ -242,6 +248,45 @@ class LoopRun {
   std::future<RunResult> result_;
 };
 
+// Standard error, taken into a pipe while the object lives.
+class CapturedStderr {
+ public:
+  CapturedStderr() {
+    int ends[2] = {-1, -1};
+    if (::pipe(ends) != 0) throw std::runtime_error("pipe failed");
+    saved_ = ::dup(STDERR_FILENO);
+    ::dup2(ends[1], STDERR_FILENO);
+    ::close(ends[1]);
+    read_ = ends[0];
+    drain_ = std::thread([this] {
+      char buffer[512];
+      for (ssize_t n = 0; (n = ::read(read_, buffer, sizeof buffer)) > 0;) {
+        text_.append(buffer, static_cast<std::size_t>(n));
+      }
+    });
+  }
+  ~CapturedStderr() { (void)finish(); }
+  CapturedStderr(const CapturedStderr&) = delete;
+  CapturedStderr& operator=(const CapturedStderr&) = delete;
+  // Puts standard error back and returns what was written meanwhile.
+  const std::string& finish() {
+    if (saved_ >= 0) {
+      ::dup2(saved_, STDERR_FILENO);  // the pipe's last writer goes: the drain ends
+      ::close(saved_);
+      saved_ = -1;
+      drain_.join();
+      ::close(read_);
+    }
+    return text_;
+  }
+
+ private:
+  int saved_ = -1;
+  int read_ = -1;
+  std::thread drain_;
+  std::string text_;
+};
+
 Options onPty(const Pty& pty) {
   return Options{.inputFd = pty.slave(), .outputFd = pty.slave(), .handleSignals = false};
 }
@@ -367,6 +412,59 @@ TEST(EventLoop, FaultInUpdateRestoresAndReports) {
   EXPECT_TRUE(pty.waitForEnding("\x1b[?25h\x1b[?1049lCaught panic:\n\nboom\n\nRestoring terminal...\n\n"))
       << visible(pty.output());
   EXPECT_TRUE(sameMode(pty.mode(), before));
+}
+
+// The stack printed is the one where the fault was thrown, not the loop's.
+TEST(EventLoop, FaultReportShowsTheStackWhereItWasThrown) {
+  Pty pty;
+  TestModel model;
+  model.react = [](const Message& message) -> Effect {
+    if (const auto* key = message.as<KeyEvent>(); key != nullptr && keyName(*key) == "x") {
+      probe::raiseTheFault("boom");
+    }
+    return {};
+  };
+  CapturedStderr captured;
+  LoopRun run(model, onPty(pty));
+  ASSERT_TRUE(pty.waitFor("keys:"));
+  pty.type("x");
+  EXPECT_EQ(run.wait().error, "");
+  const std::string report = captured.finish();
+  const std::string header = "std::runtime_error from Update: boom\n";
+  ASSERT_TRUE(report.starts_with(header)) << report;
+  // The first frame is the function that threw.
+  const std::string firstFrame =
+      report.substr(header.size(), report.find('\n', header.size()) - header.size());
+  EXPECT_NE(firstFrame.find("#0 vantor::loop::probe::raiseTheFault("), std::string::npos) << report;
+}
+
+// Raised without going through a throw (an exception pointer made and
+// rethrown), a fault has no recorded stack: the report says so and names
+// what was caught and where, rather than showing the loop's own stack.
+TEST(EventLoop, FaultWithoutARecordedStackSaysSo) {
+  Pty pty;
+  TestModel model;
+  model.react = [](const Message& message) -> Effect {
+    if (const auto* key = message.as<KeyEvent>(); key != nullptr && keyName(*key) == "x") {
+      std::rethrow_exception(std::make_exception_ptr(std::logic_error("made")));
+    }
+    return {};
+  };
+  CapturedStderr captured;
+  LoopRun run(model, onPty(pty));
+  ASSERT_TRUE(pty.waitFor("keys:"));
+  pty.type("x");
+  EXPECT_EQ(run.wait().error, "");
+  const std::string report = captured.finish();
+  ASSERT_TRUE(report.starts_with("std::logic_error from Update: made\n")) << report;
+#if defined(__GLIBCXX__)
+  // libstdc++ makes the pointer without a throw.
+  EXPECT_EQ(report,
+            "std::logic_error from Update: made\n(no stack: none was recorded where it was raised)\n");
+#else
+  // libc++ makes it with a throw, whose stack is then shown.
+  EXPECT_NE(report.find("#0 "), std::string::npos) << report;
+#endif
 }
 
 TEST(EventLoop, FaultInAnEffectIsReportedLikeOne) {
@@ -506,6 +604,113 @@ TEST(EventLoop, EffectsFinishingAfterTheRunAreHarmless) {
   EXPECT_EQ(run.wait().error, "") << "quitting does not wait for effects";
   release->set_value();
   EXPECT_EQ(done.wait_for(kPatience), std::future_status::ready);
+}
+
+// Waiting is the loop's: timers are served from its deadline queue, in
+// deadline order, on the update thread, and a cancelled one delivers nothing.
+TEST(EventLoop, TimersDeliverInDeadlineOrderWithoutAThread) {
+  Pty pty;
+  auto threadsAtInit = std::make_shared<int>(0);
+  auto threadsAtLast = std::make_shared<int>(0);
+  TestModel model;
+  model.init = [threadsAtInit] {
+    *threadsAtInit = test_support::threadCount();
+    Effect never = after(std::chrono::milliseconds(5), std::string("never"));
+    never.timer().cancel();
+    return batch({after(std::chrono::milliseconds(60), std::string("third")),
+                  after(std::chrono::milliseconds(10), std::string("first")), never,
+                  after(std::chrono::milliseconds(30), std::string("second"))});
+  };
+  model.react = [threadsAtLast](const Message& message) -> Effect {
+    if (const auto* text = message.as<std::string>(); text != nullptr && *text == "third") {
+      *threadsAtLast = test_support::threadCount();
+      return quit();
+    }
+    return {};
+  };
+  auto log = model.log;
+  LoopRun run(model, onPty(pty));
+  EXPECT_EQ(run.wait().error, "");
+  std::vector<std::string> messages;
+  for (const std::string& entry : log->entries()) {
+    if (entry.starts_with("msg:")) messages.push_back(entry);
+  }
+  EXPECT_EQ(messages, (std::vector<std::string>{"msg:first", "msg:second", "msg:third"}));
+  EXPECT_EQ(*threadsAtLast, *threadsAtInit) << "no thread was started to wait";
+}
+
+TEST(EventLoop, NoTimerFiresAfterTheRunReturns) {
+  Pty pty;
+  auto handles = std::make_shared<std::vector<TimerHandle>>();
+  TestModel model;
+  model.init = [handles] {
+    const Effect soon = after(std::chrono::milliseconds(1), std::string("soon"));
+    const Effect later = after(std::chrono::hours(1), std::string("later"));
+    *handles = {soon.timer(), later.timer()};
+    return batch({soon, later, quit()});  // the quit is handled before the timers are due
+  };
+  auto log = model.log;
+  LoopRun run(model, onPty(pty));
+  EXPECT_EQ(run.wait().error, "");
+  for (const TimerHandle& handle : *handles) {
+    EXPECT_TRUE(handle.cancelled()) << "the run cancels what it leaves";
+  }
+  for (const std::string& entry : log->entries()) EXPECT_FALSE(entry.starts_with("msg:")) << entry;
+}
+
+// One task after another, each started by the message of the one before:
+// the workers are reused, so the threads stay few however many tasks run.
+TEST(EventLoop, TasksRunOnReusedWorkers) {
+  constexpr int kTasks = 60;
+  Pty pty;
+  auto most = std::make_shared<std::atomic<int>>(0);
+  const auto task = [most](int n) {
+    return Effect([most, n]() -> Message {
+      int seen = most->load();
+      const int now = test_support::threadCount();
+      while (now > seen && !most->compare_exchange_weak(seen, now)) {
+      }
+      return n;
+    });
+  };
+  auto before = std::make_shared<int>(0);
+  TestModel model;
+  model.init = [task, before] {
+    *before = test_support::threadCount();
+    return task(1);
+  };
+  model.react = [task](const Message& message) -> Effect {
+    if (const auto* n = message.as<int>()) return *n < kTasks ? task(*n + 1) : quit();
+    return {};
+  };
+  auto log = model.log;
+  LoopRun run(model, onPty(pty));
+  EXPECT_EQ(run.wait().error, "");
+  const std::vector<std::string> entries = log->entries();
+  EXPECT_EQ(std::count(entries.begin(), entries.end(), "other"), kTasks) << "every task's message arrived";
+  EXPECT_LE(most->load(), *before + 5) << "workers are reused, not started per task";
+}
+
+// A character cut by the size of a read is decoded whole once the rest
+// comes, and an ESC held at the end of a full read is a key soon after.
+TEST(EventLoop, InputCutByTheReadSizeIsDecodedWhole) {
+  Pty pty;
+  TestModel model;
+  auto log = model.log;
+  LoopRun run(model, onPty(pty));
+  ASSERT_TRUE(pty.waitFor("keys:"));
+  pty.type(std::string(255, 'k') + "\xc3\x9f");
+  ASSERT_TRUE(log->waitFor("key:\xc3\x9f"));
+  pty.type(std::string(255, 'j') + "\x1b");
+  ASSERT_TRUE(log->waitFor("key:esc"));
+  pty.type("q");
+  EXPECT_EQ(run.wait().error, "");
+  const std::vector<std::string> keys = log->keys();
+  ASSERT_EQ(keys.size(), 513U);
+  EXPECT_EQ(std::count(keys.begin(), keys.end(), "k"), 255);
+  EXPECT_EQ(std::count(keys.begin(), keys.end(), "j"), 255);
+  EXPECT_EQ(keys[255], "\xc3\x9f");
+  EXPECT_EQ(keys[511], "esc");
 }
 
 TEST(EventLoop, SignalsResizeAndTerminate) {

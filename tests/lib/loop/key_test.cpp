@@ -193,8 +193,16 @@ TEST(KeyDecoder, GroupsAndCharacters) {
       {"\x1b[A\x1b[B", {"up", "down"}},  // two groups
       {"\x1b[A\x1b", {"up", "esc"}},
       {"\x1b\x1b\x1b", {"alt+esc", "esc"}},  // the third ESC starts a new group
-      {"a\x1b[A", {"a", "esc", "[", "A"}},   // one character takes the ESC into its group
+      // An ESC after ordinary characters begins a group of its own: two keys
+      // typed fast, or repeated, share a read and must stay two keys.
+      {"a\x1b[A", {"a", "up"}},
       {"ab\x1b[A", {"a", "b", "up"}},
+      {"j\x1b[B", {"j", "down"}},
+      {"x\x1b[A", {"x", "up"}},
+      {"G\x1b[7~", {"G", "home"}},
+      {"q\x1b", {"q", "esc"}},
+      {"k\x1b\x1b[A", {"k", "alt+up"}},
+      {"\x1b[A\x1b\x1b[B", {"up", "alt+down"}},
       {"\x1b[99z", {}},  // unrecognised control sequence
       {"\x1b\x1b[99z", {}},
       {"\x1b[1;", {}},  // a sequence cut by the read
@@ -261,8 +269,8 @@ TEST(KeyDecoder, MouseReportsCutAtTheirMarker) {
       {"\x1b[M !!", {" !!"}, {}},
       {"\x1b[M!!!\x1b[M#$%", {"!!!", "#$%"}, {}},
       {"abc\x1b[Mdef", {"abc", "def"}, {}},  // every piece of three bytes
-      {"x\x1b[Mabc", {}, {"x", "esc", "[", "M", "a", "b", "c"}},
-      {"\x1b[Mab", {}, {}},  // a two-byte piece: keys, an unrecognised sequence
+      {"x\x1b[Mabc", {}, {"x"}},             // "x", then a control sequence nothing names
+      {"\x1b[Mab", {}, {}},                  // a two-byte piece: keys, an unrecognised sequence
       {"\x1b[Mabcd", {}, {}},
   };
   for (const Case& c : cases) {
@@ -278,6 +286,82 @@ TEST(KeyDecoder, MouseReportsCutAtTheirMarker) {
     }
     EXPECT_EQ(keys, c.keys) << visible(c.input);
   }
+}
+
+// ---- input cut by the size of a read ----
+
+struct Reads {
+  const char* what;
+  std::vector<std::pair<std::string, bool>> reads;  // bytes, and whether the read filled its buffer
+  std::vector<std::string> names;                   // every key, in order, after a final flush
+  bool invalid = false;
+};
+
+std::vector<std::string> namesOf(const DecodeResult& result) {
+  std::vector<std::string> out;
+  for (const KeyEvent& key : result.keys) out.push_back(keyName(key));
+  return out;
+}
+
+TEST(InputDecoder, KeysCutByAReadAreDecodedWhole) {
+  const std::string full(255, 'k');
+  const std::vector<Reads> cases = {
+      {"a character cut in two", {{full + "\xc3", true}, {"\x9f", false}}, {}},
+      {"three-byte character", {{"\xe6", false}, {"\x97\xa5", false}}, {"\xe6\x97\xa5"}},
+      {"four bytes in three reads",
+       {{"\xf0\x9f", false}, {"\x98", false}, {"\x80", false}},
+       {"\xf0\x9f\x98\x80"}},
+      {"a sequence cut in a full read", {{std::string(253, 'k') + "\x1b[", true}, {"B", false}}, {}},
+      {"alt and a cut character stay together",
+       {{std::string(254, 'k') + "\x1b\xc3", true}, {"\xa9", false}},
+       {}},
+      {"an unfinished control sequence", {{std::string(251, 'k') + "\x1b[200", true}, {"~x", false}}, {}},
+      // A short read is decoded as it stands: a lone ESC is a key at once.
+      {"a lone ESC", {{"\x1b", false}}, {"esc"}},
+      {"ESC [ alone", {{"\x1b[", false}}, {"alt+["}},
+      {"a sequence across short reads", {{"\x1b[", false}, {"B", false}}, {"alt+[", "B"}},
+      // What a full read holds back and never gets is decoded by the flush.
+      {"a held ESC never continued", {{std::string(255, 'k') + "\x1b", true}}, {}},
+      {"a held character never finished", {{"ab\xc3", false}}, {"a", "b"}, true},
+      {"invalid input is not held", {{"a\xff", false}}, {}, true},
+  };
+  for (const Reads& c : cases) {
+    InputDecoder decoder;
+    std::vector<std::string> got;
+    bool invalid = false;
+    for (const auto& [bytes, more] : c.reads) {
+      const DecodeResult result = decoder.feed(bytes, more);
+      invalid = invalid || result.invalidUtf8;
+      for (std::string& name : namesOf(result)) got.push_back(std::move(name));
+    }
+    const DecodeResult last = decoder.flush();
+    invalid = invalid || last.invalidUtf8;
+    for (std::string& name : namesOf(last)) got.push_back(std::move(name));
+    EXPECT_FALSE(decoder.holding()) << c.what;
+    EXPECT_EQ(invalid, c.invalid) << c.what;
+    if (!c.names.empty() || c.invalid) {
+      EXPECT_EQ(got, c.names) << c.what;
+      continue;
+    }
+    // Cut or not, the keys are those of the whole input in one read.
+    std::string whole;
+    for (const auto& read : c.reads) whole += read.first;
+    EXPECT_EQ(got, namesOf(decodeInput(whole))) << c.what;
+    EXPECT_FALSE(decodeInput(whole).invalidUtf8) << c.what;
+  }
+}
+
+TEST(InputDecoder, HoldsOnlyWhatCouldStillGrow) {
+  InputDecoder decoder;
+  const DecodeResult complete = decoder.feed(std::string(253, 'k') + "\x1b[A", true);
+  EXPECT_FALSE(decoder.holding()) << "a finished sequence is not held";
+  EXPECT_EQ(complete.keys.size(), 254U);
+  const DecodeResult cut = decoder.feed(std::string(254, 'j') + "\x1b\x1b", true);
+  EXPECT_TRUE(decoder.holding());
+  EXPECT_EQ(cut.keys.size(), 254U) << "the characters before the cut are not held";
+  const DecodeResult rest = decoder.feed("[A", false);
+  EXPECT_EQ(namesOf(rest), std::vector<std::string>{"alt+up"});
+  EXPECT_FALSE(decoder.holding());
 }
 
 TEST(KeyNames, EveryControlKeyByCode) {

@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include <chrono>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -65,6 +67,58 @@ TEST(Effects, QuitAndAltScreenYieldTheirMessages) {
   EXPECT_FALSE(quit()().is<EnterAltScreenMessage>());
   EXPECT_TRUE(enterAltScreen()().is<EnterAltScreenMessage>());
   EXPECT_FALSE(enterAltScreen()().is<QuitMessage>());
+}
+
+TEST(Effects, KindsAndWhatTheyYieldWithoutALoop) {
+  using Kind = Effect::Kind;
+  const std::function<Message()> empty;
+  EXPECT_EQ(Effect{}.kind(), Kind::none);
+  EXPECT_EQ(Effect(empty).kind(), Kind::none) << "an empty callable is no effect";
+  EXPECT_EQ(message(Message{}).kind(), Kind::none);
+  EXPECT_FALSE(Effect{});
+
+  const Effect task = [] { return std::string("done"); };  // a lambda converts to a task
+  EXPECT_EQ(task.kind(), Kind::task);
+  EXPECT_EQ(*task().as<std::string>(), "done");
+
+  const Effect now = message(7);
+  EXPECT_EQ(now.kind(), Kind::message);
+  EXPECT_EQ(*now().as<int>(), 7);
+  EXPECT_EQ(now.delay(), Effect::Duration::zero());
+  EXPECT_FALSE(now.timer()) << "only a timer has a handle";
+
+  const Effect later = after(std::chrono::milliseconds(530), 9);
+  EXPECT_EQ(later.kind(), Kind::timer);
+  EXPECT_EQ(later.delay(), std::chrono::milliseconds(530));
+  EXPECT_EQ(*later().as<int>(), 9) << "fired by hand, without waiting";
+
+  const Effect both = batch({now, later});
+  EXPECT_EQ(both.kind(), Kind::batch);
+  ASSERT_EQ(both.effects().size(), 2U);
+  EXPECT_EQ(both.effects()[1].kind(), Kind::timer);
+  EXPECT_TRUE(later.effects().empty());
+
+  EXPECT_EQ(quit().kind(), Kind::message);
+  EXPECT_EQ(enterAltScreen().kind(), Kind::message);
+}
+
+TEST(Effects, ACancelledTimerYieldsNothingInEveryCopy) {
+  const Effect timer = after(std::chrono::seconds(1), 1);
+  const Effect copy = timer;  // NOLINT(performance-unnecessary-copy-initialization): copies share the handle
+  const Effect inBatch = batch({timer});
+  EXPECT_EQ(copy.timer(), timer.timer());
+  EXPECT_NE(after(std::chrono::seconds(1), 1).timer(), timer.timer()) << "each timer has a handle of its own";
+  EXPECT_FALSE(timer.timer().cancelled());
+  copy.timer().cancel();
+  EXPECT_TRUE(timer.timer().cancelled());
+  EXPECT_TRUE(timer().empty());
+  EXPECT_TRUE(inBatch.effects()[0]().empty());
+  copy.timer().cancel();  // again: nothing more happens
+
+  const TimerHandle none;
+  EXPECT_FALSE(none);
+  EXPECT_TRUE(none.cancelled()) << "a handle of no timer has nothing to deliver";
+  none.cancel();
 }
 
 TEST(MessageValue, HoldsOneTypedValue) {

@@ -340,6 +340,42 @@ TEST(ControllingTerminal, AskedWithTheRealForegroundCheck) {
   EXPECT_EQ(got, "128,64,32");
 }
 
+// One unanswered question is enough: a terminal that never answers costs one
+// time-out per run, not one per question.
+TEST(SilentTerminal, AfterOneUnansweredQuestionTheRestTakeTheFallback) {
+  Pty pty;
+  TerminalColours colours(settingsFor(pty.slave(), {{"COLORFGBG", "0;15"}}, std::chrono::milliseconds(200)));
+  {
+    FakeTerminal terminal(pty, {{kForegroundRequest, ""}});
+    colours.enableCaching();  // asks for the foreground, which goes unanswered
+    EXPECT_EQ(visible(terminal.finish()), visible(kForegroundRequest));
+  }
+  EXPECT_EQ(colours.background(), kWhite) << "the COLORFGBG fallback";
+  EXPECT_EQ(colours.foreground(), kBlack);
+  EXPECT_EQ(visible(pty.pending()), "") << "the background was not asked";
+
+  // Without caching too: the state is the terminal's, not the cache's.
+  TerminalColours uncached(settingsFor(pty.slave(), {{"COLORFGBG", "0;15"}}, std::chrono::milliseconds(200)));
+  {
+    FakeTerminal terminal(pty, {{kBackgroundRequest, ""}});
+    EXPECT_EQ(uncached.background(), kWhite);
+    terminal.finish();
+  }
+  EXPECT_EQ(uncached.background(), kWhite);
+  EXPECT_EQ(uncached.foreground(), kBlack);
+  EXPECT_EQ(visible(pty.pending()), "");
+}
+
+// A terminal that answers, even with no colour, is asked every time as before.
+TEST(SilentTerminal, AnAnswerWithoutAColourIsNoSilence) {
+  Pty pty;
+  TerminalColours colours(settingsFor(pty.slave(), {{"COLORFGBG", "0;15"}}));
+  FakeTerminal terminal(pty, {{kBackgroundRequest, "\x1b[24;80R"}, {kBackgroundRequest, "\x1b[24;80R"}});
+  EXPECT_EQ(colours.background(), kWhite);
+  EXPECT_EQ(colours.background(), kWhite);
+  EXPECT_EQ(visible(terminal.finish()), visible(kBackgroundRequest + kBackgroundRequest));
+}
+
 TEST(StandardOutput, IsOneSharedInstance) { EXPECT_EQ(&standardOutputColours(), &standardOutputColours()); }
 
 }  // namespace

@@ -4,10 +4,16 @@
 
 #include <gtest/gtest.h>
 
+#include <sys/wait.h>
+#include <unistd.h>
+
 #include <atomic>
 #include <chrono>
 #include <csignal>
+#include <string>
 #include <thread>
+
+#include "pty.hpp"
 
 namespace vantor::term {
 namespace {
@@ -179,6 +185,94 @@ TEST_F(SignalPipeTest, MovedFromPipeLeavesTheHandlersInPlace) {
   ASSERT_EQ(::raise(SIGWINCH), 0);
   EXPECT_EQ(second.wait(), Signal::windowChange);
   EXPECT_GE(second.fd(), 0);
+}
+
+TEST_F(SignalPipeTest, TakeReadsWhatArrivedWithoutWaiting) {
+  SignalPipe pipe = install();
+  EXPECT_EQ(pipe.take(), std::nullopt) << "nothing yet, and no wait";
+  ASSERT_EQ(::raise(SIGWINCH), 0);
+  ASSERT_EQ(::raise(SIGTERM), 0);
+  EXPECT_EQ(pipe.take(), Signal::windowChange);
+  EXPECT_EQ(pipe.take(), Signal::terminate);
+  EXPECT_EQ(pipe.take(), std::nullopt);
+}
+
+// ---- crash signals ----
+
+struct CrashCase {
+  const char* name;
+  int signo;
+  bool altScreen;
+};
+
+void PrintTo(const CrashCase& c, std::ostream* os) { *os << c.name; }
+
+class CrashSignal : public ::testing::TestWithParam<CrashCase> {};
+
+// In a child: raw mode on a pseudo-terminal, the crash handlers in place,
+// then the signal sent to the process. The child must die of that very
+// signal, having written the prepared bytes and put the mode back.
+TEST_P(CrashSignal, RestoresTheTerminalAndDiesOfTheSignal) {
+  const CrashCase& c = GetParam();
+  testing::Pty pty;
+  testing::Pipe output;
+  const termios before = pty.mode();
+  const pid_t child = ::fork();
+  ASSERT_GE(child, 0);
+  if (child == 0) {
+    output.closeRead();
+    Error error;
+    std::optional<RawMode> raw = RawMode::enable(pty.slave(), error);
+    if (!raw) ::_exit(10);
+    std::optional<CrashRestore> restore = CrashRestore::install({.outputFd = output.write(),
+                                                                 .bytes = "show",
+                                                                 .altScreenBytes = "+leave",
+                                                                 .modeFd = raw->fd(),
+                                                                 .mode = raw->saved()},
+                                                                error);
+    if (!restore) ::_exit(11);
+    restore->setAltScreen(c.altScreen);
+    ::kill(::getpid(), c.signo);
+    for (;;) ::pause();  // the signal ends it, here or as soon as it is delivered
+  }
+  output.closeWrite();
+  std::string written;
+  char buffer[64];
+  for (ssize_t n = 0; (n = ::read(output.read(), buffer, sizeof buffer)) > 0;) {
+    written.append(buffer, static_cast<std::size_t>(n));
+  }
+  int status = 0;
+  while (::waitpid(child, &status, 0) < 0 && errno == EINTR) {
+  }
+  ASSERT_TRUE(WIFSIGNALED(status)) << "exit status " << (WIFEXITED(status) ? WEXITSTATUS(status) : -1);
+  EXPECT_EQ(WTERMSIG(status), c.signo);
+  EXPECT_EQ(written, c.altScreen ? "show+leave" : "show");
+  EXPECT_TRUE(testing::sameMode(pty.mode(), before)) << testing::describeMode(pty.mode());
+}
+
+INSTANTIATE_TEST_SUITE_P(Signals, CrashSignal,
+                         ::testing::Values(CrashCase{"segv", SIGSEGV, true}, CrashCase{"bus", SIGBUS, true},
+                                           CrashCase{"fpe", SIGFPE, false}, CrashCase{"ill", SIGILL, true},
+                                           CrashCase{"abrt", SIGABRT, false}),
+                         [](const auto& param) { return std::string(param.param.name); });
+
+TEST(CrashRestore, OneLiveInstanceAndThePreviousHandlersComeBack) {
+  struct sigaction saved {};
+  ::sigaction(SIGSEGV, nullptr, &saved);
+  {
+    Error error;
+    std::optional<CrashRestore> first = CrashRestore::install({}, error);
+    ASSERT_TRUE(first.has_value()) << error.message;
+    EXPECT_NE(current(SIGSEGV).sa_handler, saved.sa_handler);
+    EXPECT_FALSE(CrashRestore::install({}, error).has_value());
+    EXPECT_EQ(error.message, "crash handlers are already installed");
+    const CrashRestore moved(std::move(*first));
+    first.reset();
+    EXPECT_NE(current(SIGSEGV).sa_handler, saved.sa_handler) << "a moved-from object leaves them";
+  }
+  EXPECT_EQ(current(SIGSEGV).sa_handler, saved.sa_handler);
+  Error error;
+  EXPECT_TRUE(CrashRestore::install({}, error).has_value()) << error.message;
 }
 
 }  // namespace

@@ -122,10 +122,6 @@ struct ListKeyMap {
 };
 ListKeyMap defaultListKeyMap();
 
-namespace detail {
-class OneShotTimer;  // a stoppable deadline shared with the effect waiting on it
-}
-
 class ListView {
  public:
   static constexpr std::size_t maxFilterLength = 64;
@@ -159,8 +155,9 @@ class ListView {
   [[nodiscard]] std::string filterText() const;
   [[nodiscard]] const std::vector<int>* matchPositions(int visibleIndex) const;
 
-  // Spinner: start returns the first tick at once; ticks are taken only
-  // when they carry this spinner's identity and current sequence (or 0).
+  // Spinner: start returns the first tick as an immediate message; each tick
+  // taken returns the next as a timer of spinnerInterval. Ticks are taken
+  // only when they carry this spinner's identity and current sequence (or 0).
   loop::Effect startSpinner();
   void stopSpinner();
   [[nodiscard]] bool spinnerShown() const { return spinnerShown_; }
@@ -185,14 +182,16 @@ class ListView {
   [[nodiscard]] int pageCount() const { return pageCount_; }
   [[nodiscard]] int rowsOnPage() const;
 
-  // Status messages: posting replaces the message and restarts its timer;
-  // the effect yields StatusTimeout when the lifetime ran out, nothing when
-  // the timer was stopped first.
+  // Status messages: posting replaces the message and returns a timer effect
+  // of the lifetime that yields StatusTimeout; the timer of the message
+  // replaced, or hidden, is cancelled and delivers nothing.
   loop::Effect newStatusMessage(std::string text);
   void hideStatusMessage();
   [[nodiscard]] const std::string& statusMessage() const { return statusMessage_; }
   void setStatusMessageLifetime(std::chrono::milliseconds lifetime) { statusLifetime_ = lifetime; }
 
+  // Recomputes the pagination; when that changes the page count, the key
+  // states are refreshed too, so the page keys match the pages drawn.
   void setSize(int width, int height);
   [[nodiscard]] int width() const { return width_; }
   [[nodiscard]] int height() const { return height_; }
@@ -265,7 +264,7 @@ class ListView {
 
   std::string statusMessage_;
   std::chrono::milliseconds statusLifetime_{1000};
-  std::shared_ptr<detail::OneShotTimer> statusTimer_;
+  loop::TimerHandle statusTimer_;  // the shown message's timer
   int statusGeneration_ = 0;
 
   int width_ = 0;

@@ -12,6 +12,10 @@
 
 namespace vantor::loop {
 
+namespace detail {
+class Run;
+}
+
 // A model is a value: Update consumes it and returns the one to keep.
 template <class M>
 concept Model = std::movable<M> && requires(M m, const Message& msg) {
@@ -24,8 +28,9 @@ struct Options {
   // -1: standard input when it is a terminal, else "/dev/tty".
   int inputFd = -1;
   int outputFd = 1;
-  // Catch SIGINT, SIGTERM and SIGWINCH (tests running several loops in one
-  // process may switch this off).
+  // Catch SIGINT, SIGTERM and SIGWINCH, and restore the terminal on SIGSEGV,
+  // SIGBUS, SIGFPE, SIGILL and SIGABRT before dying of them (tests running
+  // several loops in one process may switch this off).
   bool handleSignals = true;
   // Frames come at most once per interval; one asked for after a quieter
   // spell is drawn at once.
@@ -36,6 +41,13 @@ struct RunResult {
   std::string error;  // empty: the run ended normally (quit, signal, fault, end of input)
 };
 
+// Runs a model on the calling thread, the update thread, which waits in one
+// select() over the terminal, the signal pipe and a wake pipe, with the next
+// timer or frame deadline as its time-out. Keys are read, decoded and
+// handed to Update on that thread; effects are served by their kind (see
+// Effect): immediate messages and batches on the update thread, timers from
+// a deadline queue, tasks on worker threads that are reused and post what
+// they yield back through the wake pipe.
 class EventLoop {
  public:
   template <Model M>
@@ -47,11 +59,15 @@ class EventLoop {
   // Runs the model until a quit message, an interrupt or termination signal,
   // a fault or an error. An exception escaping Init, Update, View or an
   // effect is a fault: the terminal is restored, "Caught panic:" and the
-  // fault's text go to the output and the stack to standard error, and the
-  // run returns without an error. Call once.
+  // fault's text go to the output, and its type, origin and the stack where
+  // it was thrown to standard error; the run returns without an error.
+  // At the end pending timers are cancelled and idle workers joined; tasks
+  // still running are not waited for, and what they yield is dropped. No
+  // thread the loop started touches the loop after run() returns. Call once.
   RunResult run();
 
  private:
+  friend class detail::Run;
   struct Erased {
     std::function<Effect()> init;
     std::function<Effect(const Message&)> update;

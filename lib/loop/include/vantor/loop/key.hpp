@@ -105,6 +105,32 @@ struct DecodeResult {
   std::vector<MouseEvent> mouse;
   bool invalidUtf8 = false;  // "could not decode rune": nothing is delivered
 };
+// Decodes the bytes of one read on their own. Characters are cut into
+// groups: an ESC begins a new group unless the group so far is exactly one
+// ESC (so "j ESC [B" is "j" and "down", and "ESC ESC [A" is "alt+up"); a
+// group is decoded whole against the sequence table, or character by
+// character.
 DecodeResult decodeInput(std::string_view bytes);
+
+// Decodes terminal input read by read, so that a character or an escape
+// sequence that the size of a read cut in two is decoded whole once the rest
+// arrives, while a key on its own is never held back.
+class InputDecoder {
+ public:
+  // Decodes `bytes` after whatever is held from before. An unfinished UTF-8
+  // character at the end is held for the next read (with the escape group it
+  // belongs to). When `more` is set, the read filled its buffer and the rest
+  // is most likely on its way: an unfinished escape sequence at the end is
+  // held as well. A short read is decoded whole, so a lone ESC is "esc" at
+  // once.
+  DecodeResult feed(std::string_view bytes, bool more);
+  // Decodes what is held as it stands, because the rest did not come: an
+  // unfinished UTF-8 character is then invalid input.
+  DecodeResult flush();
+  [[nodiscard]] bool holding() const { return !held_.empty(); }
+
+ private:
+  std::string held_;
+};
 
 }  // namespace vantor::loop

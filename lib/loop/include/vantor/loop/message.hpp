@@ -2,9 +2,17 @@
 // Messages and effects: the only way anything reaches a model.
 
 #include <any>
+#include <atomic>
+#include <chrono>
+#include <concepts>
+#include <cstddef>
 #include <functional>
+#include <memory>
+#include <span>
 #include <string>
+#include <type_traits>
 #include <utility>
+#include <variant>
 #include <vector>
 
 namespace vantor::loop {
@@ -15,10 +23,12 @@ class Message {
  public:
   Message() = default;
   template <class T>
-    requires(!std::is_same_v<std::decay_t<T>, Message>)
-  // Implicit on purpose, and constrained so it never stands in for the copy
-  // and move constructors.
-  Message(T&& value) : value_(std::forward<T>(value)) {}  // NOLINT(google-explicit-constructor,bugprone-forwarding-reference-overload)
+  requires(!std::is_same_v<std::decay_t<T>, Message>)
+      // Implicit on purpose, and constrained so it never stands in for the copy
+      // and move constructors.
+      Message(T&& value)
+      : value_(std::forward<T>(value)) {
+  }  // NOLINT(google-explicit-constructor,bugprone-forwarding-reference-overload)
 
   template <class T>
   [[nodiscard]] const T* as() const {
@@ -34,16 +44,107 @@ class Message {
   std::any value_;
 };
 
-// A deferred action run on a task of its own; it must capture nothing of the
-// model. An empty Effect is "no effect".
-using Effect = std::function<Message()>;
+// The cancel handle of one timer effect, shared by every copy of the effect
+// and by whoever may want to stop it (a status message stops the timer of
+// the message it replaces). Thread-safe. A default handle belongs to no
+// timer: cancel() does nothing and cancelled() is true.
+class TimerHandle {
+ public:
+  TimerHandle() = default;
+  // A live handle of a timer not yet cancelled.
+  static TimerHandle create();
+
+  // The timer, if still pending, then delivers nothing. Any thread, any
+  // number of times.
+  void cancel() const;
+  [[nodiscard]] bool cancelled() const;
+  // Whether the handle belongs to a timer at all.
+  explicit operator bool() const { return state_ != nullptr; }
+  // Two handles are equal when they belong to the same timer.
+  friend bool operator==(const TimerHandle&, const TimerHandle&) = default;
+
+ private:
+  std::shared_ptr<std::atomic<bool>> state_;
+};
+
+// A deferred action, as a value the event loop inspects and serves:
+//
+//   none     no effect (the default; false in a condition);
+//   task     a callable returning a Message, run on one of the loop's reused
+//            worker threads, concurrently with other tasks; its message
+//            arrives when it finishes;
+//   batch    several effects (see batch()), flattened on the update thread:
+//            a batch starts no thread of its own;
+//   message  a message delivered at once, without any thread (quit, the
+//            switch to the alternate screen, a spinner's first tick);
+//   timer    a message delivered after a delay from the loop's deadline
+//            queue; no thread waits for it. Its TimerHandle cancels it.
+//
+// An effect captures nothing of the model. A callable returning a Message
+// converts to a task implicitly, so a lambda can be returned as an Effect.
+class Effect {
+ public:
+  enum class Kind { none, task, batch, message, timer };
+  using Task = std::function<Message()>;
+  using Duration = std::chrono::steady_clock::duration;
+
+  Effect() = default;
+  Effect(std::nullptr_t) {}  // NOLINT(google-explicit-constructor)
+  template <class F>
+  requires(!std::is_same_v<std::decay_t<F>, Effect> && std::is_invocable_r_v<Message, std::decay_t<F>&>)
+      // Implicit on purpose: existing code returns lambdas as effects. An empty
+      // std::function gives no effect.
+      Effect(F&& task) {  // NOLINT(google-explicit-constructor,bugprone-forwarding-reference-overload)
+    Task held(std::forward<F>(task));
+    if (held) value_.emplace<Task>(std::move(held));
+  }
+
+  [[nodiscard]] Kind kind() const { return static_cast<Kind>(value_.index()); }
+  explicit operator bool() const { return kind() != Kind::none; }
+
+  // A batch's effects, in order; empty for every other kind.
+  [[nodiscard]] std::span<const Effect> effects() const;
+  // A timer's delay; zero for every other kind.
+  [[nodiscard]] Duration delay() const;
+  // A timer's cancel handle; a default handle for every other kind.
+  [[nodiscard]] TimerHandle timer() const;
+
+  // What the effect yields, here and now, without a loop (tests and tools):
+  // a task is run on the calling thread; an immediate message, and a timer's
+  // message, are returned at once without waiting (nothing for a cancelled
+  // timer); a batch yields a BatchMessage holding its effects; no effect
+  // yields the empty message.
+  Message operator()() const;
+
+ private:
+  friend Effect batch(std::vector<Effect> effects);
+  friend Effect message(Message value);
+  friend Effect after(Duration delay, Message value);
+
+  struct Timer {
+    Duration delay{};
+    Message message;
+    TimerHandle handle;
+  };
+  using Batch = std::shared_ptr<const std::vector<Effect>>;
+  // In the order of Kind.
+  std::variant<std::monostate, Task, Batch, Message, Timer> value_;
+};
 
 // Combines effects, dropping absent ones; nothing left gives no effect, a
-// single one is still a batch.
+// single one is still a batch. Nested batches stay nested; the loop flattens
+// them when it starts them.
 Effect batch(std::vector<Effect> effects);
+// Yielded by operator() of a batch effect.
 struct BatchMessage {
   std::vector<Effect> effects;
 };
+
+// Delivers `value` at once, without a thread. An empty message is no effect.
+Effect message(Message value);
+// Delivers `value` once `delay` has passed, unless its handle (timer()) was
+// cancelled first. A delay of zero or less is due at once.
+Effect after(Effect::Duration delay, Message value);
 
 struct QuitMessage {};
 Effect quit();

@@ -28,6 +28,13 @@ std::optional<colour::Rgb> parseColourAnswer(std::string_view answer);
 // the position request.
 std::optional<colour::Rgb> queryColour(int fd, int code,
                                        std::chrono::milliseconds perByte = std::chrono::seconds(5));
+// queryColour, telling also whether the terminal stayed silent: no colour
+// answer (nor a position answer before it) arrived within the time-out.
+struct ColourAnswer {
+  std::optional<colour::Rgb> colour;
+  bool silent = false;
+};
+ColourAnswer askColour(int fd, int code, std::chrono::milliseconds perByte = std::chrono::seconds(5));
 
 // The COLORFGBG fallback: the last ";"-separated field for the background
 // (else palette entry 0), the first for the foreground (else entry 7). A field
@@ -37,7 +44,9 @@ colour::Rgb fallbackBackground(const std::string& colorfgbg);
 colour::Rgb fallbackForeground(const std::string& colorfgbg);
 
 // The colour state of one output terminal: answers asked anew every time
-// until caching is switched on, then asked once each.
+// until caching is switched on, then asked once each. Once a question went
+// unanswered within its time-out, later questions are not asked and take
+// the fallback at once, so a silent terminal costs one time-out per run.
 class TerminalColours {
  public:
   struct Settings {
@@ -65,6 +74,7 @@ class TerminalColours {
   std::mutex queryMutex_;  // one query on the terminal at a time
   std::once_flag cacheOnce_;
   std::atomic<bool> caching_{false};
+  std::atomic<bool> silent_{false};
   colour::Rgb foreground_{};
   colour::Rgb background_{};
 };

@@ -68,6 +68,10 @@ class RawMode {
   RawMode& operator=(const RawMode&) = delete;
   ~RawMode();
   void restore();
+  // The terminal and the mode found there, to put back (the crash handler
+  // needs them in advance).
+  [[nodiscard]] int fd() const { return fd_; }
+  [[nodiscard]] const termios& saved() const { return saved_; }
 
  private:
   RawMode(int fd, const termios& saved) : fd_(fd), saved_(saved) {}
