@@ -9,7 +9,6 @@
 #include <vantor/loop/key.hpp>
 #include <vantor/text/text.hpp>
 
-#include "internal.hpp"
 
 namespace vantor::list {
 
@@ -249,24 +248,18 @@ Effect TextInput::showCursor() {
 }
 
 void TextInput::stopBlinkTimer() {
-  if (blinkTimer_) blinkTimer_->stop();
-  blinkTimer_.reset();
+  blinkTimer_.cancel();
+  blinkTimer_ = {};
   ++blinkSequence_;  // a tick already on its way is stale
 }
 
-// The one place the blink waits. Once the loop serves timers this becomes
-// `loop::after(blinkInterval_, BlinkTick{...})`, with the cancel handle kept
-// in blinkTimer_ and stopped by stopBlinkTimer(). Until then the effect waits
-// on its own task for a deadline that stopping ends at once, yielding nothing.
+// A timer value: the loop's deadline queue serves it, so a blinking cursor
+// holds no thread, and cancelling it (a newer timer, blur) delivers nothing.
 Effect TextInput::startBlinkTimer() {
   stopBlinkTimer();
-  auto timer = std::make_shared<detail::OneShotTimer>(std::chrono::steady_clock::now() + blinkInterval_);
-  blinkTimer_ = timer;
-  const BlinkTick tick{.id = id_, .sequence = blinkSequence_};
-  return [timer = std::move(timer), tick]() -> Message {
-    if (!timer->wait()) return {};
-    return tick;
-  };
+  Effect timer = loop::after(blinkInterval_, BlinkTick{.id = id_, .sequence = blinkSequence_});
+  blinkTimer_ = timer.timer();
+  return timer;
 }
 
 Effect TextInput::pasteEffect() const {

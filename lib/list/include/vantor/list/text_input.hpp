@@ -21,10 +21,6 @@
 
 namespace vantor::list {
 
-namespace detail {
-class OneShotTimer;
-}
-
 // Starts the blink timer of the input with this identity (0: of any focused
 // input). focus() yields it.
 struct BlinkStart {
@@ -179,7 +175,7 @@ class TextInput {
   CursorPhase phase_;
   int blinkSequence_ = 0;
   std::chrono::milliseconds blinkInterval_;
-  std::shared_ptr<detail::OneShotTimer> blinkTimer_;
+  loop::TimerHandle blinkTimer_;  // the pending blink's timer
 };
 
 }  // namespace vantor::list
