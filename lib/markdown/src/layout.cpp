@@ -27,19 +27,23 @@ class LineWrapper {
   LineWrapper(std::string& out, int limit) : out_(out), limit_(limit) {}
 
   void control(std::string_view bytes) {
-    if (word_.empty()) {
-      gap_.append(bytes);
-      gapControls_.append(bytes);
-    } else {
-      word_.append(bytes);
-    }
+    // Sequences before a word's first character go with that word, so a
+    // break before the word leaves them on its line.
+    (word_.empty() ? lead_ : word_).append(bytes);
   }
   void space(std::string_view bytes, int width) {
     commitWord();
+    gap_ += lead_;
+    gapControls_ += lead_;
+    lead_.clear();
     gap_.append(bytes);
     gapWidth_ += width;
   }
   void character(std::string_view bytes, int width, bool hyphen) {
+    if (word_.empty()) {
+      word_ = std::move(lead_);
+      lead_.clear();
+    }
     word_.append(bytes);
     wordWidth_ += width;
     if (hyphen) {
@@ -55,6 +59,7 @@ class LineWrapper {
       out_ += gapControls_;
     }
     clearGap();
+    out_ += lead_;
   }
 
  private:
@@ -118,6 +123,7 @@ class LineWrapper {
 
   std::string& out_;
   int limit_;
+  std::string lead_;
   std::string gap_;
   std::string gapControls_;
   int gapWidth_ = 0;

@@ -381,11 +381,15 @@ class Rendering {
         return;
       case CMARK_NODE_BLOCK_QUOTE:
         separate(node);
-        openWithPrefix(BlockKind::container, sheet_.blockQuote);
+        if (roomToNest()) {
+          openWithPrefix(BlockKind::container, sheet_.blockQuote);
+        }
         return;
       case CMARK_NODE_LIST:
         separate(node);
-        openList(node);
+        if (roomToNest()) {
+          openList(node);
+        }
         return;
       case CMARK_NODE_ITEM:
         openItem(node);
@@ -467,7 +471,9 @@ class Rendering {
       // A block this renderer does not know (a footnote definition, a
       // custom block): its content, laid out like a quote without a bar.
       separate(node);
-      openWithPrefix(BlockKind::container, BlockStyle{});
+      if (roomToNest()) {
+        openWithPrefix(BlockKind::container, BlockStyle{});
+      }
     } else if (!literalOf(node).empty()) {
       writeText(literalOf(node));
     }
@@ -529,6 +535,10 @@ class Rendering {
         return;
     }
   }
+
+  // Every open block lays out all that is inside it once more, so the depth
+  // of blocks is bounded; deeper containers join the innermost block.
+  bool roomToNest() const { return blocks_.size() < static_cast<std::size_t>(kMaximumDepth); }
 
   void openWithPrefix(BlockKind kind, const BlockStyle& style) {
     Block& b = open(kind, style);
@@ -599,7 +609,12 @@ class Rendering {
 
   void openItem(cmark_node* node) {
     if (top().kind != BlockKind::list) {
-      openWithPrefix(BlockKind::container, BlockStyle{});
+      // Its list was too deep to open: the item's content joins the block
+      // it is in, after a bullet.
+      if (hasPrevious(node)) {
+        top().buffer += '\n';
+      }
+      writeStyled(sheet_.item.prefix, combine(top().style, sheet_.item));
       return;
     }
     Block& list = top();

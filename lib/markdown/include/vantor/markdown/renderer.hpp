@@ -55,5 +55,9 @@ struct NewRendererResult {
 // indent and margins would leave less (deep nesting, a narrow wordWrap) is
 // laid out without them, so no line is ever wider than the layout width.
 inline constexpr int kMinimumContentWidth = 8;
+// Block quotes, lists and items nest at most this deep (the document
+// counted); deeper ones are laid out as part of the innermost open block, so
+// rendering time stays proportional to the text for any nesting.
+inline constexpr int kMaximumDepth = 24;
 
 }  // namespace vantor::markdown
