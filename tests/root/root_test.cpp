@@ -6,7 +6,11 @@
 
 #include <gtest/gtest.h>
 
+#include <vantor/markdown/renderer.hpp>
+
 #include <array>
+#include <chrono>
+#include <ctime>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -14,18 +18,29 @@
 namespace vantor::root {
 namespace {
 
-// The help text as it stands while the markdown renderer passes texts through.
-const std::string kUsage =
-    "Usage:\n"
-    "  vantor [flags]\n"
-    "\n"
-    "Examples:\n"
-    "```bash\n"
-    "vantor\n"
-    "```\n"
-    "\n"
-    "Flags:\n"
-    "  -h, --help   help for vantor\n";
+// Rendered with the dark sheet: what the program writes with its standard
+// output on a pipe, where no terminal answers for the background.
+std::string darkRendering(std::string_view markdown) {
+  const markdown::RenderResult r = markdown::Renderer(markdown::darkStyleSheet()).render(markdown);
+  EXPECT_EQ(r.error, "");
+  return r.text;
+}
+
+std::string usageWith(const std::string& example) {
+  return "Usage:\n"
+         "  vantor [flags]\n"
+         "\n"
+         "Examples:\n" +
+         example +
+         "\n"
+         "\n"
+         "Flags:\n"
+         "  -h, --help   help for vantor\n";
+}
+
+std::string helpWith(const std::string& longDescription, const std::string& example) {
+  return cli::trimTrailingSpace(longDescription) + "\n\n" + usageWith(example);
+}
 
 TEST(RootCommandTest, FieldsAndTexts) {
   EXPECT_EQ(LongMD, "# Vantor\n\nTest");
@@ -44,7 +59,7 @@ TEST(RootCommandTest, HelpPrintsWithoutRunning) {
   std::ostringstream out;
   std::ostringstream err;
   EXPECT_EQ(cli::execute(command, {"words", "--help"}, {out, err}), 0);
-  EXPECT_EQ(out.str(), "# Vantor\n\nTest\n\n" + kUsage);
+  EXPECT_EQ(out.str(), helpWith(RenderMarkdown(LongMD), RenderMarkdown(ExampleMD)));
   EXPECT_EQ(err.str(), "");
 }
 
@@ -117,15 +132,48 @@ TEST_P(ProgramTest, StreamsAndExitStatus) {
   EXPECT_EQ(p.err, c.err);
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    Arguments, ProgramTest,
-    ::testing::Values(
-        ProgramCase{"help", {"--help"}, 0, "# Vantor\n\nTest\n\n" + kUsage, ""},
-        ProgramCase{"short_help_among_words", {"-h", "extra"}, 0, "# Vantor\n\nTest\n\n" + kUsage, ""},
-        ProgramCase{
-            "unknown_shorthand", {"-x"}, 1, "", "Error: unknown shorthand flag: 'x' in -x\n" + kUsage + "\n"},
-        ProgramCase{"unknown_flag", {"--nope"}, 1, "", "Error: unknown flag: --nope\n" + kUsage + "\n"}),
-    [](const ::testing::TestParamInfo<ProgramCase>& param) { return param.param.name; });
+const std::vector<ProgramCase>& programCases() {
+  static const std::vector<ProgramCase> cases = [] {
+    const std::string help = helpWith(darkRendering(LongMD), darkRendering(ExampleMD));
+    const std::string usage = usageWith(darkRendering(ExampleMD));
+    return std::vector<ProgramCase>{
+        {"help", {"--help"}, 0, help, ""},
+        {"short_help_among_words", {"-h", "extra"}, 0, help, ""},
+        {"unknown_shorthand", {"-x"}, 1, "", "Error: unknown shorthand flag: 'x' in -x\n" + usage + "\n"},
+        {"unknown_flag", {"--nope"}, 1, "", "Error: unknown flag: --nope\n" + usage + "\n"}};
+  }();
+  return cases;
+}
+
+INSTANTIATE_TEST_SUITE_P(Arguments, ProgramTest, ::testing::ValuesIn(programCases()),
+                         [](const ::testing::TestParamInfo<ProgramCase>& param) { return param.param.name; });
+
+TEST(RenderMarkdownTest, RedirectedOutputGetsTheDarkSheetWithAllItsEscapes) {
+  const Process p = runProgram({"--help"});
+  EXPECT_NE(p.out.find("\x1b[38;5;228;48;5;63;1mVantor\x1b[0m"), std::string::npos);
+  EXPECT_NE(p.out.find("\x1b[38;5;252mTest\x1b[0m"), std::string::npos);
+  EXPECT_NE(p.out.find("\x1b[38;5;251mvantor\x1b[0m"), std::string::npos);
+}
+
+TEST(LoggerLineTest, LocalDateAndTimeThenTheMessage) {
+  std::tm local{};
+  local.tm_year = 2024 - 1900;
+  local.tm_mon = 2;
+  local.tm_mday = 5;
+  local.tm_hour = 7;
+  local.tm_min = 8;
+  local.tm_sec = 9;
+  local.tm_isdst = -1;
+  const auto when = std::chrono::system_clock::from_time_t(std::mktime(&local));
+  EXPECT_EQ(loggerLine("format \"}\": broken", when), "2024/03/05 07:08:09 format \"}\": broken\n");
+  EXPECT_EQ(loggerLine("ends in a break\n", when), "2024/03/05 07:08:09 ends in a break\n");
+}
+
+TEST(LoggerLineTest, RenderingFailureEndsWithStatusTwo) {
+  GTEST_FLAG_SET(death_test_style, "threadsafe");
+  EXPECT_EXIT(exitWithLoggedError("markdown: broken"), ::testing::ExitedWithCode(2),
+              "^[0-9]{4}/[0-9]{2}/[0-9]{2} [0-9]{2}:[0-9]{2}:[0-9]{2} markdown: broken\n$");
+}
 
 TEST(ProgramTest, WithoutATerminalTheRunFailsOnStandardOutput) {
   for (const auto& args : {std::vector<std::string>{}, std::vector<std::string>{"--", "--help"}}) {
