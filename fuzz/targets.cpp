@@ -396,13 +396,14 @@ std::string styleBuilt(std::string_view input) {
 }
 
 std::span<const NamedTarget> targets() {
-  static constexpr std::array<NamedTarget, 6> kTargets{{
+  static constexpr std::array<NamedTarget, 7> kTargets{{
       {"key_decoder", keyDecoder},
       {"text", text},
       {"colour_answer", colourAnswer},
       {"colour_parse", colourParse},
       {"style_render", styleRender},
       {"style_built", styleBuilt},
+      {"markdown", markdownRender},
   }};
   return kTargets;
 }

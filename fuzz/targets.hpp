@@ -18,6 +18,7 @@ std::string colourAnswer(std::string_view input);
 std::string colourParse(std::string_view input);
 std::string styleRender(std::string_view input);
 std::string styleBuilt(std::string_view input);
+std::string markdownRender(std::string_view input);  // markdown_target.cpp
 
 struct NamedTarget {
   std::string_view name;  // also the folder of its corpus under fuzz/corpus/

@@ -52,12 +52,7 @@ class LineWrapper {
   }
   void finish() {
     commitWord();
-    // Trailing spaces stay while they fit.
-    if (lineWidth_ + gapWidth_ <= limit_) {
-      out_ += gap_;
-    } else {
-      out_ += gapControls_;
-    }
+    appendGapUpTo(limit_);  // trailing spaces stay while they fit
     clearGap();
     out_ += lead_;
   }
@@ -88,14 +83,12 @@ class LineWrapper {
       if (hasWord_ && lineWidth_ + gapWidth_ >= limit_) {
         breakLine();
       } else {
-        out_ += gap_;
-        lineWidth_ += gapWidth_;
+        appendGapUpTo(limit_);
       }
       splitWord();
     } else if (!hasWord_) {
-      // Leading spaces that leave no room: the word goes after them all the same.
-      out_ += gap_;
-      lineWidth_ += gapWidth_;
+      // Leading spaces that leave no room: as many as fit, then the word.
+      appendGapUpTo(limit_);
       splitWord();
     } else {
       breakLine();
@@ -107,6 +100,19 @@ class LineWrapper {
     wordWidth_ = 0;
     hasWord_ = true;
   }
+  // The gap's sequences, and its spaces while the line stays within `width`.
+  void appendGapUpTo(int width) {
+    std::string_view rest = gap_;
+    while (!rest.empty()) {
+      const text::DisplayUnit unit = text::nextDisplayUnit(rest);
+      if (unit.control || lineWidth_ + unit.width <= width) {
+        out_.append(rest.substr(0, unit.length));
+        lineWidth_ += unit.width;
+      }
+      rest.remove_prefix(unit.length);
+    }
+  }
+
   void splitWord() {
     std::string_view rest = word_;
     while (!rest.empty()) {

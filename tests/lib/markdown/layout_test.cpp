@@ -121,7 +121,8 @@ INSTANTIATE_TEST_SUITE_P(
                                "\xE4\xB8\xAD\xE6\x96\x87\n\xE4\xB8\xAD"},
                       WrapCase{"cluster_not_split", "ab\xF0\x9F\x91\xA9\xE2\x80\x8D\xF0\x9F\x92\xBB", 3,
                                "ab\n\xF0\x9F\x91\xA9\xE2\x80\x8D\xF0\x9F\x92\xBB"},
-                      WrapCase{"trailing_spaces_over_the_limit", "ab    ", 3, "ab"},
+                      WrapCase{"trailing_spaces_over_the_limit", "ab    ", 3, "ab "},
+                      WrapCase{"leading_spaces_over_the_limit", "      abc", 4, "    \nabc"},
                       WrapCase{"limit_zero_unchanged", "aa bb", 0, "aa bb"}),
     [](const auto& param) { return std::string(param.param.name); });
 
