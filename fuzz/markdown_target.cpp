@@ -91,26 +91,27 @@ std::string checkRendering(const std::string& out, int width, std::string_view i
 }  // namespace
 
 std::string markdownRender(std::string_view input) {
-  for (const markdown::MarkdownStyleSheet& sheet :
-       {markdown::darkStyleSheet(), markdown::lightStyleSheet()}) {
-    const markdown::Renderer renderer(sheet);
-    const markdown::RenderResult r = renderer.render(input);
-    if (!r.error.empty()) {
-      return fail("the program's sheet reported \"" + r.error + "\"", input);
-    }
-    // The program's layout: 2 margin cells and 76 columns.
-    if (std::string failure = checkRendering(r.text, 78, input); !failure.empty()) {
-      return failure;
-    }
-    if (renderer.render(input).text != r.text) {
-      return fail("two renderings differ", input);
-    }
+  const markdown::Renderer dark(markdown::darkStyleSheet());
+  const markdown::RenderResult r = dark.render(input);
+  if (!r.error.empty()) {
+    return fail("the program's sheet reported \"" + r.error + "\"", input);
   }
-  // A narrower layout, chosen by the input: the margin goes when it would
-  // leave too little room, and wide characters need two columns.
+  // The program's layout: 2 margin cells and 76 columns.
+  if (std::string failure = checkRendering(r.text, 78, input); !failure.empty()) {
+    return failure;
+  }
+  if (dark.render(input).text != r.text) {
+    return fail("two renderings differ", input);
+  }
+  // A narrower layout, chosen by the input (the light sheet, for its
+  // colours): the margin goes when it would leave too little room, and wide
+  // characters need two columns.
   const int wordWrap = 2 + static_cast<int>(input.size() % 40);
   const markdown::RenderResult narrow =
-      markdown::Renderer(markdown::darkStyleSheet(), wordWrap).render(input);
+      markdown::Renderer(markdown::lightStyleSheet(), wordWrap).render(input);
+  if (!narrow.error.empty()) {
+    return fail("the program's sheet reported \"" + narrow.error + "\"", input);
+  }
   const int width = wordWrap - 4 >= markdown::kMinimumContentWidth ? wordWrap - 2 : wordWrap;
   return checkRendering(narrow.text, width, input);
 }

@@ -394,10 +394,17 @@ long weightedDistanceSquared(colour::Rgb a, colour::Rgb b) {
 }
 
 int nearestXterm256(colour::Rgb rgb) {
+  static const std::array<colour::Rgb, 256> kPalette = [] {
+    std::array<colour::Rgb, 256> p{};
+    for (int entry = 0; entry < 256; ++entry) {
+      p[static_cast<std::size_t>(entry)] = colour::paletteColour(entry);
+    }
+    return p;
+  }();
   int best = 0;
   long bestDistance = std::numeric_limits<long>::max();
   for (int entry = 0; entry < 256; ++entry) {
-    const long d = weightedDistanceSquared(rgb, colour::paletteColour(entry));
+    const long d = weightedDistanceSquared(rgb, kPalette[static_cast<std::size_t>(entry)]);
     if (d <= bestDistance) {  // a tie goes to the higher entry
       best = entry;
       bestDistance = d;

@@ -156,9 +156,31 @@ void wrapLine(std::string& out, std::string_view line, int limit) {
   wrapper.finish();
 }
 
+enum class Sgr { none, reset, set };
+
+// One pass over a control sequence: not SGR, a full reset, or another SGR.
+Sgr classify(std::string_view s) {
+  if (s.size() < 3 || s[0] != '\x1b' || s[1] != '[' || s.back() != 'm') {
+    return Sgr::none;
+  }
+  bool reset = true;
+  for (std::size_t i = 2; i + 1 < s.size(); ++i) {
+    const char c = s[i];
+    if (c == '0' || c == ';') {
+      continue;
+    }
+    if ((c >= '1' && c <= '9') || c == ':') {
+      reset = false;
+      continue;
+    }
+    return Sgr::none;
+  }
+  return reset ? Sgr::reset : Sgr::set;
+}
+
 // The SGR state of a stream: the sequences written since the last reset.
-void apply(std::string& state, std::string_view sgr) {
-  if (isReset(sgr)) {
+void apply(std::string& state, Sgr kind, std::string_view sgr) {
+  if (kind == Sgr::reset) {
     state.clear();
   } else {
     state.append(sgr);
@@ -186,20 +208,20 @@ class Layout {
  private:
   void take(std::string_view bytes, const text::DisplayUnit& unit) {
     if (unit.control) {
-      const bool sgr = isSgr(bytes);
+      const Sgr kind = classify(bytes);
       if (lineStart_) {
         pendingRaw_.append(bytes);
-        if (sgr) {
-          apply(logical_, bytes);
+        if (kind != Sgr::none) {
+          apply(logical_, kind, bytes);
         } else {
           pendingOther_.append(bytes);
         }
         return;
       }
       out_.append(bytes);
-      if (sgr) {
-        apply(logical_, bytes);
-        apply(terminal_, bytes);
+      if (kind != Sgr::none) {
+        apply(logical_, kind, bytes);
+        apply(terminal_, kind, bytes);
       }
       return;
     }
@@ -309,36 +331,19 @@ class Layout {
 
 }  // namespace
 
-bool isSgr(std::string_view s) {
-  if (s.size() < 3 || s[0] != '\x1b' || s[1] != '[' || s.back() != 'm') {
-    return false;
-  }
-  for (const char c : s.substr(2, s.size() - 3)) {
-    if (!((c >= '0' && c <= '9') || c == ';' || c == ':')) {
-      return false;
-    }
-  }
-  return true;
-}
+bool isSgr(std::string_view s) { return classify(s) != Sgr::none; }
 
-bool isReset(std::string_view s) {
-  if (!isSgr(s)) {
-    return false;
-  }
-  for (const char c : s.substr(2, s.size() - 3)) {
-    if (c != '0' && c != ';') {
-      return false;
-    }
-  }
-  return true;
-}
+bool isReset(std::string_view s) { return classify(s) == Sgr::reset; }
 
 bool endsReset(std::string_view text) {
   std::string state;
   while (!text.empty()) {
     const text::DisplayUnit unit = text::nextDisplayUnit(text);
-    if (unit.control && isSgr(text.substr(0, unit.length))) {
-      apply(state, text.substr(0, unit.length));
+    if (unit.control) {
+      const std::string_view bytes = text.substr(0, unit.length);
+      if (const Sgr kind = classify(bytes); kind != Sgr::none) {
+        apply(state, kind, bytes);
+      }
     }
     text.remove_prefix(unit.length);
   }

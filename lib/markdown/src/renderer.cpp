@@ -690,7 +690,10 @@ class Rendering {
       }
     }
     if (theme) {
-      written += highlight(lexCode(language, source), buildTheme(*theme));
+      if (!builtTheme_) {
+        builtTheme_ = buildTheme(*theme);  // the same for every code block of the sheet
+      }
+      written += highlight(lexCode(language, source), *builtTheme_);
     } else {
       appendRun(written, source, code.style);
     }
@@ -880,6 +883,7 @@ class Rendering {
   std::vector<Block> blocks_;
   std::vector<Frame> frames_;
   std::vector<InlineStyle> inlines_;
+  std::optional<Theme> builtTheme_;
   std::string result_;
   std::string error_;
 };
