@@ -847,13 +847,15 @@ class Rendering {
     if (frame.kind == FrameKind::inlineStyle) {
       return;
     }
-    const std::string url = sanitize(urlOf(frame.node));
-    if (url.empty()) {
-      return;
-    }
     // An autolink shows its address already.
-    if (frame.kind == FrameKind::link &&
-        (url == s.plain || url == "mailto:" + s.plain || url == "http://" + s.plain)) {
+    const std::string url = sanitize(urlOf(frame.node));
+    const bool shown = frame.kind == FrameKind::link &&
+                       (url == s.plain || url == "mailto:" + s.plain || url == "http://" + s.plain);
+    std::string address = shown ? std::string() : url;
+    if (const char* title = cmark_node_get_title(frame.node); title != nullptr && *title != '\0') {
+      address += (address.empty() ? "\"" : " \"") + expandTabs(sanitize(title)) + "\"";
+    }
+    if (address.empty()) {
       return;
     }
     const ElementStyle& own = frame.kind == FrameKind::link ? sheet_.link : sheet_.image;
@@ -864,7 +866,7 @@ class Rendering {
     }
     const ElementStyle style = combine(currentStyle(), own);
     appendRun(top().buffer, " ", currentStyle());
-    appendRun(top().buffer, own.prefix + f.head + url + f.tail + own.suffix, style);
+    appendRun(top().buffer, own.prefix + f.head + address + f.tail + own.suffix, style);
   }
 
   void inlineCode(std::string_view literal) {
