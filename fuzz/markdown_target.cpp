@@ -1,6 +1,7 @@
 // The markdown renderer on any input: it never fails with the program's
 // sheets, lays every line out to the width, and leaves nothing switched on.
 
+#include <algorithm>
 #include <string>
 #include <string_view>
 
@@ -21,12 +22,8 @@ bool isSgr(std::string_view s) {
   if (s.size() < 3 || s[1] != '[' || s.back() != 'm') {
     return false;
   }
-  for (const char c : s.substr(2, s.size() - 3)) {
-    if (!((c >= '0' && c <= '9') || c == ';')) {
-      return false;
-    }
-  }
-  return true;
+  const std::string_view body = s.substr(2, s.size() - 3);
+  return std::all_of(body.begin(), body.end(), [](char c) { return (c >= '0' && c <= '9') || c == ';'; });
 }
 
 bool isReset(std::string_view s) {

@@ -42,7 +42,7 @@ std::string sanitize(std::string_view text) {
   while (!text.empty()) {
     const text::DecodedRune r = text::decodeRune(text);
     const auto length = static_cast<std::size_t>(std::max(r.length, 1));
-    if (!r.valid) {
+    if (!r.valid || (r.rune >= 0x80 && r.rune <= 0x9F)) {
       text::appendUtf8(out, 0xFFFD);
     } else if (r.rune == U'\n' || r.rune == U'\t') {
       out += static_cast<char>(r.rune);
@@ -50,8 +50,6 @@ std::string sanitize(std::string_view text) {
       text::appendUtf8(out, 0x2400 + r.rune);
     } else if (r.rune == 0x7F) {
       text::appendUtf8(out, 0x2421);
-    } else if (r.rune >= 0x80 && r.rune <= 0x9F) {
-      text::appendUtf8(out, 0xFFFD);
     } else {
       out.append(text.substr(0, length));
     }
@@ -87,7 +85,8 @@ std::string repeatToWidth(std::string_view piece, int width) {
   std::string out;
   const int w = text::displayWidth(piece);
   if (w <= 0) {
-    return std::string(static_cast<std::size_t>(std::max(width, 0)), ' ');
+    out.append(static_cast<std::size_t>(std::max(width, 0)), ' ');
+    return out;
   }
   int used = 0;
   while (used + w <= width) {

@@ -94,7 +94,7 @@ DisplayUnit nextDisplayUnit(std::string_view bytes) {
     return {1, 1, false};
   }
   const bool eastAsian = eastAsianWidth();
-  std::size_t length = static_cast<std::size_t>(first.length);
+  auto length = static_cast<std::size_t>(first.length);
   int width = runeWidth(first.rune, eastAsian);
   int regionalIndicators = isRegionalIndicator(first.rune) ? 1 : 0;
   bool emojiPresentation = false;

@@ -25,13 +25,13 @@ std::vector<int> parameters(std::string_view body) {
   std::string current;
   for (const char c : body) {
     if (c == ';' || c == ':') {
-      out.push_back(current.empty() ? 0 : std::atoi(current.c_str()));
+      out.push_back(current.empty() ? 0 : static_cast<int>(std::strtol(current.c_str(), nullptr, 10)));
       current.clear();
     } else {
       current += c;
     }
   }
-  out.push_back(current.empty() ? 0 : std::atoi(current.c_str()));
+  out.push_back(current.empty() ? 0 : static_cast<int>(std::strtol(current.c_str(), nullptr, 10)));
   return out;
 }
 

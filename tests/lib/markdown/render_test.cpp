@@ -82,7 +82,7 @@ void PrintTo(const SheetCase& c, std::ostream* os) { *os << c.name; }
 class HelpTextTest : public ::testing::TestWithParam<SheetCase> {
  protected:
   // Made through "auto", as the program makes it.
-  RenderResult render(std::string_view markdown) const {
+  static RenderResult render(std::string_view markdown) {
     const bool dark = GetParam().dark;
     const NewRendererResult made = Renderer::create(options("auto", [dark] { return dark; }));
     EXPECT_TRUE(made.renderer.has_value()) << made.error;

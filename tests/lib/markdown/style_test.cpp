@@ -135,10 +135,10 @@ TEST(HeadingStyleTest, LevelOneOverTheCommonHeading) {
 TEST(SheetTest, TheFixedValues) {
   struct Case {
     MarkdownStyleSheet sheet;
-    const char* document;
-    const char* heading;
-    const char* codeBlock;
-    const char* codeText;
+    const char* document = nullptr;
+    const char* heading = nullptr;
+    const char* codeBlock = nullptr;
+    const char* codeText = nullptr;
   };
   const Case cases[] = {{darkStyleSheet(), "252", "39", "244", "#C4C4C4"},
                         {lightStyleSheet(), "234", "27", "242", "#2A2A2A"}};
