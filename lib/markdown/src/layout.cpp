@@ -441,6 +441,18 @@ bool hasContent(std::string_view text) {
   return false;
 }
 
+bool endsOpen(std::string_view text) {
+  bool open = false;
+  while (!text.empty()) {
+    const text::DisplayUnit unit = text::nextDisplayUnit(text);
+    if (!unit.control) {
+      open = text.substr(0, unit.length) != "\n";
+    }
+    text.remove_prefix(unit.length);
+  }
+  return open;
+}
+
 std::string layOut(std::string_view text, const LayoutOptions& options) {
   Layout layout(options, text.size());
   return layout.run(text);

@@ -26,6 +26,10 @@ std::string joinLines(std::string_view text);
 // Visible content other than white space.
 bool hasContent(std::string_view text);
 
+// Whether characters follow the last line break (escape sequences aside):
+// a block's last line, which the margin layout would leave unpadded.
+bool endsOpen(std::string_view text);
+
 struct LayoutOptions {
   // Cells at the start of each line, filled by repeating `token`, each cell a
   // styled run in `cellCodes` (plain when empty).

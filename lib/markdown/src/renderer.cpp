@@ -20,6 +20,7 @@ namespace vantor::markdown {
 
 namespace {
 
+using detail::endsOpen;
 using detail::hasContent;
 using detail::joinLines;
 using detail::layOut;
@@ -547,8 +548,18 @@ class Rendering {
 
   // ---- Block steps ----
 
+  // Blocks end their content with a line break, so each of their lines is
+  // padded; only inline content written straight into a block can leave one
+  // open (a task box alone, a bullet of a list nested too deep).
+  static void closeLastLine(std::string& content) {
+    if (endsOpen(content)) {
+      content += '\n';
+    }
+  }
+
   void finishDocument() {
     Block doc = close();
+    closeLastLine(doc.buffer);
     result_ += layOut(wrapText(doc.buffer, doc.width), marginOptions(doc, true));
     result_ += doc.style.suffix;
     result_ += doc.style.blockSuffix;
@@ -573,6 +584,7 @@ class Rendering {
 
   void finishContainer() {
     Block b = close();
+    closeLastLine(b.buffer);
     top().buffer += layOut(wrapText(b.buffer, b.width), marginOptions(b, true));
     writeSuffixes(b);
   }
@@ -657,6 +669,7 @@ class Rendering {
     if (!hasContent(content) && content.find('\n') == std::string::npos) {
       content += '\n';  // an empty item still shows its marker
     }
+    closeLastLine(content);
     LayoutOptions o = marginOptions(item, true);
     o.token = " ";
     o.firstLine = item.marker;

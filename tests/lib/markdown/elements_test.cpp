@@ -109,6 +109,8 @@ const std::vector<ElementCase>& elementCases() {
       {"loose_list", "- a\n\n- b", {"\u2022 a \u2022 b"}},
       {"task_list", "- [x] done\n- [ ] to do", {"\u2022 [\u2713] done \u2022 [ ] to do"}},
       {"empty_item", "- \n- b", {"\u2022 \u2022 b"}},
+      {"lone_empty_item", "-", {"\u2022"}},
+      {"task_without_text", "- [x]        ", {"\u2022 [\u2713]"}},
       {"block_quote", "> quoted words\n> more", {"\u2502 quoted words more"}},
       {"nested_quote", "> outer\n>\n> > inner", {"\u2502 outer \u2502 \u2502 \u2502 inner"}},
       {"rule", "above\n\n---\n\nbelow", {"above", repeated("\u2500", 76), "below"}},
@@ -289,6 +291,14 @@ TEST(ElementLayoutTest, AlignedTableColumns) {
       interpret(render("| l | c | r |\n|:--|:-:|--:|\n| aaaa | bbbb | cccc |\n| a | b | c |"));
   EXPECT_EQ(rowText(screen.rows[1]).substr(0, 24), "  l    \u2502  c   \u2502    r");
   EXPECT_EQ(rowText(screen.rows[4]).substr(0, 24), "  a    \u2502  b   \u2502    c");
+}
+
+TEST(ElementLayoutTest, ABulletWithoutRoomToHangStillEndsItsLine) {
+  const RenderResult r = Renderer(darkStyleSheet(), 3).render("-");
+  ASSERT_EQ(r.error, "");
+  const Screen screen = interpret(r.text);
+  ASSERT_GE(screen.rows.size(), 3U);
+  EXPECT_EQ(rowText(screen.rows[1]), "\u2022  ");
 }
 
 TEST(ElementLayoutTest, NarrowWordWrapDropsMarginsButKeepsEveryLineWithinIt) {
