@@ -3,9 +3,11 @@
 
 #include <gtest/gtest.h>
 
+#include <array>
 #include <functional>
 #include <string>
 #include <string_view>
+#include <thread>
 #include <utility>
 
 #include <vantor/markdown/renderer.hpp>
@@ -247,6 +249,26 @@ TEST(RenderErrorTest, EveryFormatIsChecked) {
     (sheet.*c.element).*c.field = "}";
     EXPECT_NE(Renderer(sheet).render(c.markdown).error, "") << c.name;
   }
+}
+
+TEST(RenderTest, RenderersOnTwoThreadsShareNothing) {
+  const std::string expected = renderWith("dark", kExampleMD).text;
+  std::array<std::string, 2> results;
+  {
+    std::array<std::thread, 2> threads;
+    for (std::size_t t = 0; t < threads.size(); ++t) {
+      threads[t] = std::thread([&results, t] {
+        for (int k = 0; k < 20; ++k) {
+          results[t] = Renderer(darkStyleSheet()).render(kExampleMD).text;
+        }
+      });
+    }
+    for (std::thread& thread : threads) {
+      thread.join();
+    }
+  }
+  EXPECT_EQ(results[0], expected);
+  EXPECT_EQ(results[1], expected);
 }
 
 TEST(RenderTest, EmptyTextIsTheDocumentsFrame) {
