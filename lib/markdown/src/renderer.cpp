@@ -540,10 +540,11 @@ class Rendering {
   // of blocks is bounded; deeper containers join the innermost block.
   bool roomToNest() const { return blocks_.size() < static_cast<std::size_t>(kMaximumDepth); }
 
-  void openWithPrefix(BlockKind kind, const BlockStyle& style) {
+  Block& openWithPrefix(BlockKind kind, const BlockStyle& style) {
     Block& b = open(kind, style);
     writeBlockPrefix(b);
     appendRun(b.buffer, b.style.prefix, b.style);
+    return b;
   }
 
   // ---- Block steps ----
@@ -596,7 +597,7 @@ class Rendering {
       ++items;
     }
     const int start = std::clamp(cmark_node_get_list_start(node), 0, 999999999);
-    Block& list = openWithPrefixAndReturn(BlockKind::list, sheet_.list);
+    Block& list = openWithPrefix(BlockKind::list, sheet_.list);
     list.ordered = ordered;
     list.nextNumber = start;
     if (ordered) {
@@ -611,11 +612,6 @@ class Rendering {
     } else {
       list.markerWidth = text::displayWidth(sheet_.item.prefix);
     }
-  }
-
-  Block& openWithPrefixAndReturn(BlockKind kind, const BlockStyle& style) {
-    openWithPrefix(kind, style);
-    return top();
   }
 
   void openItem(cmark_node* node) {
