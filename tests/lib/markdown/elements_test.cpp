@@ -9,6 +9,7 @@
 #include <vector>
 
 #include <vantor/markdown/renderer.hpp>
+#include <vantor/text/text.hpp>
 
 #include "cells.hpp"
 #include "visible.hpp"
@@ -291,6 +292,20 @@ TEST(ElementLayoutTest, AlignedTableColumns) {
       interpret(render("| l | c | r |\n|:--|:-:|--:|\n| aaaa | bbbb | cccc |\n| a | b | c |"));
   EXPECT_EQ(rowText(screen.rows[1]).substr(0, 24), "  l    \u2502  c   \u2502    r");
   EXPECT_EQ(rowText(screen.rows[4]).substr(0, 24), "  a    \u2502  b   \u2502    c");
+}
+
+// Bullets, bars, rules and table lines are of East Asian ambiguous width: two
+// columns each where that is in effect, and the layout counts them so.
+TEST(ElementLayoutTest, AmbiguousWidthMarkersKeepTheLayout) {
+  const bool before = text::eastAsianWidth();
+  text::setEastAsianWidth(true);
+  const std::string rendered =
+      render("- [x] item\n\n> quote\n\n---\n\n| a | b |\n|---|---|\n| \u00b1 | \u2500 |\n\n1. one");
+  text::setEastAsianWidth(before);
+  text::setEastAsianWidth(true);
+  const ::testing::AssertionResult result = laidOut(rendered);
+  text::setEastAsianWidth(before);
+  EXPECT_TRUE(result) << test_support::visible(rendered, {.breakAfterNewline = true});
 }
 
 TEST(ElementLayoutTest, ABulletWithoutRoomToHangStillEndsItsLine) {
