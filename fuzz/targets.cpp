@@ -406,6 +406,7 @@ std::span<const NamedTarget> targets() {
       {"style_built", styleBuilt},
       {"cli", commandLine},
       {"fuzzy", fuzzyMatch},
+      {"markdown", markdownRender},
   });
   return kTargets;
 }

@@ -1,14 +1,18 @@
 #include "root/root.hpp"
 
+#include <array>
 #include <chrono>
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
+#include <ctime>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include <vantor/colour/colour.hpp>
 #include <vantor/loop/event_loop.hpp>
+#include <vantor/markdown/renderer.hpp>
 #include <vantor/style/style.hpp>
 #include <vantor/term/colour_query.hpp>
 #include <vantor/term/terminal.hpp>
@@ -21,12 +25,41 @@ namespace vantor::root {
 const std::string_view LongMD = "# Vantor\n\nTest";
 const std::string_view ExampleMD = "```bash\nvantor\n```";
 
-// STAND-IN until the markdown renderer exists: it asks for the terminal's
-// background once per call, as the renderer's "auto" style sheet will, and
-// returns the text unchanged.
+std::string loggerLine(std::string_view message, std::chrono::system_clock::time_point when) {
+  const std::time_t seconds = std::chrono::system_clock::to_time_t(when);
+  std::tm local{};
+  (void)localtime_r(&seconds, &local);
+  std::array<char, 32> stamp{};
+  const std::size_t length = std::strftime(stamp.data(), stamp.size(), "%Y/%m/%d %H:%M:%S ", &local);
+  std::string line(stamp.data(), length);
+  line += message;
+  if (line.empty() || line.back() != '\n') {
+    line += '\n';
+  }
+  return line;
+}
+
+void exitWithLoggedError(std::string_view message) {
+  const std::string line = loggerLine(message, std::chrono::system_clock::now());
+  (void)std::fwrite(line.data(), 1, line.size(), stderr);
+  (void)std::fflush(stderr);
+  // Start-up, on the main thread, before any other thread exists.
+  std::exit(2);  // NOLINT(concurrency-mt-unsafe)
+}
+
 std::string RenderMarkdown(std::string_view markdown) {
-  (void)term::standardOutputColours().backgroundIsDark();
-  return std::string(markdown);
+  markdown::RendererOptions options;
+  options.style = "auto";
+  options.backgroundIsDark = [] { return term::standardOutputColours().backgroundIsDark(); };
+  const markdown::NewRendererResult made = markdown::Renderer::create(options);
+  if (!made.renderer) {
+    exitWithLoggedError(made.error);  // only for a style name it does not know; "auto" is known
+  }
+  markdown::RenderResult rendered = made.renderer->render(markdown);
+  if (!rendered.error.empty()) {
+    exitWithLoggedError(rendered.error);
+  }
+  return std::move(rendered.text);
 }
 
 void setUpStandardOutput() {

@@ -2,6 +2,7 @@
 // The root command of vantor: its texts, and the run action that starts the
 // grocery list in the terminal event loop.
 
+#include <chrono>
 #include <string>
 #include <string_view>
 
@@ -13,8 +14,17 @@ namespace vantor::root {
 extern const std::string_view LongMD;
 extern const std::string_view ExampleMD;
 
-// Renders a markdown text for the terminal.
+// Renders a markdown text for the terminal with the "auto" style sheet, the
+// background asked of standard output's terminal. A rendering error ends the
+// process through exitWithLoggedError.
 std::string RenderMarkdown(std::string_view markdown);
+
+// The standard logger's line: local "YYYY/MM/DD HH:MM:SS", a space, the
+// message and a line break (one is added when the message has none).
+std::string loggerLine(std::string_view message, std::chrono::system_clock::time_point when);
+// Writes the logger line for `message` to standard error and ends the
+// process with exit status 2.
+[[noreturn]] void exitWithLoggedError(std::string_view message);
 
 // Decides the standard output's colour profile from the environment and
 // wires its dark-background question to the terminal. Called once at start,

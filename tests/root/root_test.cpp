@@ -8,7 +8,11 @@
 
 #include <gtest/gtest.h>
 
+#include <vantor/markdown/renderer.hpp>
+
 #include <array>
+#include <chrono>
+#include <ctime>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -98,6 +102,33 @@ Process runProgram(const std::vector<std::string>& args) {
   result.err = drain(err[0]);
   result.status = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
   return result;
+}
+
+TEST(RenderMarkdownTest, RedirectedOutputGetsTheDarkSheetWithAllItsEscapes) {
+  const Process p = runProgram({"--help"});
+  EXPECT_NE(p.out.find("\x1b[38;5;228;48;5;63;1mVantor\x1b[0m"), std::string::npos);
+  EXPECT_NE(p.out.find("\x1b[38;5;252mTest\x1b[0m"), std::string::npos);
+  EXPECT_NE(p.out.find("\x1b[38;5;251mvantor\x1b[0m"), std::string::npos);
+}
+
+TEST(LoggerLineTest, LocalDateAndTimeThenTheMessage) {
+  std::tm local{};
+  local.tm_year = 2024 - 1900;
+  local.tm_mon = 2;
+  local.tm_mday = 5;
+  local.tm_hour = 7;
+  local.tm_min = 8;
+  local.tm_sec = 9;
+  local.tm_isdst = -1;
+  const auto when = std::chrono::system_clock::from_time_t(std::mktime(&local));
+  EXPECT_EQ(loggerLine("format \"}\": broken", when), "2024/03/05 07:08:09 format \"}\": broken\n");
+  EXPECT_EQ(loggerLine("ends in a break\n", when), "2024/03/05 07:08:09 ends in a break\n");
+}
+
+TEST(LoggerLineTest, RenderingFailureEndsWithStatusTwo) {
+  GTEST_FLAG_SET(death_test_style, "threadsafe");
+  EXPECT_EXIT(exitWithLoggedError("markdown: broken"), ::testing::ExitedWithCode(2),
+              "^[0-9]{4}/[0-9]{2}/[0-9]{2} [0-9]{2}:[0-9]{2}:[0-9]{2} markdown: broken\n$");
 }
 
 TEST(ProgramTest, WithoutATerminalTheRunFailsOnStandardOutput) {

@@ -96,4 +96,33 @@ std::string wordWrap(std::string_view text, int limit);
 // unchanged.
 std::string hardWrap(std::string_view text, int limit);
 
+// ---- Display measuring ----
+// What a terminal shows: every control sequence takes no columns, including
+// those the measures above do not know (an OSC 8 hyperlink, a title), and a
+// grapheme cluster (a character with its combining marks, an emoji sequence
+// joined by U+200D) is one character.
+
+// Length in bytes of the control sequence at the front of `bytes`, 0 when it
+// does not start with ESC: a CSI (ESC "[", parameters, a final byte from "@"
+// to "~"), a string sequence (ESC "]" for OSC, or "P", "X", "^", "_") up to
+// and including BEL or ESC "\", or ESC with intermediates and one final
+// byte. A CSI stops before a byte that cannot belong to it; a sequence left
+// unterminated runs to the end.
+std::size_t controlSequenceLength(std::string_view bytes);
+
+// The unit at the front of some bytes: a control sequence (no columns), a
+// grapheme cluster (the columns of its widest character, 2 with an emoji
+// presentation selector or for a regional-indicator flag), or one byte that
+// is not valid UTF-8 (1 column, as U+FFFD). `length` is 0 for empty input.
+struct DisplayUnit {
+  std::size_t length = 0;
+  int width = 0;
+  bool control = false;
+};
+DisplayUnit nextDisplayUnit(std::string_view bytes);
+
+// Columns one line takes under those rules; newlines and other control
+// characters take none.
+int displayWidth(std::string_view line);
+
 }  // namespace vantor::text

@@ -1,0 +1,63 @@
+#pragma once
+// Markdown (CommonMark with the table, strike-through, autolink and task-list
+// extensions) rendered for a terminal: text with SGR escape sequences, laid
+// out in blocks with margins and padding to a fixed width. Rendering happens
+// in memory and never touches a terminal; the background question of the
+// "auto" style is answered by the caller.
+
+#include <functional>
+#include <optional>
+#include <string>
+#include <string_view>
+
+#include <vantor/markdown/style.hpp>
+
+namespace vantor::markdown {
+
+struct RendererOptions {
+  // "auto" (dark or light after the background), "dark" or "light".
+  std::string style = "auto";
+  // Asked once, when the renderer is made with "auto"; absent counts as dark.
+  std::function<bool()> backgroundIsDark;
+  // The layout width every block is measured against.
+  int wordWrap = 80;
+};
+
+struct RenderResult {
+  std::string text;
+  std::string error;  // empty on success; then `text` is the whole rendering
+};
+
+class Renderer;
+struct NewRendererResult;
+
+class Renderer {
+ public:
+  explicit Renderer(MarkdownStyleSheet sheet, int wordWrap = 80);
+  // Fails with "<name>: style not found" for a style name it does not know.
+  static NewRendererResult create(const RendererOptions& options);
+
+  [[nodiscard]] RenderResult render(std::string_view markdown) const;
+  [[nodiscard]] const MarkdownStyleSheet& styleSheet() const { return sheet_; }
+  [[nodiscard]] int wordWrap() const { return wordWrap_; }
+
+ private:
+  MarkdownStyleSheet sheet_;
+  int wordWrap_;
+};
+
+struct NewRendererResult {
+  std::optional<Renderer> renderer;
+  std::string error;
+};
+
+// Blocks leave this many columns to their content at least: a block whose
+// indent and margins would leave less (deep nesting, a narrow wordWrap) is
+// laid out without them, so no line is ever wider than the layout width.
+inline constexpr int kMinimumContentWidth = 8;
+// Block quotes, lists and items nest at most this deep (the document
+// counted); deeper ones are laid out as part of the innermost open block, so
+// rendering time stays proportional to the text for any nesting.
+inline constexpr int kMaximumDepth = 24;
+
+}  // namespace vantor::markdown
