@@ -74,7 +74,6 @@ TEST_F(ReadTextTest, FailuresGiveNoText) {
       {"non-zero exit", "printf partial; exit 1"},
       {"a signal", "kill -KILL $$"},
       {"hangs", "printf partial; exec /bin/sleep 30"},
-      {"writes without end", "while :; do printf 'xxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxx'; done"},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.what);
@@ -83,6 +82,30 @@ TEST_F(ReadTextTest, FailuresGiveNoText) {
     const ReadResult r = readWith(dir, {.timeLimit = 200ms, .maxBytes = 4096, .environment = {}});
     EXPECT_FALSE(r.text.has_value());
     EXPECT_NE(r.failure, "");
+    EXPECT_TRUE(noChildLeft());
+  }
+}
+
+TEST_F(ReadTextTest, OutputOverTheBoundGivesItsBeginningCutAtACharacter) {
+  struct OverCase {
+    const char* what;
+    const char* script;
+    std::size_t bound;
+    std::string text;
+  };
+  const std::vector<OverCase> cases = {
+      {"writes without end", "while :; do printf 'xxxxxxxx'; done", 4096, std::string(4096, 'x')},
+      // "é" is two bytes: a bound of 4 would cut the second one in half.
+      {"a character across the bound", "printf 'abc\\303\\251def'", 4, "abc"},
+      {"a character ending at the bound", "printf 'ab\\303\\251def'", 4, "ab\xc3\xa9"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    const StandInDirectory dir;
+    clipboard::standIn(dir, c.script);
+    const ReadResult r = readWith(dir, {.timeLimit = 30s, .maxBytes = c.bound, .environment = {}});
+    ASSERT_TRUE(r.text.has_value()) << r.failure;
+    EXPECT_EQ(visible(*r.text), visible(c.text));
     EXPECT_TRUE(noChildLeft());
   }
 }

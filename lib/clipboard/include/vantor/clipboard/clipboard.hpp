@@ -14,7 +14,7 @@ namespace vantor::clipboard {
 
 struct ReadOptions {
   std::chrono::milliseconds timeLimit{2000};
-  std::size_t maxBytes = std::size_t{1} << 20U;  // a longer clipboard is a failure
+  std::size_t maxBytes = std::size_t{1} << 20U;  // a longer clipboard gives its first part
   // "NAME=value" entries that choose the command (PATH, WAYLAND_DISPLAY,
   // DISPLAY) and that it runs with; absent: this process's environment.
   std::optional<std::vector<std::string>> environment{};
@@ -30,8 +30,10 @@ struct ReadResult {
 std::vector<std::vector<std::string>> pasteCommands(const std::vector<std::string>& environment);
 
 // Runs the first of pasteCommands() found on PATH. A missing command, a
-// non-zero exit, a signal, the time limit or an output over the bound is a
-// failure, and no partial text is returned.
+// non-zero exit, a signal or the time limit is a failure, and no partial text
+// is returned. An output over the bound is cut to it (never inside a UTF-8
+// character) and the command stopped: a clipboard too large, or a command
+// that writes without end, pastes its beginning.
 ReadResult readText(const ReadOptions& options = {});
 
 }  // namespace vantor::clipboard
