@@ -219,6 +219,15 @@ RunResult Run::run() {
     const Effect initEffect = model_.init();
     phase_ = "the event loop";
     startEffect(initEffect, true);
+    // The first frame waits for the terminal's size too: a frame laid out
+    // for no size would be replaced at once, and the pacer would hold its
+    // replacement a whole frame interval.
+    if (outputIsTerminal_) {
+      if (const std::optional<term::Size> size = term::size(out_)) {
+        ready_.push_back({WindowSizeEvent{size->columns, size->rows}, true});
+        ++startOutstanding_;
+      }
+    }
     phase_ = "View";
     std::string first = model_.view();
     phase_ = "the event loop";
@@ -227,11 +236,6 @@ RunResult Run::run() {
       pending_ = std::move(first);
     } else {
       drawNow(std::move(first));
-    }
-    if (outputIsTerminal_) {
-      if (const std::optional<term::Size> size = term::size(out_)) {
-        ready_.push_back({WindowSizeEvent{size->columns, size->rows}});
-      }
     }
     loop();
     if (!fault_ && error_.empty()) {
