@@ -14,11 +14,15 @@ find_package(Threads REQUIRED)
 
 if(VANTOR_BUILD_TESTS)
   find_package(GTest REQUIRED)
-  pkg_check_modules(VTERM REQUIRED IMPORTED_TARGET vterm)
   include(GoogleTest)
 endif()
 if(VANTOR_BUILD_BENCHMARKS)
   find_package(benchmark REQUIRED)
+endif()
+# The terminal emulator behind the screen tests and the pseudo-terminal probe
+# of the benchmarks.
+if(VANTOR_BUILD_TESTS OR VANTOR_BUILD_BENCHMARKS)
+  pkg_check_modules(VTERM REQUIRED IMPORTED_TARGET vterm)
 endif()
 
 # Helper for the facility folders: lib/<name> becomes target vantor_<name>,
