@@ -315,8 +315,9 @@ class Emulator {
         ShownCell& shown = cells[index(row, col)];
         std::copy(std::begin(cell.chars), std::end(cell.chars), std::begin(shown.chars));
         shown.width = cell.width;
-        shown.attrs = cell.attrs.bold | (cell.attrs.underline << 1U) | (cell.attrs.italic << 3U) |
-                      (cell.attrs.blink << 4U) | (cell.attrs.reverse << 5U) | (cell.attrs.strike << 6U);
+        const auto bit = [](unsigned value, unsigned at) { return value << at; };
+        shown.attrs = bit(cell.attrs.bold, 0) | bit(cell.attrs.underline, 1) | bit(cell.attrs.italic, 3) |
+                      bit(cell.attrs.blink, 4) | bit(cell.attrs.reverse, 5) | bit(cell.attrs.strike, 6);
         shown.fg = rgb(cell.fg);
         shown.bg = rgb(cell.bg);
       }
