@@ -3,6 +3,7 @@
 #include <unistd.h>
 #include <algorithm>
 #include <array>
+#include <cstdint>
 #include <deque>
 #include <exception>
 #include <optional>
@@ -58,6 +59,10 @@ struct EffectFault {
 // Posted after the message of a task asked for at start (Init's), so the
 // loop knows when the first frame may be drawn.
 struct StartTaskDone {};
+// Posted after the message of a task whose frame is held for it.
+struct HeldTaskDone {
+  std::uint64_t hold = 0;
+};
 
 // The fault being handled, with the stack recorded where it was thrown.
 // Call inside a catch block only.
@@ -77,9 +82,11 @@ Fault currentFault(std::string origin) {
   return fault;
 }
 
-// Runs one task effect on a worker and posts what it yields.
-detail::WorkerPool::Job taskJob(Effect task, std::shared_ptr<detail::Inbox> inbox, bool atStart) {
-  return [task = std::move(task), inbox = std::move(inbox), atStart] {
+// Runs one task effect on a worker and posts what it yields; then, when a
+// frame waits for it (`hold` not 0), that it is done.
+detail::WorkerPool::Job taskJob(Effect task, std::shared_ptr<detail::Inbox> inbox, bool atStart,
+                                std::uint64_t hold) {
+  return [task = std::move(task), inbox = std::move(inbox), atStart, hold] {
     try {
       Message message = task();
       if (!message.empty()) inbox->post(std::move(message));
@@ -87,6 +94,7 @@ detail::WorkerPool::Job taskJob(Effect task, std::shared_ptr<detail::Inbox> inbo
       inbox->post(EffectFault{currentFault("an effect")});
     }
     if (atStart) inbox->post(StartTaskDone{});
+    if (hold != 0) inbox->post(HeldTaskDone{hold});
   };
 }
 
@@ -123,11 +131,13 @@ class Run {
   void collectInput();
   void deliverDecoded(DecodeResult decoded);
   void handle(Ready ready);
-  void startEffect(const Effect& effect, bool atStart);
+  // Returns how many tasks it started; those report to `hold` when not 0.
+  int startEffect(const Effect& effect, bool atStart, std::uint64_t hold = 0);
   void startDone();
   void requestFrame(std::string frame);
   void drawNow(std::string frame);
   void releaseFirstFrame();
+  void releaseTaskHold();
   void finish();
   void report(const Fault& fault) const;
 
@@ -155,6 +165,14 @@ class Run {
   bool altScreen_ = false;
   std::optional<Clock::time_point> firstFrameHold_;
   int startOutstanding_ = 0;  // Init's effects not yet handled
+  // The pending frame waits for the tasks a message started, until `until`.
+  struct TaskHold {
+    Clock::time_point until;
+    int outstanding = 0;
+    std::uint64_t id = 0;
+  };
+  std::optional<TaskHold> taskHold_;
+  std::uint64_t lastHoldId_ = 0;
 
   const char* phase_ = "the event loop";  // what the update thread is running, for fault reports
   bool quit_ = false;
@@ -219,6 +237,15 @@ RunResult Run::run() {
     const Effect initEffect = model_.init();
     phase_ = "the event loop";
     startEffect(initEffect, true);
+    // The first frame waits for the terminal's size too: a frame laid out
+    // for no size would be replaced at once, and the pacer would hold its
+    // replacement a whole frame interval.
+    if (outputIsTerminal_) {
+      if (const std::optional<term::Size> size = term::size(out_)) {
+        ready_.push_back({WindowSizeEvent{size->columns, size->rows}, true});
+        ++startOutstanding_;
+      }
+    }
     phase_ = "View";
     std::string first = model_.view();
     phase_ = "the event loop";
@@ -227,11 +254,6 @@ RunResult Run::run() {
       pending_ = std::move(first);
     } else {
       drawNow(std::move(first));
-    }
-    if (outputIsTerminal_) {
-      if (const std::optional<term::Size> size = term::size(out_)) {
-        ready_.push_back({WindowSizeEvent{size->columns, size->rows}});
-      }
     }
     loop();
     if (!fault_ && error_.empty()) {
@@ -267,7 +289,8 @@ void Run::loop() {
 void Run::serviceDeadlines() {
   const Clock::time_point now = Clock::now();
   if (firstFrameHold_ && now >= *firstFrameHold_) releaseFirstFrame();
-  if (pending_ && !firstFrameHold_ && pacer_.due(now)) {
+  if (taskHold_ && now >= taskHold_->until) releaseTaskHold();
+  if (pending_ && !firstFrameHold_ && !taskHold_ && pacer_.due(now)) {
     std::string frame = std::move(*pending_);
     drawNow(std::move(frame));
   }
@@ -280,7 +303,8 @@ std::optional<Clock::time_point> Run::nextDeadline() {
     if (candidate && (!next || *candidate < *next)) next = candidate;
   };
   consider(firstFrameHold_);
-  if (pending_ && !firstFrameHold_) consider(pacer_.deadline());
+  if (taskHold_) consider(taskHold_->until);
+  if (pending_ && !firstFrameHold_ && !taskHold_) consider(pacer_.deadline());
   consider(heldInputDeadline_);
   return next;
 }
@@ -382,6 +406,11 @@ void Run::handle(Ready ready) {
     startDone();
     return;
   }
+  if (const auto* done = message.as<HeldTaskDone>()) {
+    // A hold that ran out (or a later one) has nothing to do with it.
+    if (taskHold_ && taskHold_->id == done->hold && --taskHold_->outstanding == 0) releaseTaskHold();
+    return;
+  }
   if (message.is<QuitMessage>()) {
     quit_ = true;
     return;
@@ -411,34 +440,51 @@ void Run::handle(Ready ready) {
   phase_ = "View";
   std::string frame = model_.view();
   phase_ = "the event loop";
-  startEffect(effect, false);
+  // Tasks started now report to the hold in force, or to a new one; the
+  // first frame has a hold of its own.
+  const bool holding = !firstFrameHold_ && options_.taskFrameHold > std::chrono::nanoseconds::zero();
+  const std::uint64_t hold = !holding ? 0 : taskHold_ ? taskHold_->id : ++lastHoldId_;
+  const int tasks = startEffect(effect, false, hold);
+  if (tasks > 0 && holding) {
+    if (!taskHold_) {
+      taskHold_ = TaskHold{.until = Clock::now() + std::chrono::duration_cast<Clock::duration>(
+                                                       std::min<std::chrono::nanoseconds>(
+                                                           options_.taskFrameHold, std::chrono::hours(24))),
+                           .outstanding = 0,
+                           .id = hold};
+    }
+    taskHold_->outstanding += tasks;
+  }
   requestFrame(std::move(frame));
   if (ready.atStart) startDone();
 }
 
-void Run::startEffect(const Effect& effect, bool atStart) {
+int Run::startEffect(const Effect& effect, bool atStart, std::uint64_t hold) {
   switch (effect.kind()) {
     case Effect::Kind::none:
-      return;
-    case Effect::Kind::batch:
-      for (const Effect& inner : effect.effects()) startEffect(inner, atStart);
-      return;
+      return 0;
+    case Effect::Kind::batch: {
+      int tasks = 0;
+      for (const Effect& inner : effect.effects()) tasks += startEffect(inner, atStart, hold);
+      return tasks;
+    }
     case Effect::Kind::message:
       ready_.push_back({effect(), atStart});
       startOutstanding_ += atStart ? 1 : 0;
-      return;
+      return 0;
     case Effect::Kind::timer: {
       Message message = effect();  // nothing once cancelled
       // A year stands for "never" and keeps the deadline from overflowing.
       const Effect::Duration delay = std::min<Effect::Duration>(effect.delay(), std::chrono::hours(24 * 365));
       if (!message.empty()) timers_.add(Clock::now() + delay, std::move(message), effect.timer());
-      return;
+      return 0;
     }
     case Effect::Kind::task:
       startOutstanding_ += atStart ? 1 : 0;
-      workers_.submit(taskJob(effect, inbox_, atStart));
-      return;
+      workers_.submit(taskJob(effect, inbox_, atStart, hold));
+      return 1;
   }
+  return 0;
 }
 
 void Run::startDone() {
@@ -446,7 +492,7 @@ void Run::startDone() {
 }
 
 void Run::requestFrame(std::string frame) {
-  if (firstFrameHold_ || !pacer_.request(Clock::now())) {
+  if (firstFrameHold_ || taskHold_ || !pacer_.request(Clock::now())) {
     pending_ = std::move(frame);
   } else {
     drawNow(std::move(frame));
@@ -461,6 +507,15 @@ void Run::drawNow(std::string frame) {
 void Run::releaseFirstFrame() {
   firstFrameHold_.reset();
   if (pending_) {
+    std::string frame = std::move(*pending_);
+    drawNow(std::move(frame));
+  }
+}
+
+// The held frame goes out now, or when the pacer lets it.
+void Run::releaseTaskHold() {
+  taskHold_.reset();
+  if (pending_ && !firstFrameHold_ && pacer_.request(Clock::now())) {
     std::string frame = std::move(*pending_);
     drawNow(std::move(frame));
   }

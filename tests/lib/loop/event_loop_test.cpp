@@ -231,7 +231,8 @@ struct TestModel {
 // Runs the loop on a thread of its own; the test thread types and watches.
 class LoopRun {
  public:
-  LoopRun(TestModel model, Options options)
+  template <Model M>
+  LoopRun(M model, Options options)
       : result_(std::async(std::launch::async, [model = std::move(model), options]() mutable {
           EventLoop loop(std::move(model), options);
           return loop.run();
@@ -569,6 +570,71 @@ TEST(EventLoop, FramesOfABurstAreHeldAndOnlyTheLatestDrawn) {
   const std::string out = pty.output();
   EXPECT_EQ(countOf(out, "keys:"), 2U) << "the first frame and the final one: " << visible(out);
   EXPECT_NE(out.find("keys:abcdefghq"), std::string::npos) << visible(out);
+}
+
+// "t" starts a task; what the task yields is shown.
+struct TaskModel {
+  std::function<Message()> task;
+  std::string shown = "none";
+
+  Effect Init() { return {}; }
+  std::pair<TaskModel, Effect> Update(const Message& message) && {
+    Effect effect;
+    if (const auto* key = message.as<KeyEvent>()) {
+      if (keyName(*key) == "t") {
+        shown = "waiting";
+        effect = Effect(task);
+      } else if (keyName(*key) == "q") {
+        effect = quit();
+      }
+    }
+    if (const auto* text = message.as<std::string>()) shown = *text;
+    return {std::move(*this), std::move(effect)};
+  }
+  [[nodiscard]] std::string View() const { return "shown:" + shown; }
+};
+
+// A key whose task answers at once is drawn once, with the answer: the
+// frame in between would be replaced at once, and by the pacer's rule the
+// replacement would wait a whole frame interval.
+TEST(EventLoop, AKeysFrameWaitsForTheTaskTheKeyStarted) {
+  Pty pty;
+  TaskModel model;
+  model.task = [] { return Message(std::string("done")); };
+  Options options = onPty(pty);
+  options.frameInterval = std::chrono::nanoseconds::zero();  // the pacer holds nothing
+  options.taskFrameHold = std::chrono::hours(1);             // only the task's message ends the hold
+  LoopRun run(model, options);
+  ASSERT_TRUE(pty.waitFor("shown:none"));
+  pty.type("t");
+  ASSERT_TRUE(pty.waitFor("shown:done")) << visible(pty.output());
+  pty.type("q");
+  EXPECT_EQ(run.wait().error, "");
+  EXPECT_EQ(pty.output().find("shown:waiting"), std::string::npos)
+      << "the frame before the task's message is not drawn: " << visible(pty.output());
+}
+
+// A task that takes long holds the key's frame back only for the hold.
+TEST(EventLoop, AKeysFrameWaitsForASlowTaskOnlyAMoment) {
+  Pty pty;
+  auto release = std::make_shared<std::promise<void>>();
+  std::shared_future<void> released = release->get_future().share();
+  TaskModel model;
+  model.task = [released] {
+    released.wait_for(kPatience);
+    return Message(std::string("done"));
+  };
+  Options options = onPty(pty);
+  options.frameInterval = std::chrono::nanoseconds::zero();
+  options.taskFrameHold = std::chrono::milliseconds(10);
+  LoopRun run(model, options);
+  ASSERT_TRUE(pty.waitFor("shown:none"));
+  pty.type("t");
+  EXPECT_TRUE(pty.waitFor("shown:waiting")) << "drawn with the task still running: " << visible(pty.output());
+  release->set_value();
+  EXPECT_TRUE(pty.waitFor("shown:done")) << visible(pty.output());
+  pty.type("q");
+  EXPECT_EQ(run.wait().error, "");
 }
 
 TEST(EventLoop, AHeldFrameIsDrawnWhenDueWithoutMoreInput) {

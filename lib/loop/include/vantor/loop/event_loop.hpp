@@ -35,6 +35,10 @@ struct Options {
   // Frames come at most once per interval; one asked for after a quieter
   // spell is drawn at once.
   std::chrono::nanoseconds frameInterval{1'000'000'000 / 60};
+  // How long the frame of a message that started tasks waits for their
+  // messages, so a key whose result comes at once (a filter's matches) is
+  // drawn once, with the result; 0 draws it without waiting.
+  std::chrono::nanoseconds taskFrameHold = std::chrono::milliseconds(4);
 };
 
 struct RunResult {
