@@ -17,7 +17,8 @@ using vantor::list::ListView;
 
 class BenchItem : public DefaultItem {
  public:
-  explicit BenchItem(int n) : title_("Item " + std::to_string(n)), description_("Description " + std::to_string(n)) {}
+  explicit BenchItem(int n)
+      : title_("Item " + std::to_string(n)), description_("Description " + std::to_string(n)) {}
   [[nodiscard]] std::string FilterValue() const override { return title_; }
   [[nodiscard]] std::string Title() const override { return title_; }
   [[nodiscard]] std::string Description() const override { return description_; }

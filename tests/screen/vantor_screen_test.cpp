@@ -77,8 +77,8 @@ Layout readLayout(const Screen& s) {
 }
 
 std::string describe(const Layout& l) {
-  return "title row " + std::to_string(l.titleRow) + ", status row " + std::to_string(l.statusRow) + " (" + l.status +
-         "), rows " + std::to_string(l.itemRows.size()) + " from row " +
+  return "title row " + std::to_string(l.titleRow) + ", status row " + std::to_string(l.statusRow) + " (" +
+         l.status + "), rows " + std::to_string(l.itemRows.size()) + " from row " +
          (l.itemRows.empty() ? std::string("-") : std::to_string(l.itemRows.front())) + ", marked row " +
          std::to_string(l.markedRow) + ", pagination row " + std::to_string(l.paginationRow) + " with " +
          std::to_string(l.dots) + " dots, help row " + std::to_string(l.helpRow);
@@ -101,9 +101,10 @@ bool startScreen(const Screen& s) {
     const bool fgOk = cell.fg.isTrueColour(fg) || cell.text == " ";
     const bool bgOk = !bg || cell.bg.isTrueColour(*bg);
     if (!fgOk || !bgOk) {
-      return ::testing::AssertionFailure() << "cell (" << row << ", " << c << ") is " << cell.describe() << ", wanted fg "
-                                           << toHex(fg) << (bg ? " bg " + toHex(*bg) : std::string()) << "\n"
-                                           << s.dump();
+      return ::testing::AssertionFailure()
+             << "cell (" << row << ", " << c << ") is " << cell.describe() << ", wanted fg " << toHex(fg)
+             << (bg ? " bg " + toHex(*bg) : std::string()) << "\n"
+             << s.dump();
     }
   }
   return ::testing::AssertionSuccess();
@@ -152,7 +153,8 @@ TEST(VantorScreen, AddingPutsARowOnTopWithAMessageThatGoesAway) {
   EXPECT_EQ(after.itemTitles[0], added) << s.dump();
   EXPECT_EQ(after.markedRow, 5) << describe(after);
   EXPECT_EQ(after.itemTitles[1], before.itemTitles[0]) << s.dump();
-  EXPECT_TRUE(s.waitFor("the message to go", [](const Screen& sc) { return sc.line(1) == "     Groceries"; }, 3s));
+  EXPECT_TRUE(s.waitFor(
+      "the message to go", [](const Screen& sc) { return sc.line(1) == "     Groceries"; }, 3s));
   EXPECT_EQ(readLayout(s).status, "25 items");
 }
 
@@ -166,9 +168,8 @@ TEST(VantorScreen, SpinnerTurnsInTheFirstColumnBeforeTheTitle) {
   EXPECT_EQ(s.cell(1, 3).text, " ");
   EXPECT_EQ(s.findCol(1, "Groceries"), 5) << s.dump();
   const std::string first = frame(s);
-  EXPECT_TRUE(s.waitFor("the spinner to turn", [&](const Screen& sc) {
-    return isFrame(frame(sc)) && frame(sc) != first;
-  }));
+  EXPECT_TRUE(s.waitFor("the spinner to turn",
+                        [&](const Screen& sc) { return isFrame(frame(sc)) && frame(sc) != first; }));
   s.send("s");
   EXPECT_TRUE(s.waitFor("the spinner gone", [](const Screen& sc) { return sc.line(1) == "     Groceries"; }));
 }
@@ -197,23 +198,25 @@ TEST_P(VantorToggle, SectionsHideAndTheRowsReflow) {
     const Layout l = readLayout(sc);
     return (l.titleRow >= 0) == c.title && (l.statusRow >= 0) == c.status && l.dots == c.dots &&
            (l.paginationRow >= 0) == (c.dots > 0) && (l.helpRow >= 0) == c.help && !l.itemRows.empty() &&
-           l.itemRows.front() == c.firstRow && l.itemRows.size() == c.rowsPerPage && l.markedRow == c.firstRow;
+           l.itemRows.front() == c.firstRow && l.itemRows.size() == c.rowsPerPage &&
+           l.markedRow == c.firstRow;
   };
   EXPECT_TRUE(s.waitFor(std::string("the layout after ") + c.name, matches)) << describe(readLayout(s));
 }
 
 // 80x24: the list gets 76x22; title bar, status bar and help take two lines
 // each, the pagination one, and every row three (title, description, gap).
-INSTANTIATE_TEST_SUITE_P(
-    Keys, VantorToggle,
-    ::testing::Values(ToggleCase{"T", "T", false, true, 5, true, 3, 5}, ToggleCase{"S", "S", true, false, 5, true, 3, 5},
-                      ToggleCase{"P", "P", true, true, 0, true, 5, 5}, ToggleCase{"H", "H", true, true, 5, false, 5, 5},
-                      ToggleCase{"TS", "TS", false, false, 4, true, 1, 6},
-                      ToggleCase{"TSH", "TSH", false, false, 4, false, 1, 7},
-                      ToggleCase{"TSPH", "TSPH", false, false, 0, false, 1, 7},
-                      ToggleCase{"TT", "TT", true, true, 5, true, 5, 5},
-                      ToggleCase{"SPHSPH", "SPHSPH", true, true, 5, true, 5, 5}),
-    [](const auto& p) { return std::string(p.param.name); });
+INSTANTIATE_TEST_SUITE_P(Keys, VantorToggle,
+                         ::testing::Values(ToggleCase{"T", "T", false, true, 5, true, 3, 5},
+                                           ToggleCase{"S", "S", true, false, 5, true, 3, 5},
+                                           ToggleCase{"P", "P", true, true, 0, true, 5, 5},
+                                           ToggleCase{"H", "H", true, true, 5, false, 5, 5},
+                                           ToggleCase{"TS", "TS", false, false, 4, true, 1, 6},
+                                           ToggleCase{"TSH", "TSH", false, false, 4, false, 1, 7},
+                                           ToggleCase{"TSPH", "TSPH", false, false, 0, false, 1, 7},
+                                           ToggleCase{"TT", "TT", true, true, 5, true, 5, 5},
+                                           ToggleCase{"SPHSPH", "SPHSPH", true, true, 5, true, 5, 5}),
+                         [](const auto& p) { return std::string(p.param.name); });
 
 TEST(VantorScreen, TallerWindowGivesTenRowsPerPage) {
   Session s(app());
@@ -221,7 +224,8 @@ TEST(VantorScreen, TallerWindowGivesTenRowsPerPage) {
   s.resize(40, 80);
   EXPECT_TRUE(s.waitFor("10 rows on 3 pages", [](const Screen& sc) {
     const Layout l = readLayout(sc);
-    return l.itemRows.size() == 10 && l.dots == 3 && l.paginationRow == 36 && l.helpRow == 38 && l.markedRow == 5;
+    return l.itemRows.size() == 10 && l.dots == 3 && l.paginationRow == 36 && l.helpRow == 38 &&
+           l.markedRow == 5;
   })) << describe(readLayout(s));
 }
 
@@ -301,7 +305,8 @@ TEST_P(VantorDelete, OnlyBackspaceAndXDeleteTheSelectedRow) {
   const Layout before = readLayout(s);
   s.send(c.key);
   s.send(c.key.size() > 1 ? std::string(keys::down) : std::string("j"));
-  ASSERT_TRUE(s.waitFor("the selection on the second row", [](const Screen& sc) { return readLayout(sc).markedRow == 8; }));
+  ASSERT_TRUE(s.waitFor("the selection on the second row",
+                        [](const Screen& sc) { return readLayout(sc).markedRow == 8; }));
   const Layout after = readLayout(s);
   if (c.deletes) {
     EXPECT_EQ(after.status, "23 items") << s.dump();
@@ -349,7 +354,9 @@ TEST(VantorScreen, TitleColoursFollowTheColourProfile) {
     ASSERT_TRUE(waitStarted(s));
     // " Groceries ": the background on all 11 cells, the foreground on the text.
     // Palette entry -1 stands for the terminal's default colour.
-    const auto kind = [](int index) { return index < 0 ? CellColour::Kind::Default : CellColour::Kind::Palette; };
+    const auto kind = [](int index) {
+      return index < 0 ? CellColour::Kind::Default : CellColour::Kind::Palette;
+    };
     for (int col = 4; col < 15; ++col) {
       const Cell cell = s.cell(1, col);
       EXPECT_EQ(cell.bg.kind, kind(c.bg)) << "column " << col << ": " << cell.describe();
@@ -377,9 +384,17 @@ TEST(VantorScreen, RowsUseTheColoursForTheTerminalBackground) {
       {"answered white", Replies::Answer, {0xff, 0xff, 0xff}, {}, "#1a1a1a", "#A49FA5"},
       {"answered light grey", Replies::Answer, {0xc0, 0xc0, 0xc0}, {}, "#1a1a1a", "#A49FA5"},
       {"answered dark blue", Replies::Answer, {0x10, 0x10, 0x60}, {}, "#dddddd", "#777777"},
-      {"no answer, COLORFGBG light", Replies::PositionOnly, {0, 0, 0}, {{"COLORFGBG", "0;15"}}, "#1a1a1a",
+      {"no answer, COLORFGBG light",
+       Replies::PositionOnly,
+       {0, 0, 0},
+       {{"COLORFGBG", "0;15"}},
+       "#1a1a1a",
        "#A49FA5"},
-      {"no answer, COLORFGBG dark", Replies::PositionOnly, {0xff, 0xff, 0xff}, {{"COLORFGBG", "15;0"}}, "#dddddd",
+      {"no answer, COLORFGBG dark",
+       Replies::PositionOnly,
+       {0xff, 0xff, 0xff},
+       {{"COLORFGBG", "15;0"}},
+       "#dddddd",
        "#777777"},
       {"no answer, no COLORFGBG", Replies::PositionOnly, {0xff, 0xff, 0xff}, {}, "#dddddd", "#777777"},
   };
@@ -441,9 +456,9 @@ TEST(VantorScreen, ColourSequencesAreFoundWhenColourIsOn) {
   s.send("q");
   ASSERT_TRUE(s.waitForExit());
   const auto sequences = colourSequences(s.output());
-  EXPECT_TRUE(std::any_of(sequences.begin(), sequences.end(),
-                          [](const std::string& q) { return q.find("38;2;255;253;245") != std::string::npos; }))
-      << ::testing::PrintToString(sequences);
+  EXPECT_TRUE(std::any_of(sequences.begin(), sequences.end(), [](const std::string& q) {
+    return q.find("38;2;255;253;245") != std::string::npos;
+  })) << ::testing::PrintToString(sequences);
 }
 
 TEST(VantorScreen, WithoutATerminalTheRunFails) {

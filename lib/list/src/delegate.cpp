@@ -71,13 +71,15 @@ std::string DefaultDelegate::render(const ListView& list, int index, const Item&
     desc = styles.dimmedDesc.render(desc);
   } else if (index == list.selectedIndex() && !filtering) {
     if (state == FilterState::filterApplied) {
-      title = underlineMatches(title, list.matchPositions(index), styles.filterMatch, styles.selectedTitleColour);
+      title =
+          underlineMatches(title, list.matchPositions(index), styles.filterMatch, styles.selectedTitleColour);
     }
     title = styles.selectedTitle.render(title);
     desc = styles.selectedDesc.render(desc);
   } else {
     if (state != FilterState::unfiltered) {
-      title = underlineMatches(title, list.matchPositions(index), styles.filterMatch, styles.normalTitleColour);
+      title =
+          underlineMatches(title, list.matchPositions(index), styles.filterMatch, styles.normalTitleColour);
     }
     title = styles.normalTitle.render(title);
     desc = styles.normalDesc.render(desc);

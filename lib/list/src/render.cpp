@@ -57,7 +57,8 @@ std::vector<std::vector<KeyBinding>> ListView::fullHelp() const {
   if (!filtering) {
     for (auto& column : delegate_->fullHelp()) columns.push_back(std::move(column));
   }
-  std::vector<KeyBinding> filterColumn{keys.startFilter, keys.removeFilter, keys.applyFilter, keys.cancelFilter};
+  std::vector<KeyBinding> filterColumn{keys.startFilter, keys.removeFilter, keys.applyFilter,
+                                       keys.cancelFilter};
   if (!filtering && additionalFullHelp_) appendEnabled(filterColumn, additionalFullHelp_());
   columns.push_back(std::move(filterColumn));
   columns.push_back({keys.quit, keys.hideFullHelp});
@@ -204,8 +205,8 @@ std::string ListView::paginationView() const {
     const std::string active = styles.activePageDot.render(styles.activePageDotText);
     const std::string inactive = styles.inactivePageDot.render(styles.inactivePageDotText);
     // Measured before building, so a list of many pages never builds its dots.
-    const long long dotsWidth = text::lineWidth(active) +
-                                static_cast<long long>(pageCount_ - 1) * text::lineWidth(inactive);
+    const long long dotsWidth =
+        text::lineWidth(active) + static_cast<long long>(pageCount_ - 1) * text::lineWidth(inactive);
     if (dotsWidth > width_) {
       content = styles.pageNumbers.render(std::to_string(page_ + 1) + "/" + std::to_string(pageCount_));
     } else {
@@ -226,7 +227,8 @@ std::string ListView::shortHelpView() const {
   for (const auto& binding : shortHelp()) {
     if (!binding.isEnabled()) continue;
     std::string entry = any ? styles.helpSeparator.render(" \u2022 ") : std::string();
-    entry += styles.helpKey.render(binding.helpKey) + " " + styles.helpDescription.render(binding.helpDescription);
+    entry +=
+        styles.helpKey.render(binding.helpKey) + " " + styles.helpDescription.render(binding.helpDescription);
     const int entryWidth = text::lineWidth(entry);
     if (helpWidth_ > 0 && written + entryWidth > helpWidth_) {
       std::string tail(1, ' ');
@@ -258,9 +260,9 @@ std::string ListView::fullHelpView() const {
       blocks.push_back(styles.helpSeparator.render("    "));
       running += 4;
     }
-    const std::string block = style::joinSideBySide(
-        style::top, {styles.helpKey.render(joinLines(helpKeys)), " ",
-                     styles.helpDescription.render(joinLines(descriptions))});
+    const std::string block =
+        style::joinSideBySide(style::top, {styles.helpKey.render(joinLines(helpKeys)), " ",
+                                           styles.helpDescription.render(joinLines(descriptions))});
     const int blockWidth = text::textWidth(block);
     if (helpWidth_ > 0 && running + blockWidth > helpWidth_) break;
     blocks.push_back(block);

@@ -9,7 +9,6 @@
 #include <vantor/loop/key.hpp>
 #include <vantor/text/text.hpp>
 
-
 namespace vantor::list {
 
 using loop::Effect;

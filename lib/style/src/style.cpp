@@ -506,10 +506,9 @@ std::string Style::renderJoined(const Output& output, std::string str) const {
       // The edges reach over the content and the left column, which is as
       // wide as the widest of the left glyph (as drawn) and its corners.
       const int edgeWidth =
-          widest(lines) +
-          (on[sideLeft] ? std::max({widestCharacter(leftGlyph), widestCharacter(b.topLeft),
-                                    widestCharacter(b.bottomLeft)})
-                        : 0);
+          widest(lines) + (on[sideLeft] ? std::max({widestCharacter(leftGlyph), widestCharacter(b.topLeft),
+                                                    widestCharacter(b.bottomLeft)})
+                                        : 0);
       const std::string rightGlyph = orSpace(b.right);
       const auto leftCycle = characters(leftGlyph);
       const auto rightCycle = characters(rightGlyph);
@@ -521,9 +520,8 @@ std::string Style::renderJoined(const Output& output, std::string str) const {
         lines[i] = std::move(line);
       }
       if (on[sideTop]) {
-        lines.insert(
-            lines.begin(),
-            styled(profile, seq[sideTop], horizontalEdge(topLeft, edgeGlyph(b.top), topRight, edgeWidth)));
+        lines.insert(lines.begin(), styled(profile, seq[sideTop],
+                                           horizontalEdge(topLeft, edgeGlyph(b.top), topRight, edgeWidth)));
       }
       if (on[sideBottom]) {
         lines.push_back(styled(profile, seq[sideBottom],

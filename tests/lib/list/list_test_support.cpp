@@ -12,18 +12,28 @@ ItemPtr item(const std::string& title, const std::string& description) {
 
 ItemList numberedItems(int n) {
   ItemList out;
-  for (int i = 1; i <= n; ++i) out.push_back(item("Item " + std::to_string(i), "Description " + std::to_string(i)));
+  for (int i = 1; i <= n; ++i)
+    out.push_back(item("Item " + std::to_string(i), "Description " + std::to_string(i)));
   return out;
 }
 
 loop::KeyEvent key(const std::string& name) {
   using loop::KeyKind;
   static const std::map<std::string, KeyKind> named{
-      {"enter", KeyKind::enter},       {"esc", KeyKind::escape},  {"backspace", KeyKind::backspace},
-      {"tab", KeyKind::tab},           {"up", KeyKind::up},       {"down", KeyKind::down},
-      {"left", KeyKind::left},         {"right", KeyKind::right}, {"home", KeyKind::home},
-      {"end", KeyKind::end},           {"pgup", KeyKind::pgUp},   {"pgdown", KeyKind::pgDown},
-      {"shift+tab", KeyKind::shiftTab}, {" ", KeyKind::space},
+      {"enter", KeyKind::enter},
+      {"esc", KeyKind::escape},
+      {"backspace", KeyKind::backspace},
+      {"tab", KeyKind::tab},
+      {"up", KeyKind::up},
+      {"down", KeyKind::down},
+      {"left", KeyKind::left},
+      {"right", KeyKind::right},
+      {"home", KeyKind::home},
+      {"end", KeyKind::end},
+      {"pgup", KeyKind::pgUp},
+      {"pgdown", KeyKind::pgDown},
+      {"shift+tab", KeyKind::shiftTab},
+      {" ", KeyKind::space},
   };
   loop::KeyEvent k;
   std::string rest = name;
