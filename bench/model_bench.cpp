@@ -22,11 +22,8 @@ namespace tui = vantor::root::tui;
 using vantor::colour::Profile;
 
 tui::model startedModel(Profile profile) {
-  auto& output = vantor::style::standardOutput();
-  output.profile = profile;
-  output.hasDarkBackground = [] { return true; };
   tui::seedProcessRandom(1);
-  tui::model m = tui::NewModel();
+  tui::model m = tui::NewModel(vantor::style::Output{.profile = profile, .darkBackground = true});
   auto [sized, effect] = std::move(m).Update(vantor::loop::WindowSizeEvent{.width = 80, .height = 24});
   benchmark::DoNotOptimize(effect);
   return std::move(sized);

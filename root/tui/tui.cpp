@@ -8,8 +8,10 @@ const style::Style appStyle = style::Style().padding({1, 2});
 
 const style::Style titleStyle = style::Style().foreground("#FFFDF5").background("#25A065").padding({0, 1});
 
-std::string statusMessageStyle(std::string_view text) {
-  return style::Style().foreground(style::ColourPair{.light = "#04B575", .dark = "#04B575"}).render(text);
+std::string statusMessageStyle(const style::Output& output, std::string_view text) {
+  static const style::Style green =
+      style::Style().foreground(style::ColourPair{.light = "#04B575", .dark = "#04B575"});
+  return green.render(output, text);
 }
 
 std::shared_ptr<listKeyMap> newListKeyMap() {
@@ -23,7 +25,7 @@ std::shared_ptr<listKeyMap> newListKeyMap() {
   });
 }
 
-model NewModel() {
+model NewModel(style::Output output) {
   auto generator = std::make_shared<randomItemGenerator>();
   auto delegateKeys = newDelegateKeyMap();
   auto keys = newListKeyMap();
@@ -35,8 +37,7 @@ model NewModel() {
     items.push_back(std::make_shared<item>(generator->next()));
   }
 
-  auto delegate = newItemDelegate(delegateKeys);
-  list::ListView groceries(std::move(items), std::move(delegate), 0, 0);
+  list::ListView groceries(std::move(items), newItemDelegate(delegateKeys, output), 0, 0);
   groceries.setTitle("Groceries");
   groceries.setTitleStyle(titleStyle);
   groceries.setAdditionalFullHelpKeys([keys] {
@@ -46,7 +47,8 @@ model NewModel() {
   return model{.list = std::move(groceries),
                .itemGenerator = std::move(generator),
                .keys = std::move(keys),
-               .delegateKeys = std::move(delegateKeys)};
+               .delegateKeys = std::move(delegateKeys),
+               .output = output};
 }
 
 // A member because the event loop calls it on the model.
@@ -89,7 +91,7 @@ std::pair<model, loop::Effect> model::Update(const loop::Message& msg) && {
       auto added = std::make_shared<item>(itemGenerator->next());
       const std::string title = added->Title();
       loop::Effect inserted = list.insertItem(0, std::move(added));
-      loop::Effect status = list.newStatusMessage(statusMessageStyle("Added " + title));
+      loop::Effect status = list.newStatusMessage(statusMessageStyle(output, "Added " + title));
       return {std::move(*this), loop::batch({std::move(inserted), std::move(status)})};
     }
   }
@@ -101,6 +103,6 @@ std::pair<model, loop::Effect> model::Update(const loop::Message& msg) && {
   return {std::move(*this), loop::batch({std::move(effect)})};
 }
 
-std::string model::View() const { return appStyle.render(list.render()); }
+std::string model::View() const { return appStyle.render(output, list.view(output)); }
 
 }  // namespace vantor::root::tui

@@ -291,8 +291,6 @@ Effect TextInput::update(const Message& msg) {
 
 // --- drawing -----------------------------------------------------------------
 
-std::string TextInput::view() const { return view(style::standardOutput()); }
-
 std::string TextInput::view(const style::Output& output) const {
   std::string out = styles_.prompt.render(output, prompt_);
   const std::u32string_view t = text_;

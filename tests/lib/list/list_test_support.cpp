@@ -77,12 +77,12 @@ bool yieldsQuit(const loop::Effect& effect) {
   return false;
 }
 
-std::shared_ptr<DefaultDelegate> groceryDelegate() {
-  auto d = newDefaultDelegate();
+DefaultDelegate groceryDelegate() {
+  DefaultDelegate d;
   const KeyBinding choose = newKeyBinding({"enter"}, "enter", "choose");
   const KeyBinding remove = newKeyBinding({"x", "backspace"}, "x", "delete");
-  d->shortHelpEntries = {choose, remove};
-  d->fullHelpEntries = {{choose, remove}};
+  d.shortHelpEntries = {choose, remove};
+  d.fullHelpEntries = {{choose, remove}};
   return d;
 }
 
@@ -106,11 +106,5 @@ std::string padTo(const std::string& line, int width) {
   const int missing = width - text::lineWidth(line);
   return missing > 0 ? line + std::string(static_cast<std::size_t>(missing), ' ') : line;
 }
-
-ProfileScope::ProfileScope(colour::Profile profile) : saved_(style::standardOutput()) {
-  style::standardOutput().profile = profile;
-  style::standardOutput().hasDarkBackground = [] { return true; };
-}
-ProfileScope::~ProfileScope() { style::standardOutput() = saved_; }
 
 }  // namespace vantor::list::testing

@@ -49,45 +49,45 @@ void expectScreen(const std::string& screen, const std::vector<std::string>& exp
 
 class ListViewTest : public ::testing::Test {
  protected:
-  testing::ProfileScope plain{colour::Profile::none};
+  const style::Output out{};  // no colour
 };
 
 // --- screen -------------------------------------------------------------------
 
 TEST_F(ListViewTest, FirstPageOfTwentyFourItems) {
   const ListView list = groceryLikeList(numberedItems(24), 76, 22);
-  expectScreen(list.render(), {
-                                  "   Groceries   ",
-                                  "",
-                                  "  24 items",
-                                  "",
-                                  "\u2502 Item 1",
-                                  "\u2502 Description 1",
-                                  "",
-                                  "  Item 2",
-                                  "  Description 2",
-                                  "",
-                                  "  Item 3",
-                                  "  Description 3",
-                                  "",
-                                  "  Item 4",
-                                  "  Description 4",
-                                  "",
-                                  "  Item 5",
-                                  "  Description 5",
-                                  "",
-                                  "  \u2022\u2022\u2022\u2022\u2022",
-                                  "",
-                                  "  \u2191/k up \u2022 \u2193/j down \u2022 enter choose \u2022 x delete "
-                                  "\u2022 / filter \u2022 q quit "
-                                  "\u2022 ? more",
-                              });
+  expectScreen(list.view(out), {
+                                   "   Groceries   ",
+                                   "",
+                                   "  24 items",
+                                   "",
+                                   "\u2502 Item 1",
+                                   "\u2502 Description 1",
+                                   "",
+                                   "  Item 2",
+                                   "  Description 2",
+                                   "",
+                                   "  Item 3",
+                                   "  Description 3",
+                                   "",
+                                   "  Item 4",
+                                   "  Description 4",
+                                   "",
+                                   "  Item 5",
+                                   "  Description 5",
+                                   "",
+                                   "  \u2022\u2022\u2022\u2022\u2022",
+                                   "",
+                                   "  \u2191/k up \u2022 \u2193/j down \u2022 enter choose \u2022 x delete "
+                                   "\u2022 / filter \u2022 q quit "
+                                   "\u2022 ? more",
+                               });
 }
 
 TEST_F(ListViewTest, LastPageKeepsThePaginationLineInPlace) {
   ListView list = groceryLikeList(numberedItems(24), 76, 22);
   press(list, {"G"});
-  const auto screen = lines(list.render());
+  const auto screen = lines(list.view(out));
   ASSERT_EQ(screen.size(), 22U);
   EXPECT_EQ(screen[4].substr(0, std::string("  Item 21").size()), "  Item 21");
   EXPECT_EQ(screen[13].substr(0, std::string("\u2502 Item 24").size()), "\u2502 Item 24");
@@ -102,8 +102,8 @@ TEST_F(ListViewTest, EveryItemRemovedLeavesTheEmptyScreen) {
   expected.push_back("");  // pagination: a single page shows nothing
   expected.push_back("");
   expected.push_back("  enter choose \u2022 x delete \u2022 q quit \u2022 ? more");
-  expectScreen(list.render(), expected);
-  EXPECT_FALSE(list.keys.startFilter.isEnabled());
+  expectScreen(list.view(out), expected);
+  EXPECT_FALSE(list.keys().startFilter.isEnabled());
   EXPECT_EQ(list.selectedItem(), nullptr);
 }
 
@@ -128,7 +128,7 @@ TEST_F(ListViewTest, FullHelpShowsFourColumnsEightLinesTall) {
       row("G/end", "go to end", "", "", "P", "toggle pagination", "", ""),
       row("", "", "", "", "H", "toggle help", "", ""),
   };
-  const auto screen = lines(list.render());
+  const auto screen = lines(list.view(out));
   ASSERT_EQ(screen.size(), 22U);
   for (std::size_t i = 0; i < expected.size(); ++i) {
     EXPECT_EQ(screen[14 + i], padTo(expected[i], 2 + 75)) << "help line " << i;
@@ -145,7 +145,7 @@ TEST_F(ListViewTest, AppliedFilterWidensTheFullHelpAndDropsItsLastColumn) {
   press(list, {"/"});
   deliver(list, press(list, {"e"}));
   press(list, {"enter", "?"});
-  const auto screen = lines(list.render());
+  const auto screen = lines(list.view(out));
   ASSERT_EQ(screen.size(), 22U);
   const std::string expected = "  " + padTo("\u2191/k", 8) + " " + padTo("up", 11) + "    enter choose    " +
                                padTo("/", 3) + " filter";
@@ -167,9 +167,9 @@ TEST_F(ListViewTest, AppliedFilterCutsTheShortHelpWithAnEllipsis) {
   const std::string help =
       "  \u2191/k up \u2022 \u2193/j down \u2022 enter choose \u2022 x delete \u2022 / filter \u2022 esc "
       "clear filter \u2026";
-  EXPECT_EQ(lines(list.render()).back(), help);
+  EXPECT_EQ(lines(list.view(out)).back(), help);
   EXPECT_EQ(text::lineWidth(help), 2 + 75);
-  EXPECT_EQ(lines(list.render())[2].substr(0, std::string("  \u201Ce\u201D 24 items").size()),
+  EXPECT_EQ(lines(list.view(out))[2].substr(0, std::string("  \u201Ce\u201D 24 items").size()),
             "  \u201Ce\u201D 24 items");
 }
 
@@ -185,9 +185,9 @@ class ShortHelp : public ListViewTest, public ::testing::WithParamInterface<Shor
 TEST_P(ShortHelp, EntriesFollowTheKeyStates) {
   const ShortHelpCase& c = GetParam();
   auto delegate = testing::groceryDelegate();
-  delegate->updateFunc = [](const loop::Message& msg, ListView& l) -> loop::Effect {
+  delegate.updateFunc = [](const loop::Message& msg, const ListView&) -> RowReaction {
     if (const auto* k = msg.as<loop::KeyEvent>(); k != nullptr && loop::keyName(*k) == "x")
-      l.removeSelectedItem();
+      return {.removeSelected = true, .statusMessage = std::nullopt, .effect = {}};
     return {};
   };
   ListView list(numberedItems(2), delegate, 200, 22);
@@ -210,7 +210,7 @@ TEST_P(ShortHelp, EntriesFollowTheKeyStates) {
       ASSERT_TRUE(list.items().empty());
       break;
   }
-  std::string last = lines(list.render()).back();
+  std::string last = lines(list.view(out)).back();
   last.erase(last.find_last_not_of(' ') + 1);  // the screen's fill to its widest line
   EXPECT_EQ(last, c.expected);
 }
@@ -233,13 +233,13 @@ INSTANTIATE_TEST_SUITE_P(
 TEST_F(ListViewTest, WhileTypingTheTitleBarIsTheFilterLineAndRowsAreDimmed) {
   ListView list = groceryLikeList(numberedItems(24), 76, 22);
   press(list, {"/"});
-  auto screen = lines(list.render());
+  auto screen = lines(list.view(out));
   EXPECT_EQ(screen[0], padTo("  Filter:", 76)) << "prompt, cursor blank and the empty field";
   EXPECT_EQ(screen[2].substr(0, 11), "  24 items ");
   EXPECT_EQ(screen[4].substr(0, 9), "  Item 1 ") << "no border while the filter text is empty";
 
   deliver(list, press(list, {"i", "t"}));
-  screen = lines(list.render());
+  screen = lines(list.view(out));
   EXPECT_EQ(screen[0], padTo("  Filter: it", 76));
   EXPECT_EQ(text::lineWidth(screen[0]), 2 + 8 + list.filterFieldWidth() + 1);
 }
@@ -258,7 +258,7 @@ TEST_P(TitleCut, TitleBarIsCutToTheWidthLessTwo) {
   ListView list = groceryLikeList(numberedItems(3), 76, 22);
   list.setTitle(c.title);
   if (!c.message.empty()) (void)list.newStatusMessage(c.message);
-  const auto first = lines(list.render())[0];
+  const auto first = lines(list.view(out))[0];
   EXPECT_EQ(first.substr(0, c.expected.size()), c.expected) << c.what;
   EXPECT_EQ(text::lineWidth(first.substr(c.expected.size())),
             0 + static_cast<int>(first.size() - c.expected.size()))
@@ -280,9 +280,9 @@ INSTANTIATE_TEST_SUITE_P(
 TEST_F(ListViewTest, SpinnerTakesTheFirstColumnAndTheTitleStaysPut) {
   ListView list = groceryLikeList(numberedItems(3), 76, 22);
   (void)list.startSpinner();
-  EXPECT_EQ(lines(list.render())[0].substr(0, 14), "|  Groceries  ");
+  EXPECT_EQ(lines(list.view(out))[0].substr(0, 14), "|  Groceries  ");
   press(list, {"/"});
-  EXPECT_EQ(lines(list.render())[0].substr(0, 10), "  Filter: ") << "no spinner while typing a filter";
+  EXPECT_EQ(lines(list.view(out))[0].substr(0, 10), "  Filter: ") << "no spinner while typing a filter";
 }
 
 struct PaginationCase {
@@ -298,7 +298,7 @@ TEST_P(PaginationLine, DotsOrPageNumbers) {
   ListView list = groceryLikeList(numberedItems(150), c.width, 22);
   ASSERT_EQ(list.pageCount(), 30);
   for (const char* k : c.keys) list.update(key(k));
-  const auto screen = lines(list.render());
+  const auto screen = lines(list.view(out));
   ASSERT_EQ(screen.size(), 22U);
   const std::string& line = screen[19];
   EXPECT_EQ(line.substr(0, c.expected.size()), c.expected);
@@ -355,7 +355,7 @@ TEST_P(Layout, SectionsShareTheHeight) {
   }
   EXPECT_EQ(list.rowsPerPage(), c.rowsPerPage);
   EXPECT_EQ(list.pageCount(), c.pageCount);
-  EXPECT_EQ(text::textHeight(list.render()), c.height) << "the item area fills what the others leave";
+  EXPECT_EQ(text::textHeight(list.view(out)), c.height) << "the item area fills what the others leave";
 }
 
 INSTANTIATE_TEST_SUITE_P(
@@ -370,7 +370,7 @@ TEST_F(ListViewTest, BeforeTheFirstSizeRowsAreEmptyAndOnePerPage) {
   EXPECT_EQ(list.rowsPerPage(), 1);
   EXPECT_EQ(list.pageCount(), 24);
   EXPECT_EQ(list.helpWidth(), 0);
-  const auto screen = lines(list.render());
+  const auto screen = lines(list.view(out));
   ASSERT_GE(screen.size(), 5U);
   EXPECT_EQ(screen[4].find_first_not_of(' '), std::string::npos) << "row drawn empty at width 0";
 }
@@ -417,12 +417,12 @@ INSTANTIATE_TEST_SUITE_P(
 TEST_F(ListViewTest, KeyStatesRefreshOnInsertion) {
   ListView list = groceryLikeList(numberedItems(3), 76, 22);
   ASSERT_EQ(list.pageCount(), 1);
-  list.keys.moveDown.setEnabled(false);  // stale until the next refresh
+  list.keys().moveDown.setEnabled(false);  // stale until the next refresh
   (void)list.insertItem(0, item("New"));
-  EXPECT_FALSE(list.keys.pageForward.isEnabled());
-  EXPECT_FALSE(list.keys.pageBack.isEnabled());
-  EXPECT_TRUE(list.keys.moveDown.isEnabled());
-  EXPECT_TRUE(list.keys.openFullHelp.isEnabled());
+  EXPECT_FALSE(list.keys().pageForward.isEnabled());
+  EXPECT_FALSE(list.keys().pageBack.isEnabled());
+  EXPECT_TRUE(list.keys().moveDown.isEnabled());
+  EXPECT_TRUE(list.keys().openFullHelp.isEnabled());
 }
 
 // The page keys follow the pages drawn: a size change that alters the page
@@ -432,25 +432,25 @@ TEST_F(ListViewTest, KeyStatesFollowAResizeThatChangesThePageCount) {
   // holds them on one page.
   ListView list = groceryLikeList(numberedItems(3), 76, 22);
   ASSERT_EQ(list.pageCount(), 1);
-  EXPECT_FALSE(list.keys.pageForward.isEnabled());
-  EXPECT_FALSE(list.keys.pageBack.isEnabled());
+  EXPECT_FALSE(list.keys().pageForward.isEnabled());
+  EXPECT_FALSE(list.keys().pageBack.isEnabled());
 
-  list.keys.quit.setEnabled(false);  // shows whether a refresh happened
+  list.keys().quit.setEnabled(false);  // shows whether a refresh happened
   list.setSize(76, 20);
   ASSERT_EQ(list.pageCount(), 1);
-  EXPECT_FALSE(list.keys.quit.isEnabled()) << "the same page count: no refresh";
+  EXPECT_FALSE(list.keys().quit.isEnabled()) << "the same page count: no refresh";
 
   list.setSize(76, 10);  // one row per page
   ASSERT_EQ(list.pageCount(), 3);
-  EXPECT_TRUE(list.keys.pageForward.isEnabled());
-  EXPECT_TRUE(list.keys.pageBack.isEnabled());
-  EXPECT_TRUE(list.keys.quit.isEnabled());
+  EXPECT_TRUE(list.keys().pageForward.isEnabled());
+  EXPECT_TRUE(list.keys().pageBack.isEnabled());
+  EXPECT_TRUE(list.keys().quit.isEnabled());
   list.update(key("l"));
   EXPECT_EQ(list.page(), 1);
 
   list.setSize(76, 22);
   ASSERT_EQ(list.pageCount(), 1);
-  EXPECT_FALSE(list.keys.pageForward.isEnabled());
+  EXPECT_FALSE(list.keys().pageForward.isEnabled());
 }
 
 // --- esc, q and ctrl+c ------------------------------------------------------------
@@ -495,7 +495,7 @@ INSTANTIATE_TEST_SUITE_P(States, QuitKeys,
 TEST_F(ListViewTest, StatusMessageIsATimerOfItsLifetimeThatHidesIt) {
   ListView list = groceryLikeList(numberedItems(3), 76, 22);
   const loop::Effect effect = list.newStatusMessage("Added x");
-  EXPECT_EQ(lines(list.render())[0].substr(0, 22), "   Groceries   Added x");
+  EXPECT_EQ(lines(list.view(out))[0].substr(0, 22), "   Groceries   Added x");
   ASSERT_EQ(effect.kind(), loop::Effect::Kind::timer) << "waiting is the loop's, not a thread's";
   EXPECT_EQ(effect.delay(), std::chrono::seconds(1));
   list.setStatusMessageLifetime(std::chrono::milliseconds(250));
@@ -641,9 +641,9 @@ TEST_F(ListViewTest, RemovalUnderAnAppliedFilterTakesExactlyTheSelectedItem) {
   const ItemPtr firstApple = item("Apple", "first");
   const ItemPtr secondApple = item("Apple", "second");
   auto delegate = testing::groceryDelegate();
-  delegate->updateFunc = [](const loop::Message& msg, ListView& l) -> loop::Effect {
+  delegate.updateFunc = [](const loop::Message& msg, const ListView&) -> RowReaction {
     if (const auto* k = msg.as<loop::KeyEvent>(); k != nullptr && loop::keyName(*k) == "x")
-      l.removeSelectedItem();
+      return {.removeSelected = true, .statusMessage = std::nullopt, .effect = {}};
     return {};
   };
   ListView list({firstApple, item("Pear"), secondApple}, delegate, 76, 22);
@@ -684,13 +684,13 @@ TEST_F(ListViewTest, FilterTextEditingAndItsLimit) {
   ListView list = groceryLikeList(numberedItems(3), 76, 22);
   press(list, {"/"});
   EXPECT_EQ(list.filterState(), FilterState::filtering);
-  EXPECT_FALSE(list.keys.applyFilter.isEnabled());
+  EXPECT_FALSE(list.keys().applyFilter.isEnabled());
   press(list, {"enter"});
   EXPECT_EQ(list.filterState(), FilterState::filtering) << "nothing to apply";
 
   press(list, {"q", "a", " ", "T"});
   EXPECT_EQ(list.filterText(), "qa T") << "browsing keys are typed";
-  EXPECT_TRUE(list.keys.applyFilter.isEnabled());
+  EXPECT_TRUE(list.keys().applyFilter.isEnabled());
   press(list, {"backspace", "ctrl+h"});
   EXPECT_EQ(list.filterText(), "qa");
   for (int i = 0; i < 70; ++i) list.update(key("x"));
@@ -701,7 +701,7 @@ TEST_F(ListViewTest, FilterThatMatchesNothingReturnsToTheFullList) {
   ListView list = groceryLikeList(numberedItems(24), 76, 22);
   press(list, {"/"});
   deliver(list, press(list, {"x", "y", "z"}));
-  EXPECT_EQ(lines(list.render())[2].substr(0, std::string("  Nothing matched \u2022 24 filtered").size()),
+  EXPECT_EQ(lines(list.view(out))[2].substr(0, std::string("  Nothing matched \u2022 24 filtered").size()),
             "  Nothing matched \u2022 24 filtered");
   press(list, {"enter"});
   EXPECT_EQ(list.filterState(), FilterState::unfiltered);
@@ -721,23 +721,23 @@ TEST(FilterPlaceholder, MatchesBytesOfASubsequenceWithoutRegardToCase) {
 // --- colour ------------------------------------------------------------------------------
 
 TEST(DefaultDelegateColour, SelectedRowInTrueColourOnDark) {
-  testing::ProfileScope colours{colour::Profile::trueColour};
+  const style::Output colours{.profile = colour::Profile::trueColour, .darkBackground = true};
   ListView list({testing::item("Item 1", "Description 1"), testing::item("Item 2", "Description 2")},
                 testing::groceryDelegate(), 76, 22);
   const DefaultDelegate delegate;
-  const std::string row = delegate.render(list, 0, *list.visibleItem(0));
+  const std::string row = delegate.render(colours, list, 0, *list.visibleItem(0));
   const std::string expected =
       "\x1b[38;2;173;88;180m\u2502\x1b[0m \x1b[38;2;238;111;248mItem 1\x1b[0m\n"
       "\x1b[38;2;173;88;180m\u2502\x1b[0m \x1b[38;2;173;88;180mDescription 1\x1b[0m";
   EXPECT_EQ(visible(row), visible(expected));
 
-  const std::string normal = delegate.render(list, 1, *list.visibleItem(1));
+  const std::string normal = delegate.render(colours, list, 1, *list.visibleItem(1));
   EXPECT_EQ(visible(normal), visible("  \x1b[38;2;221;221;221mItem 2\x1b[0m\n"
                                      "  \x1b[38;2;119;119;119mDescription 2\x1b[0m"));
 }
 
 TEST(DefaultDelegateColour, MatchedCharactersUnderlinedByByteOffset) {
-  testing::ProfileScope colours{colour::Profile::trueColour};
+  const style::Output colours{.profile = colour::Profile::trueColour, .darkBackground = true};
   ListView list({testing::item("Weißwurst", "a"), testing::item("Bratwurst", "b"), testing::item("Ham", "c")},
                 testing::groceryDelegate(), 76, 22);
   list.update(key("/"));
@@ -745,8 +745,8 @@ TEST(DefaultDelegateColour, MatchedCharactersUnderlinedByByteOffset) {
   list.update(key("enter"));
   ASSERT_EQ(list.filterState(), FilterState::filterApplied);
   const DefaultDelegate delegate;
-  const std::string selected = delegate.render(list, 0, *list.visibleItem(0));
-  const std::string normal = delegate.render(list, 1, *list.visibleItem(1));
+  const std::string selected = delegate.render(colours, list, 0, *list.visibleItem(0));
+  const std::string normal = delegate.render(colours, list, 1, *list.visibleItem(1));
   // Underline puts each underlined character in a sequence of its own.
   auto underlined = [](const std::string& fg, const std::string& plain, const std::string& matched) {
     std::string out = "\x1b[" + fg + "m\x1b[" + fg + "m" + plain + "\x1b[0m";
