@@ -56,43 +56,48 @@ loop::Effect model::Init() {
   return loop::enterAltScreen();
 }  // NOLINT(readability-convert-member-functions-to-static)
 
-std::pair<model, loop::Effect> model::Update(const loop::Message& msg) && {
+namespace {
+
+// Update's steps on the model in place; what they return goes with it.
+loop::Effect updateModel(model& m, const loop::Message& msg) {
+  list::ListView& list = m.list;
+  const listKeyMap& keys = *m.keys;
   if (const auto* key = msg.as<loop::KeyEvent>();
       key != nullptr && list.filterState() != list::FilterState::filtering) {
-    if (list::matches(*key, keys->toggleSpinner)) {
+    if (list::matches(*key, keys.toggleSpinner)) {
       if (list.spinnerShown()) {
         list.stopSpinner();
-        return {std::move(*this), loop::Effect{}};
+        return {};
       }
       loop::Effect tick = list.startSpinner();
-      return {std::move(*this), std::move(tick)};
+      return tick;
     }
-    if (list::matches(*key, keys->toggleTitleBar)) {
+    if (list::matches(*key, keys.toggleTitleBar)) {
       const bool shown = !list.showTitle();
       list.setShowTitle(shown);
       list.setShowFilter(shown);
       list.setFilteringEnabled(shown);
-      return {std::move(*this), loop::Effect{}};
+      return {};
     }
-    if (list::matches(*key, keys->toggleStatusBar)) {
+    if (list::matches(*key, keys.toggleStatusBar)) {
       list.setShowStatusBar(!list.showStatusBar());
-      return {std::move(*this), loop::Effect{}};
+      return {};
     }
-    if (list::matches(*key, keys->togglePagination)) {
+    if (list::matches(*key, keys.togglePagination)) {
       list.setShowPagination(!list.showPagination());
-      return {std::move(*this), loop::Effect{}};
+      return {};
     }
-    if (list::matches(*key, keys->toggleHelpMenu)) {
+    if (list::matches(*key, keys.toggleHelpMenu)) {
       list.setShowHelp(!list.showHelp());
-      return {std::move(*this), loop::Effect{}};
+      return {};
     }
-    if (list::matches(*key, keys->insertItem)) {
-      delegateKeys->remove.setEnabled(true);
-      auto added = std::make_shared<item>(itemGenerator->next());
+    if (list::matches(*key, keys.insertItem)) {
+      m.delegateKeys->remove.setEnabled(true);
+      auto added = std::make_shared<item>(m.itemGenerator->next());
       const std::string title = added->Title();
       loop::Effect inserted = list.insertItem(0, std::move(added));
-      loop::Effect status = list.newStatusMessage(statusMessageStyle(output, "Added " + title));
-      return {std::move(*this), loop::batch({std::move(inserted), std::move(status)})};
+      loop::Effect status = list.newStatusMessage(statusMessageStyle(m.output, "Added " + title));
+      return loop::batch({std::move(inserted), std::move(status)});
     }
   }
   if (const auto* size = msg.as<loop::WindowSizeEvent>(); size != nullptr) {
@@ -100,7 +105,14 @@ std::pair<model, loop::Effect> model::Update(const loop::Message& msg) && {
     list.setSize(size->width - horizontal, size->height - vertical);
   }
   loop::Effect effect = list.update(msg);
-  return {std::move(*this), loop::batch({std::move(effect)})};
+  return loop::batch({std::move(effect)});
+}
+
+}  // namespace
+
+std::pair<model, loop::Effect> model::Update(const loop::Message& msg) && {
+  loop::Effect effect = updateModel(*this, msg);
+  return {std::move(*this), std::move(effect)};
 }
 
 std::string model::View() const { return appStyle.render(output, list.view(output)); }

@@ -18,6 +18,14 @@ std::string joinLines(const std::vector<std::string>& lines) {
 }  // namespace
 
 std::string Help::shortHelpView(const style::Output& output, const std::vector<KeyBinding>& bindings) const {
+  std::vector<const KeyBinding*> pointers;
+  pointers.reserve(bindings.size());
+  for (const auto& binding : bindings) pointers.push_back(&binding);
+  return shortHelpView(output, pointers);
+}
+
+std::string Help::shortHelpView(const style::Output& output,
+                                std::span<const KeyBinding* const> bindings) const {
   const HelpStyles& styles = options_.styles;
   const int width = options_.width;
   const std::string separator = styles.separator.render(output, options_.shortSeparator);
@@ -25,13 +33,13 @@ std::string Help::shortHelpView(const style::Output& output, const std::vector<K
   std::string entry;
   int written = 0;
   bool any = false;
-  for (const auto& binding : bindings) {
-    if (!binding.isEnabled()) continue;
+  for (const KeyBinding* binding : bindings) {
+    if (!binding->isEnabled()) continue;
     entry.clear();
     if (any) entry += separator;
-    styles.key.renderTo(entry, output, binding.helpKey);
+    styles.key.renderTo(entry, output, binding->helpKey);
     entry += ' ';
-    styles.description.renderTo(entry, output, binding.helpDescription);
+    styles.description.renderTo(entry, output, binding->helpDescription);
     const int entryWidth = text::lineWidth(entry);
     if (width > 0 && written + entryWidth > width) {
       std::string tail(1, ' ');

@@ -197,8 +197,23 @@ std::string ListView::paginationView(const style::Output& output) const {
 }
 
 std::string ListView::helpView(const style::Output& output) const {
-  return styles_.help.render(output, help_.showAll() ? help_.fullHelpView(output, fullHelp())
-                                                     : help_.shortHelpView(output, shortHelp()));
+  if (help_.showAll()) return styles_.help.render(output, help_.fullHelpView(output, fullHelp()));
+  // The short help's bindings where they are, as shortHelp() lists them.
+  const bool filtering = filterState_ == FilterState::filtering;
+  const std::vector<KeyBinding> delegateHelp = filtering ? std::vector<KeyBinding>() : delegate_->shortHelp();
+  const std::vector<KeyBinding> additional =
+      !filtering && additionalShortHelp_ ? additionalShortHelp_() : std::vector<KeyBinding>();
+  std::vector<const KeyBinding*> bindings{&keys_.moveUp, &keys_.moveDown};
+  bindings.reserve(8 + delegateHelp.size() + additional.size());
+  for (const auto& binding : delegateHelp) bindings.push_back(&binding);
+  for (const KeyBinding* binding :
+       {&keys_.startFilter, &keys_.removeFilter, &keys_.applyFilter, &keys_.cancelFilter}) {
+    bindings.push_back(binding);
+  }
+  for (const auto& binding : additional) bindings.push_back(&binding);
+  bindings.push_back(&keys_.quit);
+  bindings.push_back(&keys_.openFullHelp);
+  return styles_.help.render(output, help_.shortHelpView(output, bindings));
 }
 
 }  // namespace vantor::list

@@ -61,12 +61,6 @@ std::string sequence(std::initializer_list<std::string_view> codes) {
 
 std::string spaces(int n) { return std::string(static_cast<std::size_t>(std::max(n, 0)), ' '); }
 
-std::vector<std::string> toLines(std::string_view s) {
-  std::vector<std::string> out;
-  for (auto line : text::splitLines(s)) out.emplace_back(line);
-  return out;
-}
-
 int widest(const std::vector<std::string>& lines) {
   int w = 0;
   for (const auto& line : lines) w = std::max(w, text::lineWidth(line));
@@ -481,45 +475,81 @@ Lines styleLines(const detail::StyleProps& p, const Sequences& seq, std::string_
   return lines;
 }
 
+// The letters that end an escape sequence, for measuring.
+bool isEscapeFinal(char c) { return (c >= '@' && c <= 'Z') || (c >= 'a' && c <= 'z'); }
+
+// Whether a width measured for `piece` still holds with anything appended:
+// not when it ends inside an escape sequence, which would take in what
+// follows.
+bool endsOutsideEscape(std::string_view piece) {
+  const std::size_t esc = piece.rfind('\x1b');
+  return esc == std::string_view::npos ||
+         esc + text::escapeSequenceLength(piece.substr(esc)) < piece.size() || isEscapeFinal(piece.back());
+}
+
 // Step 4, block: padding, then the height, then every line filled to the
-// block's width. Right padding only follows a text that is not empty.
+// block's width. Right padding only follows a text that is not empty. Each
+// line is measured once and built once.
 void shapeBlock(const detail::StyleProps& p, const Sequences& seq, bool contentEmpty, Lines& lines) {
   const bool inlined = p.inlined.value_or(false);
+  const int padLeft = inlined ? 0 : p.paddingOf(sideLeft);
+  const int padRight = inlined || contentEmpty ? 0 : p.paddingOf(sideRight);
+  const std::string before = styledSpaces(seq.whitespace, padLeft);
+  const std::string after = styledSpaces(seq.whitespace, padRight);
   if (!inlined) {
-    const std::string before = styledSpaces(seq.whitespace, p.paddingOf(sideLeft));
-    const std::string after =
-        contentEmpty ? std::string() : styledSpaces(seq.whitespace, p.paddingOf(sideRight));
-    if (!before.empty() || !after.empty()) {
-      for (auto& line : lines) line = before + line + after;
-    }
     lines.insert(lines.begin(), static_cast<std::size_t>(std::max(p.paddingOf(sideTop), 0)), std::string());
     lines.insert(lines.end(), static_cast<std::size_t>(std::max(p.paddingOf(sideBottom), 0)), std::string());
   }
+  // The padding lines just added take no side padding.
+  const std::size_t firstContent = inlined ? 0 : static_cast<std::size_t>(std::max(p.paddingOf(sideTop), 0));
+  const std::size_t endContent =
+      lines.size() - (inlined ? 0 : static_cast<std::size_t>(std::max(p.paddingOf(sideBottom), 0)));
 
   const int height = p.height.value_or(0);
+  std::size_t above = 0;
   if (height > 0 && static_cast<int>(lines.size()) < height) {
     const int missing = height - static_cast<int>(lines.size());
-    const int above = flooredShare(missing, p.alignVertical.value_or(top));
-    lines.insert(lines.begin(), static_cast<std::size_t>(above), std::string());
-    lines.insert(lines.end(), static_cast<std::size_t>(missing - above), std::string());
+    above = static_cast<std::size_t>(flooredShare(missing, p.alignVertical.value_or(top)));
+    lines.insert(lines.begin(), above, std::string());
+    lines.insert(lines.end(), static_cast<std::size_t>(missing) - above, std::string());
   }
 
   const int width = p.width.value_or(0);
-  if (lines.size() > 1 || width > 0) {
-    std::vector<int> widths;
-    widths.reserve(lines.size());
-    for (const auto& line : lines) widths.push_back(text::lineWidth(line));
-    const int target = std::max(width, widths.empty() ? 0 : *std::max_element(widths.begin(), widths.end()));
-    const double align = p.alignHorizontal.value_or(left);
-    for (std::size_t i = 0; i < lines.size(); ++i) {
-      const int missing = target - widths[i];
-      if (missing <= 0) continue;
-      const int before = flooredShare(missing, align);
-      std::string filled = styledSpaces(seq.whitespace, before);
-      filled += lines[i];
-      filled += styledSpaces(seq.whitespace, missing - before);
-      lines[i] = std::move(filled);
+  const bool fill = lines.size() > 1 || width > 0;
+  const bool sides = !before.empty() || !after.empty();
+  if (!fill && !sides) return;
+  std::vector<int> widths(lines.size(), 0);
+  for (std::size_t i = 0; i < lines.size(); ++i) {
+    std::string& line = lines[i];
+    const bool content = i >= above + firstContent && i < above + endContent;
+    if (content && sides) {
+      if (!fill) {
+        line = before + line + after;
+        continue;
+      }
+      if (endsOutsideEscape(line)) {
+        widths[i] = padLeft + text::lineWidth(line) + padRight;
+        line = before + line + after;
+        continue;
+      }
+      line = before + line + after;
     }
+    if (fill) widths[i] = text::lineWidth(line);
+  }
+  if (!fill) return;
+  const int target = std::max(width, *std::max_element(widths.begin(), widths.end()));
+  const double align = p.alignHorizontal.value_or(left);
+  for (std::size_t i = 0; i < lines.size(); ++i) {
+    const int missing = target - widths[i];
+    if (missing <= 0) continue;
+    const int first = flooredShare(missing, align);
+    std::string filled;
+    filled.reserve(lines[i].size() + static_cast<std::size_t>(missing) +
+                   2 * (seq.whitespace.size() + reset.size()));
+    if (first > 0) appendStyled(filled, seq.whitespace, spaces(first));
+    filled += lines[i];
+    if (missing - first > 0) appendStyled(filled, seq.whitespace, spaces(missing - first));
+    lines[i] = std::move(filled);
   }
 }
 
@@ -710,42 +740,65 @@ void Style::renderJoined(std::string& out, const Output& output, std::string_vie
 std::string joinStacked(double position, const std::vector<std::string>& blocks) {
   if (blocks.empty()) return {};
   if (blocks.size() == 1) return blocks.front();
-  std::vector<std::string> lines;
+  std::vector<std::string_view> lines;
+  std::vector<int> widths;
+  std::size_t size = 0;
   for (const auto& block : blocks) {
-    for (auto line : text::splitLines(block)) lines.emplace_back(line);
+    for (const auto line : text::splitLines(block)) {
+      lines.push_back(line);
+      widths.push_back(text::lineWidth(line));
+      size += line.size() + 1;
+    }
   }
-  const int target = widest(lines);
-  for (auto& line : lines) {
-    const int missing = target - text::lineWidth(line);
-    if (missing <= 0) continue;
-    const int before = roundedShare(missing, position);
-    line = spaces(before) + line + spaces(missing - before);
+  const int target = *std::max_element(widths.begin(), widths.end());
+  std::string out;
+  out.reserve(size + lines.size() * static_cast<std::size_t>(target));
+  for (std::size_t i = 0; i < lines.size(); ++i) {
+    if (i > 0) out += '\n';
+    const int missing = target - widths[i];
+    const int before = missing > 0 ? roundedShare(missing, position) : 0;
+    out.append(static_cast<std::size_t>(before), ' ');
+    out += lines[i];
+    if (missing > 0) out.append(static_cast<std::size_t>(missing - before), ' ');
   }
-  return join(lines, "\n");
+  return out;
 }
 
 std::string joinSideBySide(double position, const std::vector<std::string>& blocks) {
   if (blocks.empty()) return {};
   if (blocks.size() == 1) return blocks.front();
-  std::vector<std::vector<std::string>> columns;
+  struct Column {
+    std::vector<std::string_view> lines;
+    std::vector<int> widths;
+    int width = 0;
+    std::size_t above = 0;
+  };
+  std::vector<Column> columns(blocks.size());
   std::size_t tallest = 0;
-  for (const auto& block : blocks) {
-    columns.push_back(toLines(block));
-    tallest = std::max(tallest, columns.back().size());
+  for (std::size_t c = 0; c < blocks.size(); ++c) {
+    Column& column = columns[c];
+    column.lines = text::splitLines(blocks[c]);
+    for (const auto line : column.lines) {
+      column.widths.push_back(text::lineWidth(line));
+      column.width = std::max(column.width, column.widths.back());
+    }
+    tallest = std::max(tallest, column.lines.size());
   }
   for (auto& column : columns) {
-    const int missing = static_cast<int>(tallest - column.size());
-    const int above = roundedShare(missing, position);
-    const int columnWidth = widest(column);
-    column.insert(column.begin(), static_cast<std::size_t>(above), std::string());
-    column.insert(column.end(), static_cast<std::size_t>(missing - above), std::string());
-    for (auto& line : column) line += spaces(columnWidth - text::lineWidth(line));
+    const int missing = static_cast<int>(tallest - column.lines.size());
+    column.above = static_cast<std::size_t>(roundedShare(missing, position));
   }
-  std::vector<std::string> rows(tallest);
-  for (const auto& column : columns) {
-    for (std::size_t r = 0; r < tallest; ++r) rows[r] += column[r];
+  std::string out;
+  for (std::size_t r = 0; r < tallest; ++r) {
+    if (r > 0) out += '\n';
+    for (const auto& column : columns) {
+      const bool inside = r >= column.above && r - column.above < column.lines.size();
+      const std::size_t k = inside ? r - column.above : 0;
+      if (inside) out += column.lines[k];
+      out.append(static_cast<std::size_t>(std::max(column.width - (inside ? column.widths[k] : 0), 0)), ' ');
+    }
   }
-  return join(rows, "\n");
+  return out;
 }
 
 std::string styleByIndex(const Output& output, std::string_view text, const std::vector<int>& positions,

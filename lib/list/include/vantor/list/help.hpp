@@ -10,6 +10,7 @@
 // a column or separator that would go past the width, and all after it, are
 // left out. A width of 0 or less sets no limit.
 
+#include <span>
 #include <string>
 #include <vector>
 
@@ -49,6 +50,9 @@ class Help {
 
   [[nodiscard]] std::string shortHelpView(const style::Output& output,
                                           const std::vector<KeyBinding>& bindings) const;
+  // The same for bindings held elsewhere, so a frame copies none.
+  [[nodiscard]] std::string shortHelpView(const style::Output& output,
+                                          std::span<const KeyBinding* const> bindings) const;
   [[nodiscard]] std::string fullHelpView(const style::Output& output,
                                          const std::vector<std::vector<KeyBinding>>& columns) const;
   // The full help when showing all, else the short line.
