@@ -453,6 +453,108 @@ TEST_F(ListViewTest, KeyStatesFollowAResizeThatChangesThePageCount) {
   EXPECT_FALSE(list.keys().pageForward.isEnabled());
 }
 
+// Not only a resize: showing or hiding a section, or the full help, makes
+// pages of one or one of pages, and the page keys follow at once.
+enum class Relayout { hideStatusAndPagination, openFullHelp, hideHelp };
+
+struct RelayoutCase {
+  const char* what;
+  int items, height;
+  Relayout change;
+  int pagesBefore, pagesAfter;
+};
+
+void PrintTo(const RelayoutCase& c, std::ostream* os) { *os << c.what; }
+
+class PageKeys : public ListViewTest, public ::testing::WithParamInterface<RelayoutCase> {};
+
+TEST_P(PageKeys, FollowEveryChangeOfThePageCount) {
+  const RelayoutCase& c = GetParam();
+  ListView list = groceryLikeList(numberedItems(c.items), 76, c.height);
+  ASSERT_EQ(list.pageCount(), c.pagesBefore) << c.what;
+  EXPECT_EQ(list.keys().pageForward.isEnabled(), c.pagesBefore > 1) << c.what;
+  switch (c.change) {
+    case Relayout::hideStatusAndPagination:
+      list.setShowStatusBar(false);
+      list.setShowPagination(false);
+      break;
+    case Relayout::openFullHelp:
+      press(list, {"?"});
+      break;
+    case Relayout::hideHelp:
+      list.setShowHelp(false);
+      break;
+  }
+  ASSERT_EQ(list.pageCount(), c.pagesAfter) << c.what;
+  EXPECT_EQ(list.keys().pageForward.isEnabled(), c.pagesAfter > 1) << c.what;
+  EXPECT_EQ(list.keys().pageBack.isEnabled(), c.pagesAfter > 1) << c.what;
+  const int page = list.page();
+  press(list, {"l"});
+  EXPECT_EQ(list.page(), c.pagesAfter > 1 ? page + 1 : page) << c.what;
+}
+
+// 76 by 22 with every section: 5 rows a page; the title bar, status bar and
+// help take 2 lines each, the pagination 1, the full help 8, every row 3.
+INSTANTIATE_TEST_SUITE_P(Sections, PageKeys,
+                         ::testing::Values(RelayoutCase{"status and pagination hidden: 6 rows", 6, 22,
+                                                        Relayout::hideStatusAndPagination, 2, 1},
+                                           RelayoutCase{"full help: 3 rows", 4, 22, Relayout::openFullHelp, 1,
+                                                        2},
+                                           RelayoutCase{"help hidden at 76 by 21: 5 rows instead of 4", 5, 21,
+                                                        Relayout::hideHelp, 2, 1}));
+
+// --- copies and the delegate ---------------------------------------------------------
+
+TEST_F(ListViewTest, CopiesAreIndependent) {
+  ListView list = groceryLikeList(numberedItems(24), 76, 22);
+  const ListView copy = list;
+  press(list, {"j", "?"});
+  (void)list.newStatusMessage("only mine");
+  (void)list.insertItem(0, item("New"));
+  list.setShowStatusBar(false);
+  EXPECT_EQ(copy.selectedIndex(), 0);
+  EXPECT_FALSE(copy.fullHelpShown());
+  EXPECT_EQ(copy.statusMessage(), "");
+  EXPECT_EQ(copy.items().size(), 24U);
+  EXPECT_TRUE(copy.showStatusBar());
+  EXPECT_EQ(copy.rowsPerPage(), 5);
+  EXPECT_NE(list.view(out), copy.view(out));
+}
+
+TEST_F(ListViewTest, KeepsACopyOfItsDelegate) {
+  DefaultDelegate delegate = testing::groceryDelegate();
+  const ListView list(numberedItems(24), delegate, 76, 22);
+  delegate.showDescription = false;  // the list's own copy stays as it was
+  delegate.shortHelpEntries.clear();
+  EXPECT_EQ(list.delegate().height(), 2);
+  EXPECT_EQ(list.rowsPerPage(), 5);
+  EXPECT_EQ(list.delegate().shortHelp().size(), 2U);
+}
+
+// The delegate hands its reaction back; the list applies it: the removal
+// first, then the message, whose timer comes back with the delegate's effect.
+TEST_F(ListViewTest, AppliesTheDelegatesReaction) {
+  DefaultDelegate delegate = testing::groceryDelegate();
+  delegate.updateFunc = [](const loop::Message& msg, const ListView& l) -> RowReaction {
+    const auto* k = msg.as<loop::KeyEvent>();
+    if (k == nullptr || loop::keyName(*k) != "x" || l.selectedItem() == nullptr) return {};
+    return {.removeSelected = true,
+            .statusMessage = "Deleted " + l.selectedItem()->FilterValue(),
+            .effect = loop::message(StatusTimeout{.generation = 99})};
+  };
+  ListView list(numberedItems(3), delegate, 76, 22);
+  press(list, {"j"});
+  const loop::Effect effect = press(list, {"x"});
+  ASSERT_EQ(list.items().size(), 2U);
+  EXPECT_EQ(list.items()[1]->FilterValue(), "Item 3");
+  EXPECT_EQ(list.statusMessage(), "Deleted Item 2");
+  const auto yielded = runEffect(effect);
+  ASSERT_EQ(yielded.size(), 2U) << "the message's timer (fired by hand) and the delegate's own";
+  EXPECT_EQ(yielded[0].as<StatusTimeout>()->generation, 1);
+  EXPECT_EQ(yielded[1].as<StatusTimeout>()->generation, 99);
+  EXPECT_TRUE(list.apply(RowReaction{}).kind() == loop::Effect::Kind::none);
+}
+
 // --- esc, q and ctrl+c ------------------------------------------------------------
 
 enum class Start { unfiltered, filtering, applied };
