@@ -1,4 +1,5 @@
 #include <vantor/term/reader.hpp>
+#include <vantor/term/wait.hpp>
 
 #include <fcntl.h>
 #include <sys/select.h>
@@ -22,12 +23,7 @@ std::string reason(int code) {
 }  // namespace
 
 std::optional<CancelReader> CancelReader::create(int fd, Error& error) {
-  if (fd >= FD_SETSIZE) {
-    char text[96];
-    std::snprintf(text, sizeof text, "cannot select on file descriptor %d which is larger than 1024", fd);
-    error.message = text;
-    return std::nullopt;
-  }
+  if (!selectable(fd, error)) return std::nullopt;
   if (fd < 0) {
     error.message = "select: " + reason(EBADF);
     return std::nullopt;
@@ -37,11 +33,7 @@ std::optional<CancelReader> CancelReader::create(int fd, Error& error) {
     error.message = "create pipe: " + reason(errno);
     return std::nullopt;
   }
-  if (ends[0] >= FD_SETSIZE) {
-    char text[96];
-    std::snprintf(text, sizeof text, "cannot select on file descriptor %d which is larger than 1024",
-                  ends[0]);
-    error.message = text;
+  if (!selectable(ends[0], error)) {
     ::close(ends[0]);
     ::close(ends[1]);
     return std::nullopt;

@@ -1,4 +1,5 @@
 #include <vantor/term/signals.hpp>
+#include <vantor/term/wait.hpp>
 
 #include <sys/select.h>
 #include <unistd.h>
@@ -98,9 +99,7 @@ std::optional<SignalPipe> SignalPipe::install(Error& error) {
     live.store(false);
     return std::nullopt;
   }
-  if (signalEnds[0] >= FD_SETSIZE || wakeEnds[0] >= FD_SETSIZE) {
-    error.message = "cannot select on file descriptor " +
-                    std::to_string(std::max(signalEnds[0], wakeEnds[0])) + " which is larger than 1024";
+  if (!selectable(std::max(signalEnds[0], wakeEnds[0]), error)) {
     closeAll({signalEnds[0], signalEnds[1], wakeEnds[0], wakeEnds[1]});
     live.store(false);
     return std::nullopt;
