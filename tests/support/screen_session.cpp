@@ -342,24 +342,12 @@ struct Session::Terminal {
 };
 
 Session::Session(Options options) : options_(std::move(options)) {
-  master_ = posix_openpt(O_RDWR | O_NOCTTY);
-  if (master_ < 0) fail("posix_openpt");
-  setCloexec(master_);
-  if (grantpt(master_) != 0) fail("grantpt");
-  if (unlockpt(master_) != 0) fail("unlockpt");
-  const char* name = ptsname(master_);
-  if (name == nullptr) fail("ptsname");
-  const std::string slaveName = name;
-
-  winsize ws{};
-  ws.ws_row = static_cast<unsigned short>(options_.rows);
-  ws.ws_col = static_cast<unsigned short>(options_.cols);
-  if (ioctl(master_, TIOCSWINSZ, &ws) != 0) fail("TIOCSWINSZ");
-
-  slave_ = open(slaveName.c_str(), O_RDWR | O_NOCTTY);
-  if (slave_ < 0) fail("open " + slaveName);
-  setCloexec(slave_);
-  if (tcgetattr(slave_, &before_) != 0) fail("tcgetattr");
+  pty_ = std::make_unique<test_support::PseudoTerminal>(
+      test_support::PseudoTerminalOptions{.rows = options_.rows, .columns = options_.cols, .outputProcessing = true});
+  master_ = pty_->master();
+  slave_ = pty_->slave();
+  const std::string slaveName = pty_->slaveName();
+  before_ = pty_->mode();
 
   term_ = std::make_unique<Terminal>(options_.rows, options_.cols, options_.foreground, options_.background);
 
@@ -387,8 +375,6 @@ Session::~Session() {
     kill(pid_, SIGKILL);
     reap(true);
   }
-  if (master_ >= 0) close(master_);
-  if (slave_ >= 0) close(slave_);
 }
 
 void Session::send(std::string_view bytes) {
@@ -408,10 +394,7 @@ void Session::resize(int rows, int cols) {
   // Take in what was drawn at the old size first.
   while (pump(std::chrono::milliseconds(0))) {
   }
-  winsize ws{};
-  ws.ws_row = static_cast<unsigned short>(rows);
-  ws.ws_col = static_cast<unsigned short>(cols);
-  if (ioctl(master_, TIOCSWINSZ, &ws) != 0) fail("TIOCSWINSZ");
+  pty_->setSize(cols, rows);
   vterm_set_size(term_->vt, rows, cols);
 }
 

@@ -19,6 +19,7 @@
 
 #include <gtest/gtest.h>
 
+#include "pty.hpp"
 #include "visible.hpp"
 
 namespace vantor::screen {
@@ -192,6 +193,7 @@ class Session final : public Screen {
   void reap(bool block);
 
   Options options_;
+  std::unique_ptr<test_support::PseudoTerminal> pty_;  // owns both ends
   int master_ = -1;
   int slave_ = -1;
   pid_t pid_ = -1;

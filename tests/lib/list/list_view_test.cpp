@@ -1,8 +1,11 @@
 #include <gtest/gtest.h>
 
+#include <map>
+
 #include <vantor/list/list_view.hpp>
 #include <vantor/text/text.hpp>
 
+#include "expect_screen.hpp"
 #include "list_test_support.hpp"
 
 namespace vantor::list {
@@ -37,15 +40,7 @@ void deliver(ListView& list, const loop::Effect& effect) {
   for (const auto& m : runEffect(effect)) list.update(m);
 }
 
-void expectScreen(const std::string& screen, const std::vector<std::string>& expected) {
-  int width = 0;
-  for (const auto& line : expected) width = std::max(width, text::lineWidth(line));
-  const auto actual = lines(screen);
-  ASSERT_EQ(actual.size(), expected.size()) << visible(screen);
-  for (std::size_t i = 0; i < expected.size(); ++i) {
-    EXPECT_EQ(actual[i], padTo(expected[i], width)) << "line " << i;
-  }
-}
+using test_support::expectScreen;
 
 class ListViewTest : public ::testing::Test {
  protected:
@@ -56,32 +51,69 @@ class ListViewTest : public ::testing::Test {
 
 TEST_F(ListViewTest, FirstPageOfTwentyFourItems) {
   const ListView list = groceryLikeList(numberedItems(24), 76, 22);
-  expectScreen(list.view(out), {
-                                   "   Groceries   ",
-                                   "",
-                                   "  24 items",
-                                   "",
-                                   "\u2502 Item 1",
-                                   "\u2502 Description 1",
-                                   "",
-                                   "  Item 2",
-                                   "  Description 2",
-                                   "",
-                                   "  Item 3",
-                                   "  Description 3",
-                                   "",
-                                   "  Item 4",
-                                   "  Description 4",
-                                   "",
-                                   "  Item 5",
-                                   "  Description 5",
-                                   "",
-                                   "  \u2022\u2022\u2022\u2022\u2022",
-                                   "",
-                                   "  \u2191/k up \u2022 \u2193/j down \u2022 enter choose \u2022 x delete "
-                                   "\u2022 / filter \u2022 q quit "
-                                   "\u2022 ? more",
-                               });
+  EXPECT_TRUE(expectScreen(list.view(out),
+                           {
+                               "   Groceries   ",
+                               "",
+                               "  24 items",
+                               "",
+                               "\u2502 Item 1",
+                               "\u2502 Description 1",
+                               "",
+                               "  Item 2",
+                               "  Description 2",
+                               "",
+                               "  Item 3",
+                               "  Description 3",
+                               "",
+                               "  Item 4",
+                               "  Description 4",
+                               "",
+                               "  Item 5",
+                               "  Description 5",
+                               "",
+                               "  \u2022\u2022\u2022\u2022\u2022",
+                               "",
+                               "  \u2191/k up \u2022 \u2193/j down \u2022 enter choose \u2022 x delete "
+                               "\u2022 / filter \u2022 q quit "
+                               "\u2022 ? more",
+                           }));
+}
+
+// The same page on a dark true-colour terminal: every section in its colours.
+TEST_F(ListViewTest, FirstPageInItsColours) {
+  const ListView list = groceryLikeList(numberedItems(24), 76, 22);
+  const style::Output colours{.profile = colour::Profile::trueColour, .darkBackground = true};
+  std::vector<std::string> lines(22);
+  lines[0] = "   Groceries   ";
+  lines[2] = "  24 items";
+  lines[4] = "\u2502 Item 1";
+  lines[5] = "\u2502 Description 1";
+  for (int i = 2; i <= 5; ++i) {
+    lines[static_cast<std::size_t>(3 * i + 1)] = "  Item " + std::to_string(i);
+    lines[static_cast<std::size_t>(3 * i + 2)] = "  Description " + std::to_string(i);
+  }
+  lines[19] = "  \u2022\u2022\u2022\u2022\u2022";
+  lines[21] =
+      "  \u2191/k up \u2022 \u2193/j down \u2022 enter choose \u2022 x delete \u2022 / filter \u2022 q quit "
+      "\u2022 ? more";
+  std::vector<std::string> looks(22);
+  looks[0] = "..gtttttttttg..";
+  looks[2] = "..ssssssss";
+  looks[4] = "b.pppppp";
+  looks[5] = "b.bbbbbbbbbbbbb";
+  looks[7] = "..nnnnnn";
+  looks[8] = "..sssssssssssss";
+  looks[19] = "..aiiii";
+  looks[21] = "..kkk.ddiiikkk.ddddiiikkkkk.ddddddiiik.ddddddiiik.ddddddiiik.ddddiiik.dddd";
+  const std::map<char, test_support::CellStyle> legend{
+      {'g', test_support::colours("", "#25A065")}, {'t', test_support::colours("#FFFDF5", "#25A065")},
+      {'s', test_support::colours("#777777")},     {'b', test_support::colours("#AD58B4")},
+      {'p', test_support::colours("#EE6FF8")},     {'n', test_support::colours("#dddddd")},
+      {'a', test_support::colours("#979797")},     {'i', test_support::colours("#3C3C3C")},
+      {'k', test_support::colours("#626262")},     {'d', test_support::colours("#4A4A4A")},
+  };
+  EXPECT_TRUE(expectScreen(list.view(colours), lines, looks, legend));
 }
 
 TEST_F(ListViewTest, LastPageKeepsThePaginationLineInPlace) {
@@ -102,7 +134,7 @@ TEST_F(ListViewTest, EveryItemRemovedLeavesTheEmptyScreen) {
   expected.push_back("");  // pagination: a single page shows nothing
   expected.push_back("");
   expected.push_back("  enter choose \u2022 x delete \u2022 q quit \u2022 ? more");
-  expectScreen(list.view(out), expected);
+  EXPECT_TRUE(expectScreen(list.view(out), expected));
   EXPECT_FALSE(list.keys().startFilter.isEnabled());
   EXPECT_EQ(list.selectedItem(), nullptr);
 }
