@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <csignal>
+#include <map>
 #include <optional>
 #include <regex>
 #include <string>
@@ -9,6 +10,8 @@
 
 #include <gtest/gtest.h>
 
+#include "root/tui/randomitems.hpp"
+#include "root/tui/tui.hpp"
 #include "screen_session.hpp"
 
 namespace vantor::screen {
@@ -16,11 +19,39 @@ namespace {
 
 const std::string kHelpLine = "    ↑/k up • ↓/j down • enter choose • x delete • / filter • q quit • ? more";
 
+// Every run here draws its items from this seed, so the rows are known.
+constexpr const char* kSeed = "20251221";
+
 Options app(std::vector<EnvVar> env = {}) {
   Options o;
   o.program = VANTOR_BINARY;
-  o.env = std::move(env);
+  o.env = {{"VANTOR_SEED", kSeed}};
+  o.env.insert(o.env.end(), env.begin(), env.end());
   return o;
+}
+
+// The items a run with kSeed starts with, and the one "a" adds first: made
+// here the way the program makes them.
+struct Groceries {
+  std::vector<std::string> titles;
+  std::vector<std::string> descriptions;
+  std::string added;
+};
+
+const Groceries& groceries() {
+  static const Groceries made = [] {
+    root::tui::seedProcessRandom(std::stoll(kSeed));
+    const root::tui::model m = root::tui::NewModel();
+    Groceries g;
+    for (const auto& entry : m.list.items()) {
+      const auto& item = dynamic_cast<const root::tui::item&>(*entry);
+      g.titles.push_back(item.Title());
+      g.descriptions.push_back(item.Description());
+    }
+    g.added = m.itemGenerator->next().Title();
+    return g;
+  }();
+  return made;
 }
 
 // The sections of the list screen as found on the screen. Rows are screen
@@ -121,9 +152,12 @@ TEST(VantorScreen, StartScreenShowsTheListWithTitleCountRowsDotsAndHelp) {
   EXPECT_EQ(s.line(3), "    24 items");
   const Layout l = readLayout(s);
   EXPECT_EQ(l.itemRows, (std::vector<int>{5, 8, 11, 14, 17})) << describe(l);
-  for (int r : l.itemRows) {
-    EXPECT_GT(s.line(r).size(), 4u) << "title on row " << r << "\n" << s.dump();
-    EXPECT_GT(s.line(r + 1).size(), 4u) << "description on row " << r + 1 << "\n" << s.dump();
+  const Groceries& g = groceries();
+  for (std::size_t k = 0; k < 5; ++k) {
+    const int r = l.itemRows[k];
+    const std::string lead = k == 0 ? "  │ " : "    ";
+    EXPECT_EQ(s.line(r), lead + g.titles[k]) << "title on row " << r << "\n" << s.dump();
+    EXPECT_EQ(s.line(r + 1), lead + g.descriptions[k]) << "description on row " << r + 1 << "\n" << s.dump();
     EXPECT_EQ(s.line(r + 2), "") << "blank line after row " << r;
   }
   EXPECT_EQ(l.markedRow, 5) << describe(l);
@@ -148,6 +182,7 @@ TEST(VantorScreen, AddingPutsARowOnTopWithAMessageThatGoesAway) {
   // The title with its padding (" Groceries "), two blanks, the message.
   ASSERT_EQ(line.rfind("     Groceries   Added ", 0), 0u) << s.dump();
   const std::string added = line.substr(std::string("     Groceries   Added ").size());
+  EXPECT_EQ(added, groceries().added);
   const Layout after = readLayout(s);
   ASSERT_EQ(after.itemTitles.size(), 5u) << describe(after);
   EXPECT_EQ(after.itemTitles[0], added) << s.dump();
@@ -308,10 +343,12 @@ TEST_P(VantorDelete, OnlyBackspaceAndXDeleteTheSelectedRow) {
   ASSERT_TRUE(s.waitFor("the selection on the second row",
                         [](const Screen& sc) { return readLayout(sc).markedRow == 8; }));
   const Layout after = readLayout(s);
+  const Groceries& g = groceries();
+  EXPECT_EQ(before.itemTitles[0], g.titles[0]) << s.dump();
   if (c.deletes) {
     EXPECT_EQ(after.status, "23 items") << s.dump();
-    EXPECT_EQ(after.itemTitles.front(), before.itemTitles[1]) << s.dump();
-    EXPECT_NE(s.line(1).find("Deleted " + before.itemTitles[0]), std::string::npos) << s.dump();
+    EXPECT_EQ(after.itemTitles.front(), g.titles[1]) << s.dump();
+    EXPECT_EQ(s.line(1), "     Groceries   Deleted " + g.titles[0]) << s.dump();
   } else {
     EXPECT_EQ(after.status, "24 items") << s.dump();
     EXPECT_EQ(after.itemTitles, before.itemTitles) << s.dump();
@@ -467,6 +504,54 @@ TEST(VantorScreen, WithoutATerminalTheRunFails) {
   EXPECT_EQ(*run.status, (ExitStatus{true, 1, 0})) << run.status->describe() << "\nstdout: " << run.out;
   EXPECT_EQ(run.out.rfind("Error running program: ", 0), 0u) << visible(run.out);
   EXPECT_EQ(std::count(run.out.begin(), run.out.end(), '\n'), 1) << visible(run.out);
+}
+
+// "up" and "a" typed fast arrive in one read: both are keys. The selection
+// moves up from the second row, and the item added on top is selected.
+TEST(VantorScreen, UpAndAKeyInOneReadAreTwoKeys) {
+  Session s(app());
+  ASSERT_TRUE(waitStarted(s));
+  s.send("j");
+  ASSERT_TRUE(s.waitFor("the selection on the second row",
+                        [](const Screen& sc) { return readLayout(sc).markedRow == 8; }));
+  s.send(std::string(keys::up) + "a");
+  const Groceries& g = groceries();
+  ASSERT_TRUE(s.waitFor("the item added on top, selected", [&](const Screen& sc) {
+    const Layout l = readLayout(sc);
+    return l.status == "25 items" && l.markedRow == 5 && !l.itemTitles.empty() && l.itemTitles[0] == g.added;
+  }));
+  EXPECT_EQ(s.line(1), "     Groceries   Added " + g.added) << s.dump();
+  EXPECT_EQ(readLayout(s).itemTitles[1], g.titles[0]) << s.dump();
+}
+
+// The start screen's top in its colours, on a dark terminal: the title,
+// the status bar, the selected row and the first normal row.
+TEST(VantorScreen, StartScreenTopInItsColours) {
+  Session s(app());
+  ASSERT_TRUE(waitStarted(s));
+  const Groceries& g = groceries();
+  std::vector<std::string> rows = s.lines();
+  rows[5] = "  │ " + g.titles[0];
+  rows[6] = "  │ " + g.descriptions[0];
+  rows[8] = "    " + g.titles[1];
+  rows[9] = "    " + g.descriptions[1];
+  // A letter for each cell of a text of narrow characters.
+  const auto run = [](char letter, const std::string& text) {
+    const auto cells = std::count_if(text.begin(), text.end(), [](char c) { return (c & 0xC0) != 0x80; });
+    return std::string(static_cast<std::size_t>(cells), letter);
+  };
+  std::vector<std::string> looks(24);
+  looks[1] = "....gtttttttttg..";
+  looks[3] = "....ssssssss";
+  looks[5] = "..b." + run('p', g.titles[0]);
+  looks[6] = "..b." + run('b', g.descriptions[0]);
+  looks[8] = "...." + run('n', g.titles[1]);
+  const std::map<char, test_support::CellStyle> legend{
+      {'g', test_support::colours("", "#25A065")}, {'t', test_support::colours("#FFFDF5", "#25A065")},
+      {'s', test_support::colours("#777777")},     {'b', test_support::colours("#AD58B4")},
+      {'p', test_support::colours("#EE6FF8")},     {'n', test_support::colours("#dddddd")},
+  };
+  EXPECT_TRUE(expectScreen(s, rows, looks, legend));
 }
 
 }  // namespace

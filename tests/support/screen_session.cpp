@@ -289,6 +289,51 @@ std::string Screen::dump() const {
   return out.str();
 }
 
+std::vector<test_support::StyledLine> Screen::styledLines() const {
+  const auto colour = [](const CellColour& c) {
+    switch (c.kind) {
+      case CellColour::Kind::Default:
+        return std::string();
+      case CellColour::Kind::Palette:
+        return std::to_string(c.index);
+      case CellColour::Kind::TrueColour:
+        return toHex(c.rgb);
+    }
+    return std::string();
+  };
+  std::vector<test_support::StyledLine> out(static_cast<std::size_t>(rows()));
+  for (int r = 0; r < rows(); ++r) {
+    for (int c = 0; c < cols(); ++c) {
+      const Cell cell = this->cell(r, c);
+      test_support::CellStyle style = test_support::colours(colour(cell.fg), colour(cell.bg));
+      style.bold = cell.bold;
+      style.underline = cell.underline;
+      style.reverse = cell.reverse;
+      out[static_cast<std::size_t>(r)].push_back({cell.text, style});
+    }
+  }
+  return out;
+}
+
+::testing::AssertionResult expectScreen(const Screen& screen, const std::vector<std::string>& expected,
+                                        const std::vector<std::string>& styles,
+                                        const std::map<char, test_support::CellStyle>& legend) {
+  for (int r = 0; r < screen.rows(); ++r) {
+    const auto row = static_cast<std::size_t>(r);
+    std::string want = row < expected.size() ? expected[row] : std::string();
+    want.erase(want.find_last_not_of(' ') + 1);
+    if (screen.line(r) != want) {
+      return ::testing::AssertionFailure()
+             << "row " << r << " is\n  \"" << screen.line(r) << "\"\nnot\n  \"" << want << "\"\n"
+             << screen.dump();
+    }
+  }
+  if (auto looks = test_support::expectStyles(screen.styledLines(), styles, legend); !looks) {
+    return looks << "\n" << screen.dump();
+  }
+  return ::testing::AssertionSuccess();
+}
+
 // ---- Session -------------------------------------------------------------
 
 struct Session::Terminal {
@@ -342,8 +387,8 @@ struct Session::Terminal {
 };
 
 Session::Session(Options options) : options_(std::move(options)) {
-  pty_ = std::make_unique<test_support::PseudoTerminal>(
-      test_support::PseudoTerminalOptions{.rows = options_.rows, .columns = options_.cols, .outputProcessing = true});
+  pty_ = std::make_unique<test_support::PseudoTerminal>(test_support::PseudoTerminalOptions{
+      .rows = options_.rows, .columns = options_.cols, .outputProcessing = true});
   master_ = pty_->master();
   slave_ = pty_->slave();
   const std::string slaveName = pty_->slaveName();
