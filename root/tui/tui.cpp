@@ -52,9 +52,8 @@ model NewModel(style::Output output) {
 }
 
 // A member because the event loop calls it on the model.
-loop::Effect model::Init() {
-  return loop::enterAltScreen();
-}  // NOLINT(readability-convert-member-functions-to-static)
+// NOLINTNEXTLINE(readability-convert-member-functions-to-static)
+loop::Effect model::Init() { return loop::enterAltScreen(); }
 
 namespace {
 

@@ -15,10 +15,12 @@ TEST(SpinnerHelpExample, SpinsShowsItsHelpAndQuits) {
   o.program = VANTOR_EXAMPLE;
   Session s(o);
   ASSERT_TRUE(s.waitFor("the spinner and the help", [](const Screen& sc) {
-    return sc.line(1).ends_with(" Spinning") && sc.line(3) == "  s pause or resume \u2022 ? more \u2022 q quit";
+    return sc.line(1).ends_with(" Spinning") &&
+           sc.line(3) == "  s pause or resume \u2022 ? more \u2022 q quit";
   }));
   const std::string frame = s.cell(1, 2).text;
-  EXPECT_TRUE(s.waitFor("the spinner to turn", [&](const Screen& sc) { return sc.cell(1, 2).text != frame; }));
+  EXPECT_TRUE(
+      s.waitFor("the spinner to turn", [&](const Screen& sc) { return sc.cell(1, 2).text != frame; }));
   s.send("s");
   EXPECT_TRUE(s.waitForText("Paused"));
   s.send("?");

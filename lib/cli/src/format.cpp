@@ -152,7 +152,8 @@ std::string trimTrailingSpace(std::string_view text) {
       --start;
     }
     const text::DecodedRune rune = text::decodeRune(text.substr(start, end - start));
-    if (!rune.valid || static_cast<std::size_t>(rune.length) != end - start || !text::isWhiteSpace(rune.rune)) {
+    if (!rune.valid || static_cast<std::size_t>(rune.length) != end - start ||
+        !text::isWhiteSpace(rune.rune)) {
       break;
     }
     end = start;

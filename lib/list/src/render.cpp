@@ -183,12 +183,14 @@ std::string ListView::itemsView(const style::Output& output) const {
   const auto [start, end] = paginator_.sliceBounds(n);
   std::string out;
   for (int i = start; i < end; ++i) {
-    if (i > start) out.append(static_cast<std::size_t>(spacing + 1), '\n');
+    if (i > start) out.append(static_cast<std::size_t>(spacing) + 1, '\n');
     out += delegate_->render(output, *this, i, *visibleItem(i));
   }
   const int onPage = std::max(0, end - start);
   const int perPage = paginator_.perPage();
-  if (onPage < perPage) out.append(static_cast<std::size_t>((perPage - onPage) * (height + spacing)), '\n');
+  if (onPage < perPage) {
+    out.append(static_cast<std::size_t>(perPage - onPage) * static_cast<std::size_t>(height + spacing), '\n');
+  }
   return out;
 }
 

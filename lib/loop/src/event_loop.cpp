@@ -122,14 +122,14 @@ class Run {
   void collectSignals();
   void collectInput();
   void deliverDecoded(DecodeResult decoded);
-  void handle(Ready ready);
+  void handle(const Ready& ready);
   void startEffect(const Effect& effect, bool atStart);
   void startDone();
   void requestFrame(std::string frame);
-  void drawNow(std::string frame);
+  void drawNow(const std::string& frame);
   void releaseFirstFrame();
   void finish();
-  void report(const Fault& fault) const;
+  static void report(const Fault& fault);
 
   EventLoop::Erased& model_;
   const Options& options_;
@@ -226,7 +226,7 @@ RunResult Run::run() {
       firstFrameHold_ = Clock::now() + kFirstFrameHold;
       pending_ = std::move(first);
     } else {
-      drawNow(std::move(first));
+      drawNow(first);
     }
     if (outputIsTerminal_) {
       if (const std::optional<term::Size> size = term::size(out_)) {
@@ -259,7 +259,7 @@ void Run::loop() {
     for (std::size_t count = ready_.size(); count > 0 && !quit_ && error_.empty() && !fault_; --count) {
       Ready next = std::move(ready_.front());
       ready_.pop_front();
-      handle(std::move(next));
+      handle(next);
     }
   }
 }
@@ -269,7 +269,7 @@ void Run::serviceDeadlines() {
   if (firstFrameHold_ && now >= *firstFrameHold_) releaseFirstFrame();
   if (pending_ && !firstFrameHold_ && pacer_.due(now)) {
     std::string frame = std::move(*pending_);
-    drawNow(std::move(frame));
+    drawNow(frame);
   }
   for (Message& message : timers_.takeDue(now)) ready_.push_back({std::move(message)});
 }
@@ -376,7 +376,7 @@ void Run::deliverDecoded(DecodeResult decoded) {
   for (KeyEvent& key : decoded.keys) ready_.push_back({std::move(key)});
 }
 
-void Run::handle(Ready ready) {
+void Run::handle(const Ready& ready) {
   const Message& message = ready.message;
   if (message.is<StartTaskDone>()) {
     startDone();
@@ -449,11 +449,11 @@ void Run::requestFrame(std::string frame) {
   if (firstFrameHold_ || !pacer_.request(Clock::now())) {
     pending_ = std::move(frame);
   } else {
-    drawNow(std::move(frame));
+    drawNow(frame);
   }
 }
 
-void Run::drawNow(std::string frame) {
+void Run::drawNow(const std::string& frame) {
   pending_.reset();
   if (writer_.draw(frame)) pacer_.drawn(Clock::now());
 }
@@ -462,7 +462,7 @@ void Run::releaseFirstFrame() {
   firstFrameHold_.reset();
   if (pending_) {
     std::string frame = std::move(*pending_);
-    drawNow(std::move(frame));
+    drawNow(frame);
   }
 }
 
@@ -480,7 +480,7 @@ void Run::finish() {
   crashRestore_.reset();
 }
 
-void Run::report(const Fault& fault) const {
+void Run::report(const Fault& fault) {
   std::string text = fault.type + " from " + fault.origin + ": " + fault.text + "\n";
   if (fault.stack.empty()) {
     text += "(no stack: none was recorded where it was raised)\n";

@@ -205,6 +205,8 @@ std::optional<std::array<int, 4>> sides(std::initializer_list<int> values) {
 
 }  // namespace
 
+// One setter per property, each the same three lines around its assignment.
+// NOLINTNEXTLINE(cppcoreguidelines-macro-usage)
 #define VANTOR_STYLE_SETTER(name, Type, assignment) \
   Style Style::name(Type value) const {             \
     auto [out, p] = changed();                      \
@@ -410,7 +412,7 @@ std::string styledSpaces(std::string_view open, int n) {
 }
 
 // A glyph that must be drawn, with a space standing in for an empty one.
-std::string orSpace(std::string glyph) { return glyph.empty() ? std::string(" ") : glyph; }
+std::string orSpace(const std::string& glyph) { return glyph.empty() ? std::string(" ") : glyph; }
 
 std::string firstCharacter(std::string_view glyph) {
   if (glyph.empty()) return {};
@@ -475,6 +477,16 @@ Lines styleLines(const detail::StyleProps& p, const Sequences& seq, std::string_
   return lines;
 }
 
+// `line` with `before` in front and `after` behind, built once.
+void surround(std::string& line, std::string_view before, std::string_view after) {
+  std::string out;
+  out.reserve(before.size() + line.size() + after.size());
+  out += before;
+  out += line;
+  out += after;
+  line = std::move(out);
+}
+
 // The letters that end an escape sequence, for measuring.
 bool isEscapeFinal(char c) { return (c >= '@' && c <= 'Z') || (c >= 'a' && c <= 'z'); }
 
@@ -524,15 +536,15 @@ void shapeBlock(const detail::StyleProps& p, const Sequences& seq, bool contentE
     const bool content = i >= above + firstContent && i < above + endContent;
     if (content && sides) {
       if (!fill) {
-        line = before + line + after;
+        surround(line, before, after);
         continue;
       }
       if (endsOutsideEscape(line)) {
         widths[i] = padLeft + text::lineWidth(line) + padRight;
-        line = before + line + after;
+        surround(line, before, after);
         continue;
       }
-      line = before + line + after;
+      surround(line, before, after);
     }
     if (fill) widths[i] = text::lineWidth(line);
   }
@@ -606,7 +618,7 @@ void addMargins(const detail::StyleProps& p, const Sequences& seq, Lines& lines)
   if (mTop <= 0 && mRight <= 0 && mBottom <= 0 && mLeft <= 0) return;
   const std::string before = styledSpaces(seq.margin, mLeft);
   const std::string after = styledSpaces(seq.margin, mRight);
-  for (auto& line : lines) line = before + line + after;
+  for (auto& line : lines) surround(line, before, after);
   const std::string blank = styledSpaces(seq.margin, widest(lines));
   lines.insert(lines.begin(), static_cast<std::size_t>(std::max(mTop, 0)), blank);
   lines.insert(lines.end(), static_cast<std::size_t>(std::max(mBottom, 0)), blank);

@@ -14,12 +14,7 @@
 
 namespace vantor::term {
 
-namespace {
-std::string reason(int code) {
-  const char* text = std::strerror(code);
-  return (text == nullptr || *text == '\0') ? std::string("unknown error") : std::string(text);
-}
-}  // namespace
+using detail::reason;
 
 std::optional<CancelReader> CancelReader::create(int fd, Error& error) {
   if (!selectable(fd, error)) return std::nullopt;

@@ -70,7 +70,7 @@ extern "C" void onSignal(int signo, siginfo_t* info, void* context) {
   errno = savedErrno;
 }
 
-std::string reason(int code) { return std::strerror(code); }
+using detail::reason;
 
 void closeAll(std::initializer_list<int> fds) {
   for (int fd : fds) {
@@ -202,9 +202,9 @@ constexpr std::size_t kCrashBytes = 256;
 // Filled before the handlers go in, read by them; nothing here is freed or
 // resized while a handler may run.
 struct CrashState {
-  struct sigaction previous[kCrashSignalCount];
-  char bytes[kCrashBytes];
-  char altBytes[kCrashBytes];
+  struct sigaction previous[kCrashSignalCount] = {};
+  char bytes[kCrashBytes] = {};
+  char altBytes[kCrashBytes] = {};
   std::size_t byteCount = 0;
   std::size_t altByteCount = 0;
   int outputFd = -1;
@@ -252,7 +252,7 @@ extern "C" void onCrash(int signo) {
   // Blocked while this handler runs: delivered, with the default action, as
   // it returns. A fault that the hardware raised is raised again by the
   // instruction itself.
-  ::raise(signo);
+  (void)::raise(signo);
 }
 
 }  // namespace
