@@ -831,6 +831,20 @@ TEST_F(ListViewTest, FilterTextEditingAndItsLimit) {
   EXPECT_EQ(text::decodeUtf8(list.filterText())->size(), 64U);
 }
 
+// The applied filter's quote leaves out white space at either end, the
+// no-break spaces included (Unicode white space, as everywhere).
+TEST_F(ListViewTest, AppliedFilterQuoteTrimsUnicodeWhiteSpace) {
+  ListView list = groceryLikeList({item("x\u00a0y"), item("z")}, 76, 22);
+  press(list, {"/"});
+  deliver(list, press(list, {"\u00a0", "y", " "}));
+  deliver(list, press(list, {"backspace"}));
+  press(list, {"enter"});
+  ASSERT_EQ(list.filterState(), FilterState::filterApplied);
+  EXPECT_EQ(list.filterText(), "\u00a0y");
+  EXPECT_EQ(lines(list.view(out))[2].substr(0, std::string("  \u201Cy\u201D 1 item").size()),
+            "  \u201Cy\u201D 1 item");
+}
+
 TEST_F(ListViewTest, FilterThatMatchesNothingReturnsToTheFullList) {
   ListView list = groceryLikeList(numberedItems(24), 76, 22);
   press(list, {"/"});
