@@ -426,7 +426,13 @@ int lineWidth(std::string_view line) {
   const bool eastAsian = eastAsianWidth();
   int width = 0;
   std::size_t i = 0;
-  while (i < line.size()) {
+  const std::size_t n = line.size();
+  while (i < n) {
+    // Runs of printable ASCII, most of any frame, one cell a byte.
+    const std::size_t run = i;
+    while (i < n && byteAt(line, i) >= 0x20U && byteAt(line, i) < 0x7FU) ++i;
+    width += static_cast<int>(i - run);
+    if (i == n) break;
     if (line[i] == kEsc) {
       i = escapeEnd(line, i);
       continue;
