@@ -17,7 +17,8 @@ using vantor::list::ListView;
 
 class BenchItem : public DefaultItem {
  public:
-  explicit BenchItem(int n) : title_("Item " + std::to_string(n)), description_("Description " + std::to_string(n)) {}
+  explicit BenchItem(int n)
+      : title_("Item " + std::to_string(n)), description_("Description " + std::to_string(n)) {}
   [[nodiscard]] std::string FilterValue() const override { return title_; }
   [[nodiscard]] std::string Title() const override { return title_; }
   [[nodiscard]] std::string Description() const override { return description_; }
@@ -31,17 +32,19 @@ ListView makeList(int count) {
   ItemList items;
   items.reserve(static_cast<std::size_t>(count));
   for (int i = 0; i < count; ++i) items.push_back(std::make_shared<BenchItem>(i));
-  ListView list(std::move(items), vantor::list::newDefaultDelegate(), 0, 0);
+  ListView list(std::move(items), 0, 0);
   list.setTitle("Groceries");
   list.setSize(76, 22);
   return list;
 }
 
+const vantor::style::Output trueColour{.profile = vantor::colour::Profile::trueColour,
+                                       .darkBackground = true};
+
 void listRender(benchmark::State& state) {
-  vantor::style::standardOutput().profile = vantor::colour::Profile::trueColour;
   const ListView list = makeList(static_cast<int>(state.range(0)));
   for (auto _ : state) {
-    std::string screen = list.render();
+    std::string screen = list.view(trueColour);
     benchmark::DoNotOptimize(screen);
   }
   state.SetLabel(std::to_string(state.range(0)) + " items");
@@ -50,13 +53,12 @@ BENCHMARK(listRender)->Arg(24)->Arg(100000);
 
 // One key press as the model drives it: a move, then the next frame.
 void listMoveAndRender(benchmark::State& state) {
-  vantor::style::standardOutput().profile = vantor::colour::Profile::trueColour;
   ListView list = makeList(static_cast<int>(state.range(0)));
   const vantor::loop::KeyEvent down{vantor::loop::KeyKind::characters, "j", false};
   for (auto _ : state) {
     auto effect = list.update(down);
     benchmark::DoNotOptimize(effect);
-    std::string screen = list.render();
+    std::string screen = list.view(trueColour);
     benchmark::DoNotOptimize(screen);
   }
 }

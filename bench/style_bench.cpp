@@ -12,8 +12,7 @@ using vantor::style::ColourPair;
 using vantor::style::Output;
 using vantor::style::Style;
 
-const Output trueColour{.profile = vantor::colour::Profile::trueColour,
-                        .hasDarkBackground = [] { return true; }};
+const Output trueColour{.profile = vantor::colour::Profile::trueColour, .darkBackground = true};
 
 void selectedRow(benchmark::State& state) {
   const Style s = Style()

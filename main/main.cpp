@@ -9,7 +9,6 @@
 #include "root/root.hpp"
 
 int main(int argc, char** argv) {
-  vantor::root::setUpStandardOutput();
   vantor::cli::Command command = vantor::root::NewRootCmd();
   std::vector<std::string> args;
   for (int k = 1; k < argc; ++k) {

@@ -1,6 +1,7 @@
 #include "root/root.hpp"
 
 #include <array>
+#include <charconv>
 #include <chrono>
 #include <cstdint>
 #include <cstdio>
@@ -62,20 +63,29 @@ std::string RenderMarkdown(std::string_view markdown) {
   return std::move(rendered.text);
 }
 
-void setUpStandardOutput() {
-  auto& output = style::standardOutput();
-  output.profile = colour::detectProfile(colour::systemGetenv, term::isTerminal(1));
-  output.hasDarkBackground = [] { return term::standardOutputColours().backgroundIsDark(); };
+style::Output detectStandardOutput() {
+  term::TerminalColours& colours = term::standardOutputColours();
+  colours.enableCaching();
+  return style::Output{.profile = colour::detectProfile(colour::systemGetenv, term::isTerminal(1)),
+                       .darkBackground = colours.backgroundIsDark()};
+}
+
+std::int64_t startSeed() {
+  const std::string seed = colour::systemGetenv("VANTOR_SEED");
+  std::int64_t value = 0;
+  const auto [end, error] = std::from_chars(seed.data(), seed.data() + seed.size(), value);
+  if (!seed.empty() && error == std::errc() && end == seed.data() + seed.size()) return value;
+  const auto now = std::chrono::system_clock::now().time_since_epoch();
+  return std::chrono::duration_cast<std::chrono::nanoseconds>(now).count();
 }
 
 namespace {
 
 std::string runGroceries(cli::Command& /*command*/, const std::vector<std::string>& /*args*/) {
-  const auto now = std::chrono::system_clock::now().time_since_epoch();
-  const std::int64_t nanoseconds = std::chrono::duration_cast<std::chrono::nanoseconds>(now).count();
-  tui::seedProcessRandom(nanoseconds);
+  tui::seedProcessRandom(startSeed());
+  const style::Output output = detectStandardOutput();
 
-  loop::EventLoop eventLoop(tui::NewModel());
+  loop::EventLoop eventLoop(tui::NewModel(output));
   const loop::RunResult result = eventLoop.run();
   if (!result.error.empty()) {
     const std::string line = "Error running program: " + result.error + "\n";

@@ -3,10 +3,12 @@
 // grocery list in the terminal event loop.
 
 #include <chrono>
+#include <cstdint>
 #include <string>
 #include <string_view>
 
 #include <vantor/cli/command.hpp>
+#include <vantor/style/style.hpp>
 
 namespace vantor::root {
 
@@ -26,10 +28,17 @@ std::string loggerLine(std::string_view message, std::chrono::system_clock::time
 // process with exit status 2.
 [[noreturn]] void exitWithLoggedError(std::string_view message);
 
-// Decides the standard output's colour profile from the environment and
-// wires its dark-background question to the terminal. Called once at start,
-// before anything is rendered.
-void setUpStandardOutput();
+// The output the grocery list draws on, decided once when it starts: the
+// colour profile from the environment (and whether standard output is a
+// terminal), and whether the terminal's background is dark. It switches
+// caching of the terminal's answers on first, which asks once for the
+// foreground and once for the background, as creating the event loop would:
+// the terminal is asked nothing beyond what the start-up always asks.
+style::Output detectStandardOutput();
+
+// The seed of the item generator: VANTOR_SEED when it holds a decimal number
+// (so a run's items can be known in advance), else the clock.
+std::int64_t startSeed();
 
 // Renders LongMD, then ExampleMD, and builds the command.
 cli::Command NewRootCmd();

@@ -3,6 +3,7 @@
 #include <string>
 #include <utility>
 
+#include <vantor/list/list_view.hpp>
 #include <vantor/loop/key.hpp>
 
 #include "root/tui/randomitems.hpp"
@@ -17,14 +18,14 @@ std::shared_ptr<delegateKeyMap> newDelegateKeyMap() {
   });
 }
 
-std::shared_ptr<list::DefaultDelegate> newItemDelegate(std::shared_ptr<delegateKeyMap> keys) {
-  auto delegate = list::newDefaultDelegate();
-  delegate->showDescription = true;
-  delegate->spacingLines = 1;
-  delegate->shortHelpEntries = keys->ShortHelp();
-  delegate->fullHelpEntries = keys->FullHelp();
-  delegate->updateFunc = [keys = std::move(keys)](const loop::Message& msg,
-                                                  list::ListView& view) -> loop::Effect {
+list::DefaultDelegate newItemDelegate(std::shared_ptr<delegateKeyMap> keys, style::Output output) {
+  list::DefaultDelegate delegate;
+  delegate.showDescription = true;
+  delegate.spacingLines = 1;
+  delegate.shortHelpEntries = keys->ShortHelp();
+  delegate.fullHelpEntries = keys->FullHelp();
+  delegate.updateFunc = [keys = std::move(keys), output](const loop::Message& msg,
+                                                         const list::ListView& view) -> list::RowReaction {
     const list::ItemPtr selected = view.selectedItem();
     const auto* chosen = dynamic_cast<const item*>(selected.get());
     if (chosen == nullptr) {
@@ -37,14 +38,19 @@ std::shared_ptr<list::DefaultDelegate> newItemDelegate(std::shared_ptr<delegateK
       return {};
     }
     if (list::matches(*key, keys->choose)) {
-      return view.newStatusMessage(statusMessageStyle("You chose " + title));
+      return {.removeSelected = false,
+              .statusMessage = statusMessageStyle(output, "You chose " + title),
+              .effect = {}};
     }
     if (list::matches(*key, keys->remove)) {
-      view.removeSelectedItem();
-      if (view.items().empty()) {
+      // The selected item is in the full list whatever the filter, so taking
+      // it out empties the list exactly when it is the last one.
+      if (view.items().size() == 1) {
         keys->remove.setEnabled(false);
       }
-      return view.newStatusMessage(statusMessageStyle("Deleted " + title));
+      return {.removeSelected = true,
+              .statusMessage = statusMessageStyle(output, "Deleted " + title),
+              .effect = {}};
     }
     return {};
   };

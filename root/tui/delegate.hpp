@@ -6,7 +6,8 @@
 #include <vector>
 
 #include <vantor/list/key_binding.hpp>
-#include <vantor/list/list_view.hpp>
+#include <vantor/list/row_delegate.hpp>
+#include <vantor/style/style.hpp>
 
 namespace vantor::root::tui {
 
@@ -21,8 +22,10 @@ struct delegateKeyMap {
 // A new key map, shared by the model and the delegate's update function.
 std::shared_ptr<delegateKeyMap> newDelegateKeyMap();
 
-// The delegate reads `keys` when it reacts; its help entries are copies
-// taken now, so they keep showing while deleting is switched off.
-std::shared_ptr<list::DefaultDelegate> newItemDelegate(std::shared_ptr<delegateKeyMap> keys);
+// The delegate reads `keys` when it reacts (and switches deleting off when it
+// deletes the last item); its help entries are copies taken now, so they keep
+// showing while deleting is switched off. Its status messages are drawn on
+// `output`.
+list::DefaultDelegate newItemDelegate(std::shared_ptr<delegateKeyMap> keys, style::Output output = {});
 
 }  // namespace vantor::root::tui

@@ -8,8 +8,10 @@ const style::Style appStyle = style::Style().padding({1, 2});
 
 const style::Style titleStyle = style::Style().foreground("#FFFDF5").background("#25A065").padding({0, 1});
 
-std::string statusMessageStyle(std::string_view text) {
-  return style::Style().foreground(style::ColourPair{.light = "#04B575", .dark = "#04B575"}).render(text);
+std::string statusMessageStyle(const style::Output& output, std::string_view text) {
+  static const style::Style green =
+      style::Style().foreground(style::ColourPair{.light = "#04B575", .dark = "#04B575"});
+  return green.render(output, text);
 }
 
 std::shared_ptr<listKeyMap> newListKeyMap() {
@@ -23,7 +25,7 @@ std::shared_ptr<listKeyMap> newListKeyMap() {
   });
 }
 
-model NewModel() {
+model NewModel(style::Output output) {
   auto generator = std::make_shared<randomItemGenerator>();
   auto delegateKeys = newDelegateKeyMap();
   auto keys = newListKeyMap();
@@ -35,8 +37,7 @@ model NewModel() {
     items.push_back(std::make_shared<item>(generator->next()));
   }
 
-  auto delegate = newItemDelegate(delegateKeys);
-  list::ListView groceries(std::move(items), std::move(delegate), 0, 0);
+  list::ListView groceries(std::move(items), newItemDelegate(delegateKeys, output), 0, 0);
   groceries.setTitle("Groceries");
   groceries.setTitleStyle(titleStyle);
   groceries.setAdditionalFullHelpKeys([keys] {
@@ -46,51 +47,56 @@ model NewModel() {
   return model{.list = std::move(groceries),
                .itemGenerator = std::move(generator),
                .keys = std::move(keys),
-               .delegateKeys = std::move(delegateKeys)};
+               .delegateKeys = std::move(delegateKeys),
+               .output = output};
 }
 
 // A member because the event loop calls it on the model.
-loop::Effect model::Init() {
-  return loop::enterAltScreen();
-}  // NOLINT(readability-convert-member-functions-to-static)
+// NOLINTNEXTLINE(readability-convert-member-functions-to-static)
+loop::Effect model::Init() { return loop::enterAltScreen(); }
 
-std::pair<model, loop::Effect> model::Update(const loop::Message& msg) && {
+namespace {
+
+// Update's steps on the model in place; what they return goes with it.
+loop::Effect updateModel(model& m, const loop::Message& msg) {
+  list::ListView& list = m.list;
+  const listKeyMap& keys = *m.keys;
   if (const auto* key = msg.as<loop::KeyEvent>();
       key != nullptr && list.filterState() != list::FilterState::filtering) {
-    if (list::matches(*key, keys->toggleSpinner)) {
+    if (list::matches(*key, keys.toggleSpinner)) {
       if (list.spinnerShown()) {
         list.stopSpinner();
-        return {std::move(*this), loop::Effect{}};
+        return {};
       }
       loop::Effect tick = list.startSpinner();
-      return {std::move(*this), std::move(tick)};
+      return tick;
     }
-    if (list::matches(*key, keys->toggleTitleBar)) {
+    if (list::matches(*key, keys.toggleTitleBar)) {
       const bool shown = !list.showTitle();
       list.setShowTitle(shown);
       list.setShowFilter(shown);
       list.setFilteringEnabled(shown);
-      return {std::move(*this), loop::Effect{}};
+      return {};
     }
-    if (list::matches(*key, keys->toggleStatusBar)) {
+    if (list::matches(*key, keys.toggleStatusBar)) {
       list.setShowStatusBar(!list.showStatusBar());
-      return {std::move(*this), loop::Effect{}};
+      return {};
     }
-    if (list::matches(*key, keys->togglePagination)) {
+    if (list::matches(*key, keys.togglePagination)) {
       list.setShowPagination(!list.showPagination());
-      return {std::move(*this), loop::Effect{}};
+      return {};
     }
-    if (list::matches(*key, keys->toggleHelpMenu)) {
+    if (list::matches(*key, keys.toggleHelpMenu)) {
       list.setShowHelp(!list.showHelp());
-      return {std::move(*this), loop::Effect{}};
+      return {};
     }
-    if (list::matches(*key, keys->insertItem)) {
-      delegateKeys->remove.setEnabled(true);
-      auto added = std::make_shared<item>(itemGenerator->next());
+    if (list::matches(*key, keys.insertItem)) {
+      m.delegateKeys->remove.setEnabled(true);
+      auto added = std::make_shared<item>(m.itemGenerator->next());
       const std::string title = added->Title();
       loop::Effect inserted = list.insertItem(0, std::move(added));
-      loop::Effect status = list.newStatusMessage(statusMessageStyle("Added " + title));
-      return {std::move(*this), loop::batch({std::move(inserted), std::move(status)})};
+      loop::Effect status = list.newStatusMessage(statusMessageStyle(m.output, "Added " + title));
+      return loop::batch({std::move(inserted), std::move(status)});
     }
   }
   if (const auto* size = msg.as<loop::WindowSizeEvent>(); size != nullptr) {
@@ -98,9 +104,16 @@ std::pair<model, loop::Effect> model::Update(const loop::Message& msg) && {
     list.setSize(size->width - horizontal, size->height - vertical);
   }
   loop::Effect effect = list.update(msg);
-  return {std::move(*this), loop::batch({std::move(effect)})};
+  return loop::batch({std::move(effect)});
 }
 
-std::string model::View() const { return appStyle.render(list.render()); }
+}  // namespace
+
+std::pair<model, loop::Effect> model::Update(const loop::Message& msg) && {
+  loop::Effect effect = updateModel(*this, msg);
+  return {std::move(*this), std::move(effect)};
+}
+
+std::string model::View() const { return appStyle.render(output, list.view(output)); }
 
 }  // namespace vantor::root::tui

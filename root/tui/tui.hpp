@@ -24,7 +24,7 @@ extern const style::Style appStyle;
 extern const style::Style titleStyle;
 // Every status message the application posts: green on light and dark
 // backgrounds alike.
-std::string statusMessageStyle(std::string_view text);
+std::string statusMessageStyle(const style::Output& output, std::string_view text);
 
 struct listKeyMap {
   list::KeyBinding toggleSpinner;
@@ -43,13 +43,16 @@ struct model {
   std::shared_ptr<randomItemGenerator> itemGenerator;
   std::shared_ptr<listKeyMap> keys;
   std::shared_ptr<delegateKeyMap> delegateKeys;
+  // What View and the status messages draw on, decided once at start.
+  style::Output output;
 
   loop::Effect Init();
   std::pair<model, loop::Effect> Update(const loop::Message& msg) &&;
   [[nodiscard]] std::string View() const;
 };
 
-// 24 items from a fresh generator, titled "Groceries".
-model NewModel();
+// 24 items from a fresh generator, titled "Groceries", drawn on `output`
+// (by default: no colour, as on a terminal that is not one).
+model NewModel(style::Output output = {});
 
 }  // namespace vantor::root::tui

@@ -34,7 +34,8 @@ TEST_P(FuzzReplay, EveryCorpusFilePassesTheChecks) {
   }
 }
 
-INSTANTIATE_TEST_SUITE_P(Targets, FuzzReplay, testing::ValuesIn(vantor::fuzz::targets().begin(), vantor::fuzz::targets().end()),
+INSTANTIATE_TEST_SUITE_P(Targets, FuzzReplay,
+                         testing::ValuesIn(vantor::fuzz::targets().begin(), vantor::fuzz::targets().end()),
                          [](const auto& target) { return std::string(target.param.name); });
 
 }  // namespace

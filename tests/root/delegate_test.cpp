@@ -25,13 +25,13 @@ loop::KeyEvent chars(std::string text) {
   return loop::KeyEvent{.kind = loop::KeyKind::characters, .characters = std::move(text), .alt = false};
 }
 
-class DelegateTest : public ::testing::Test {
- protected:
-  void SetUp() override {
-    style::standardOutput().profile = colour::Profile::none;
-    style::standardOutput().hasDarkBackground = [] { return true; };
-  }
-};
+// The delegate's reaction, applied as the list view's browsing step applies
+// it; the effects it yields.
+loop::Effect react(const list::DefaultDelegate& delegate, const loop::Message& msg, list::ListView& view) {
+  return view.apply(delegate.update(msg, view));
+}
+
+class DelegateTest : public ::testing::Test {};
 
 TEST_F(DelegateTest, KeyMapBindingsAndHelp) {
   const auto keys = newDelegateKeyMap();
@@ -56,15 +56,15 @@ TEST_F(DelegateTest, KeyMapBindingsAndHelp) {
 TEST_F(DelegateTest, SettingsAndHelpCopiesTakenAtCreation) {
   const auto keys = newDelegateKeyMap();
   const auto delegate = newItemDelegate(keys);
-  EXPECT_TRUE(delegate->showDescription);
-  EXPECT_EQ(delegate->height(), 2);
-  EXPECT_EQ(delegate->spacing(), 1);
+  EXPECT_TRUE(delegate.showDescription);
+  EXPECT_EQ(delegate.height(), 2);
+  EXPECT_EQ(delegate.spacing(), 1);
   keys->remove.setEnabled(false);
-  const auto shortHelp = delegate->shortHelp();
+  const auto shortHelp = delegate.shortHelp();
   ASSERT_EQ(shortHelp.size(), 2U);
   EXPECT_TRUE(shortHelp[1].isEnabled());
   EXPECT_EQ(shortHelp[1].helpKey, "x");
-  const auto fullHelp = delegate->fullHelp();
+  const auto fullHelp = delegate.fullHelp();
   ASSERT_EQ(fullHelp.size(), 1U);
   ASSERT_EQ(fullHelp[0].size(), 2U);
   EXPECT_TRUE(fullHelp[0][1].isEnabled());
@@ -74,12 +74,12 @@ TEST_F(DelegateTest, IgnoresItemsOfOtherTypesAndOtherMessages) {
   const auto keys = newDelegateKeyMap();
   auto delegate = newItemDelegate(keys);
   list::ListView view({std::make_shared<OtherItem>()}, delegate, 76, 22);
-  EXPECT_FALSE(delegate->update(chars("x"), view));
+  EXPECT_FALSE(react(delegate, chars("x"), view));
   EXPECT_EQ(view.items().size(), 1U);
   EXPECT_EQ(view.statusMessage(), "");
 
   list::ListView groceries({std::make_shared<item>("Milk", "Fresh")}, delegate, 76, 22);
-  EXPECT_FALSE(delegate->update(loop::WindowSizeEvent{.width = 10, .height = 10}, groceries));
+  EXPECT_FALSE(react(delegate, loop::WindowSizeEvent{.width = 10, .height = 10}, groceries));
   EXPECT_EQ(groceries.items().size(), 1U);
   EXPECT_EQ(groceries.statusMessage(), "");
 }
@@ -90,10 +90,10 @@ TEST_F(DelegateTest, DisabledRemoveDeletesNothing) {
   list::ListView view({std::make_shared<item>("Milk", "Fresh"), std::make_shared<item>("Eggs", "Oh my")},
                       delegate, 76, 22);
   keys->remove.setEnabled(false);
-  EXPECT_FALSE(delegate->update(chars("x"), view));
+  EXPECT_FALSE(react(delegate, chars("x"), view));
   EXPECT_EQ(view.items().size(), 2U);
   keys->remove.setEnabled(true);
-  EXPECT_TRUE(delegate->update(chars("x"), view));
+  EXPECT_TRUE(react(delegate, chars("x"), view));
   ASSERT_EQ(view.items().size(), 1U);
   EXPECT_EQ(dynamic_cast<const item&>(*view.items()[0]).Title(), "Eggs");
   EXPECT_EQ(view.statusMessage(), "Deleted Milk");
@@ -101,14 +101,13 @@ TEST_F(DelegateTest, DisabledRemoveDeletesNothing) {
 }
 
 TEST_F(DelegateTest, StatusMessagesAreGreenInColour) {
-  style::standardOutput().profile = colour::Profile::trueColour;
   const auto keys = newDelegateKeyMap();
-  auto delegate = newItemDelegate(keys);
+  auto delegate =
+      newItemDelegate(keys, style::Output{.profile = colour::Profile::trueColour, .darkBackground = true});
   list::ListView view({std::make_shared<item>("Milk", "Fresh")}, delegate, 76, 22);
-  (void)delegate->update(loop::KeyEvent{.kind = loop::KeyKind::enter, .characters = {}, .alt = false}, view);
+  (void)react(delegate, loop::KeyEvent{.kind = loop::KeyKind::enter, .characters = {}, .alt = false}, view);
   EXPECT_NE(view.statusMessage().find("38;2;4;181;117"), std::string::npos) << view.statusMessage();
   EXPECT_NE(view.statusMessage().find("You chose Milk"), std::string::npos);
-  style::standardOutput().profile = colour::Profile::none;
 }
 
 }  // namespace

@@ -141,5 +141,27 @@ TEST(ProgramTest, WithoutATerminalTheRunFailsOnStandardOutput) {
   }
 }
 
+// The seed seam: a decimal number is the seed; anything else, or nothing,
+// leaves the clock to seed the items.
+TEST(RootCommandTest, StartSeedTakesADecimalVantorSeed) {
+  struct Case {
+    const char* value;
+    bool taken;
+    std::int64_t seed;  // when not taken: what a loose reading would have made of it
+  };
+  const Case cases[] = {
+      {"20251221", true, 20251221}, {"-7", true, -7}, {"12x", false, 12}, {"", false, 0}, {" 5", false, 5}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.value);
+    ASSERT_EQ(::setenv("VANTOR_SEED", c.value, 1), 0);
+    if (c.taken) {
+      EXPECT_EQ(startSeed(), c.seed);
+    } else {
+      EXPECT_NE(startSeed(), c.seed) << "the clock's nanoseconds since 1970";
+    }
+  }
+  ASSERT_EQ(::unsetenv("VANTOR_SEED"), 0);
+}
+
 }  // namespace
 }  // namespace vantor::root

@@ -36,12 +36,7 @@ std::vector<loop::Message> flatten(const loop::Message& msg) {
 
 class ModelTest : public ::testing::Test {
  protected:
-  void SetUp() override {
-    auto& output = style::standardOutput();
-    output.profile = colour::Profile::none;
-    output.hasDarkBackground = [] { return true; };
-    seedProcessRandom(20240601);
-  }
+  void SetUp() override { seedProcessRandom(20240601); }
 
   // Sends one message and keeps the returned model.
   static loop::Effect send(model& m, const loop::Message& msg) {
@@ -241,7 +236,7 @@ INSTANTIATE_TEST_SUITE_P(Sizes, WindowSizeTest,
 
 TEST_F(ModelTest, AppStyleFrameIsFourByTwo) {
   EXPECT_EQ(appStyle.frameSize(), (std::pair<int, int>{4, 2}));
-  EXPECT_EQ(appStyle.render("x"), "     \n  x  \n     ");
+  EXPECT_EQ(appStyle.render(style::Output{}, "x"), "     \n  x  \n     ");
 }
 
 TEST_F(ModelTest, OtherKeysGoToTheListView) {
@@ -274,7 +269,7 @@ TEST_F(ModelTest, CopiesShareTheGeneratorAndKeyMaps) {
 TEST_F(ModelTest, ViewIsTheListInsideTheMargin) {
   const model m = sized();
   const std::string view = m.View();
-  EXPECT_EQ(view, appStyle.render(m.list.render()));
+  EXPECT_EQ(view, appStyle.render(m.output, m.list.view(m.output)));
   // The frame takes the window's 24 lines: the first and last blank, every
   // line starting with the two margin columns.
   std::vector<std::string> lines;

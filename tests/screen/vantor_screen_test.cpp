@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <csignal>
+#include <map>
 #include <optional>
 #include <regex>
 #include <string>
@@ -9,6 +10,8 @@
 
 #include <gtest/gtest.h>
 
+#include "root/tui/randomitems.hpp"
+#include "root/tui/tui.hpp"
 #include "screen_session.hpp"
 
 namespace vantor::screen {
@@ -16,11 +19,39 @@ namespace {
 
 const std::string kHelpLine = "    ↑/k up • ↓/j down • enter choose • x delete • / filter • q quit • ? more";
 
+// Every run here draws its items from this seed, so the rows are known.
+constexpr const char* kSeed = "20251221";
+
 Options app(std::vector<EnvVar> env = {}) {
   Options o;
   o.program = VANTOR_BINARY;
-  o.env = std::move(env);
+  o.env = {{"VANTOR_SEED", kSeed}};
+  o.env.insert(o.env.end(), env.begin(), env.end());
   return o;
+}
+
+// The items a run with kSeed starts with, and the one "a" adds first: made
+// here the way the program makes them.
+struct Groceries {
+  std::vector<std::string> titles;
+  std::vector<std::string> descriptions;
+  std::string added;
+};
+
+const Groceries& groceries() {
+  static const Groceries made = [] {
+    root::tui::seedProcessRandom(std::stoll(kSeed));
+    const root::tui::model m = root::tui::NewModel();
+    Groceries g;
+    for (const auto& entry : m.list.items()) {
+      const auto& item = dynamic_cast<const root::tui::item&>(*entry);
+      g.titles.push_back(item.Title());
+      g.descriptions.push_back(item.Description());
+    }
+    g.added = m.itemGenerator->next().Title();
+    return g;
+  }();
+  return made;
 }
 
 // The sections of the list screen as found on the screen. Rows are screen
@@ -77,8 +108,8 @@ Layout readLayout(const Screen& s) {
 }
 
 std::string describe(const Layout& l) {
-  return "title row " + std::to_string(l.titleRow) + ", status row " + std::to_string(l.statusRow) + " (" + l.status +
-         "), rows " + std::to_string(l.itemRows.size()) + " from row " +
+  return "title row " + std::to_string(l.titleRow) + ", status row " + std::to_string(l.statusRow) + " (" +
+         l.status + "), rows " + std::to_string(l.itemRows.size()) + " from row " +
          (l.itemRows.empty() ? std::string("-") : std::to_string(l.itemRows.front())) + ", marked row " +
          std::to_string(l.markedRow) + ", pagination row " + std::to_string(l.paginationRow) + " with " +
          std::to_string(l.dots) + " dots, help row " + std::to_string(l.helpRow);
@@ -101,9 +132,10 @@ bool startScreen(const Screen& s) {
     const bool fgOk = cell.fg.isTrueColour(fg) || cell.text == " ";
     const bool bgOk = !bg || cell.bg.isTrueColour(*bg);
     if (!fgOk || !bgOk) {
-      return ::testing::AssertionFailure() << "cell (" << row << ", " << c << ") is " << cell.describe() << ", wanted fg "
-                                           << toHex(fg) << (bg ? " bg " + toHex(*bg) : std::string()) << "\n"
-                                           << s.dump();
+      return ::testing::AssertionFailure()
+             << "cell (" << row << ", " << c << ") is " << cell.describe() << ", wanted fg " << toHex(fg)
+             << (bg ? " bg " + toHex(*bg) : std::string()) << "\n"
+             << s.dump();
     }
   }
   return ::testing::AssertionSuccess();
@@ -120,9 +152,12 @@ TEST(VantorScreen, StartScreenShowsTheListWithTitleCountRowsDotsAndHelp) {
   EXPECT_EQ(s.line(3), "    24 items");
   const Layout l = readLayout(s);
   EXPECT_EQ(l.itemRows, (std::vector<int>{5, 8, 11, 14, 17})) << describe(l);
-  for (int r : l.itemRows) {
-    EXPECT_GT(s.line(r).size(), 4u) << "title on row " << r << "\n" << s.dump();
-    EXPECT_GT(s.line(r + 1).size(), 4u) << "description on row " << r + 1 << "\n" << s.dump();
+  const Groceries& g = groceries();
+  for (std::size_t k = 0; k < 5; ++k) {
+    const int r = l.itemRows[k];
+    const std::string lead = k == 0 ? "  │ " : "    ";
+    EXPECT_EQ(s.line(r), lead + g.titles[k]) << "title on row " << r << "\n" << s.dump();
+    EXPECT_EQ(s.line(r + 1), lead + g.descriptions[k]) << "description on row " << r + 1 << "\n" << s.dump();
     EXPECT_EQ(s.line(r + 2), "") << "blank line after row " << r;
   }
   EXPECT_EQ(l.markedRow, 5) << describe(l);
@@ -147,12 +182,14 @@ TEST(VantorScreen, AddingPutsARowOnTopWithAMessageThatGoesAway) {
   // The title with its padding (" Groceries "), two blanks, the message.
   ASSERT_EQ(line.rfind("     Groceries   Added ", 0), 0u) << s.dump();
   const std::string added = line.substr(std::string("     Groceries   Added ").size());
+  EXPECT_EQ(added, groceries().added);
   const Layout after = readLayout(s);
   ASSERT_EQ(after.itemTitles.size(), 5u) << describe(after);
   EXPECT_EQ(after.itemTitles[0], added) << s.dump();
   EXPECT_EQ(after.markedRow, 5) << describe(after);
   EXPECT_EQ(after.itemTitles[1], before.itemTitles[0]) << s.dump();
-  EXPECT_TRUE(s.waitFor("the message to go", [](const Screen& sc) { return sc.line(1) == "     Groceries"; }, 3s));
+  EXPECT_TRUE(s.waitFor(
+      "the message to go", [](const Screen& sc) { return sc.line(1) == "     Groceries"; }, 3s));
   EXPECT_EQ(readLayout(s).status, "25 items");
 }
 
@@ -166,9 +203,8 @@ TEST(VantorScreen, SpinnerTurnsInTheFirstColumnBeforeTheTitle) {
   EXPECT_EQ(s.cell(1, 3).text, " ");
   EXPECT_EQ(s.findCol(1, "Groceries"), 5) << s.dump();
   const std::string first = frame(s);
-  EXPECT_TRUE(s.waitFor("the spinner to turn", [&](const Screen& sc) {
-    return isFrame(frame(sc)) && frame(sc) != first;
-  }));
+  EXPECT_TRUE(s.waitFor("the spinner to turn",
+                        [&](const Screen& sc) { return isFrame(frame(sc)) && frame(sc) != first; }));
   s.send("s");
   EXPECT_TRUE(s.waitFor("the spinner gone", [](const Screen& sc) { return sc.line(1) == "     Groceries"; }));
 }
@@ -197,23 +233,25 @@ TEST_P(VantorToggle, SectionsHideAndTheRowsReflow) {
     const Layout l = readLayout(sc);
     return (l.titleRow >= 0) == c.title && (l.statusRow >= 0) == c.status && l.dots == c.dots &&
            (l.paginationRow >= 0) == (c.dots > 0) && (l.helpRow >= 0) == c.help && !l.itemRows.empty() &&
-           l.itemRows.front() == c.firstRow && l.itemRows.size() == c.rowsPerPage && l.markedRow == c.firstRow;
+           l.itemRows.front() == c.firstRow && l.itemRows.size() == c.rowsPerPage &&
+           l.markedRow == c.firstRow;
   };
   EXPECT_TRUE(s.waitFor(std::string("the layout after ") + c.name, matches)) << describe(readLayout(s));
 }
 
 // 80x24: the list gets 76x22; title bar, status bar and help take two lines
 // each, the pagination one, and every row three (title, description, gap).
-INSTANTIATE_TEST_SUITE_P(
-    Keys, VantorToggle,
-    ::testing::Values(ToggleCase{"T", "T", false, true, 5, true, 3, 5}, ToggleCase{"S", "S", true, false, 5, true, 3, 5},
-                      ToggleCase{"P", "P", true, true, 0, true, 5, 5}, ToggleCase{"H", "H", true, true, 5, false, 5, 5},
-                      ToggleCase{"TS", "TS", false, false, 4, true, 1, 6},
-                      ToggleCase{"TSH", "TSH", false, false, 4, false, 1, 7},
-                      ToggleCase{"TSPH", "TSPH", false, false, 0, false, 1, 7},
-                      ToggleCase{"TT", "TT", true, true, 5, true, 5, 5},
-                      ToggleCase{"SPHSPH", "SPHSPH", true, true, 5, true, 5, 5}),
-    [](const auto& p) { return std::string(p.param.name); });
+INSTANTIATE_TEST_SUITE_P(Keys, VantorToggle,
+                         ::testing::Values(ToggleCase{"T", "T", false, true, 5, true, 3, 5},
+                                           ToggleCase{"S", "S", true, false, 5, true, 3, 5},
+                                           ToggleCase{"P", "P", true, true, 0, true, 5, 5},
+                                           ToggleCase{"H", "H", true, true, 5, false, 5, 5},
+                                           ToggleCase{"TS", "TS", false, false, 4, true, 1, 6},
+                                           ToggleCase{"TSH", "TSH", false, false, 4, false, 1, 7},
+                                           ToggleCase{"TSPH", "TSPH", false, false, 0, false, 1, 7},
+                                           ToggleCase{"TT", "TT", true, true, 5, true, 5, 5},
+                                           ToggleCase{"SPHSPH", "SPHSPH", true, true, 5, true, 5, 5}),
+                         [](const auto& p) { return std::string(p.param.name); });
 
 TEST(VantorScreen, TallerWindowGivesTenRowsPerPage) {
   Session s(app());
@@ -221,7 +259,8 @@ TEST(VantorScreen, TallerWindowGivesTenRowsPerPage) {
   s.resize(40, 80);
   EXPECT_TRUE(s.waitFor("10 rows on 3 pages", [](const Screen& sc) {
     const Layout l = readLayout(sc);
-    return l.itemRows.size() == 10 && l.dots == 3 && l.paginationRow == 36 && l.helpRow == 38 && l.markedRow == 5;
+    return l.itemRows.size() == 10 && l.dots == 3 && l.paginationRow == 36 && l.helpRow == 38 &&
+           l.markedRow == 5;
   })) << describe(readLayout(s));
 }
 
@@ -301,12 +340,15 @@ TEST_P(VantorDelete, OnlyBackspaceAndXDeleteTheSelectedRow) {
   const Layout before = readLayout(s);
   s.send(c.key);
   s.send(c.key.size() > 1 ? std::string(keys::down) : std::string("j"));
-  ASSERT_TRUE(s.waitFor("the selection on the second row", [](const Screen& sc) { return readLayout(sc).markedRow == 8; }));
+  ASSERT_TRUE(s.waitFor("the selection on the second row",
+                        [](const Screen& sc) { return readLayout(sc).markedRow == 8; }));
   const Layout after = readLayout(s);
+  const Groceries& g = groceries();
+  EXPECT_EQ(before.itemTitles[0], g.titles[0]) << s.dump();
   if (c.deletes) {
     EXPECT_EQ(after.status, "23 items") << s.dump();
-    EXPECT_EQ(after.itemTitles.front(), before.itemTitles[1]) << s.dump();
-    EXPECT_NE(s.line(1).find("Deleted " + before.itemTitles[0]), std::string::npos) << s.dump();
+    EXPECT_EQ(after.itemTitles.front(), g.titles[1]) << s.dump();
+    EXPECT_EQ(s.line(1), "     Groceries   Deleted " + g.titles[0]) << s.dump();
   } else {
     EXPECT_EQ(after.status, "24 items") << s.dump();
     EXPECT_EQ(after.itemTitles, before.itemTitles) << s.dump();
@@ -349,7 +391,9 @@ TEST(VantorScreen, TitleColoursFollowTheColourProfile) {
     ASSERT_TRUE(waitStarted(s));
     // " Groceries ": the background on all 11 cells, the foreground on the text.
     // Palette entry -1 stands for the terminal's default colour.
-    const auto kind = [](int index) { return index < 0 ? CellColour::Kind::Default : CellColour::Kind::Palette; };
+    const auto kind = [](int index) {
+      return index < 0 ? CellColour::Kind::Default : CellColour::Kind::Palette;
+    };
     for (int col = 4; col < 15; ++col) {
       const Cell cell = s.cell(1, col);
       EXPECT_EQ(cell.bg.kind, kind(c.bg)) << "column " << col << ": " << cell.describe();
@@ -377,9 +421,17 @@ TEST(VantorScreen, RowsUseTheColoursForTheTerminalBackground) {
       {"answered white", Replies::Answer, {0xff, 0xff, 0xff}, {}, "#1a1a1a", "#A49FA5"},
       {"answered light grey", Replies::Answer, {0xc0, 0xc0, 0xc0}, {}, "#1a1a1a", "#A49FA5"},
       {"answered dark blue", Replies::Answer, {0x10, 0x10, 0x60}, {}, "#dddddd", "#777777"},
-      {"no answer, COLORFGBG light", Replies::PositionOnly, {0, 0, 0}, {{"COLORFGBG", "0;15"}}, "#1a1a1a",
+      {"no answer, COLORFGBG light",
+       Replies::PositionOnly,
+       {0, 0, 0},
+       {{"COLORFGBG", "0;15"}},
+       "#1a1a1a",
        "#A49FA5"},
-      {"no answer, COLORFGBG dark", Replies::PositionOnly, {0xff, 0xff, 0xff}, {{"COLORFGBG", "15;0"}}, "#dddddd",
+      {"no answer, COLORFGBG dark",
+       Replies::PositionOnly,
+       {0xff, 0xff, 0xff},
+       {{"COLORFGBG", "15;0"}},
+       "#dddddd",
        "#777777"},
       {"no answer, no COLORFGBG", Replies::PositionOnly, {0xff, 0xff, 0xff}, {}, "#dddddd", "#777777"},
   };
@@ -441,9 +493,9 @@ TEST(VantorScreen, ColourSequencesAreFoundWhenColourIsOn) {
   s.send("q");
   ASSERT_TRUE(s.waitForExit());
   const auto sequences = colourSequences(s.output());
-  EXPECT_TRUE(std::any_of(sequences.begin(), sequences.end(),
-                          [](const std::string& q) { return q.find("38;2;255;253;245") != std::string::npos; }))
-      << ::testing::PrintToString(sequences);
+  EXPECT_TRUE(std::any_of(sequences.begin(), sequences.end(), [](const std::string& q) {
+    return q.find("38;2;255;253;245") != std::string::npos;
+  })) << ::testing::PrintToString(sequences);
 }
 
 TEST(VantorScreen, WithoutATerminalTheRunFails) {
@@ -452,6 +504,54 @@ TEST(VantorScreen, WithoutATerminalTheRunFails) {
   EXPECT_EQ(*run.status, (ExitStatus{true, 1, 0})) << run.status->describe() << "\nstdout: " << run.out;
   EXPECT_EQ(run.out.rfind("Error running program: ", 0), 0u) << visible(run.out);
   EXPECT_EQ(std::count(run.out.begin(), run.out.end(), '\n'), 1) << visible(run.out);
+}
+
+// "up" and "a" typed fast arrive in one read: both are keys. The selection
+// moves up from the second row, and the item added on top is selected.
+TEST(VantorScreen, UpAndAKeyInOneReadAreTwoKeys) {
+  Session s(app());
+  ASSERT_TRUE(waitStarted(s));
+  s.send("j");
+  ASSERT_TRUE(s.waitFor("the selection on the second row",
+                        [](const Screen& sc) { return readLayout(sc).markedRow == 8; }));
+  s.send(std::string(keys::up) + "a");
+  const Groceries& g = groceries();
+  ASSERT_TRUE(s.waitFor("the item added on top, selected", [&](const Screen& sc) {
+    const Layout l = readLayout(sc);
+    return l.status == "25 items" && l.markedRow == 5 && !l.itemTitles.empty() && l.itemTitles[0] == g.added;
+  }));
+  EXPECT_EQ(s.line(1), "     Groceries   Added " + g.added) << s.dump();
+  EXPECT_EQ(readLayout(s).itemTitles[1], g.titles[0]) << s.dump();
+}
+
+// The start screen's top in its colours, on a dark terminal: the title,
+// the status bar, the selected row and the first normal row.
+TEST(VantorScreen, StartScreenTopInItsColours) {
+  Session s(app());
+  ASSERT_TRUE(waitStarted(s));
+  const Groceries& g = groceries();
+  std::vector<std::string> rows = s.lines();
+  rows[5] = "  │ " + g.titles[0];
+  rows[6] = "  │ " + g.descriptions[0];
+  rows[8] = "    " + g.titles[1];
+  rows[9] = "    " + g.descriptions[1];
+  // A letter for each cell of a text of narrow characters.
+  const auto run = [](char letter, const std::string& text) {
+    const auto cells = std::count_if(text.begin(), text.end(), [](char c) { return (c & 0xC0) != 0x80; });
+    return std::string(static_cast<std::size_t>(cells), letter);
+  };
+  std::vector<std::string> looks(24);
+  looks[1] = "....gtttttttttg..";
+  looks[3] = "....ssssssss";
+  looks[5] = "..b." + run('p', g.titles[0]);
+  looks[6] = "..b." + run('b', g.descriptions[0]);
+  looks[8] = "...." + run('n', g.titles[1]);
+  const std::map<char, test_support::CellStyle> legend{
+      {'g', test_support::colours("", "#25A065")}, {'t', test_support::colours("#FFFDF5", "#25A065")},
+      {'s', test_support::colours("#777777")},     {'b', test_support::colours("#AD58B4")},
+      {'p', test_support::colours("#EE6FF8")},     {'n', test_support::colours("#dddddd")},
+  };
+  EXPECT_TRUE(expectScreen(s, rows, looks, legend));
 }
 
 }  // namespace

@@ -8,9 +8,9 @@
 //   --query-wait=MS   per-byte wait for the colour query's answers (default 2000)
 
 #include <fcntl.h>
-#include <sys/select.h>
 #include <signal.h>
 #include <sys/ioctl.h>
+#include <sys/select.h>
 #include <termios.h>
 #include <unistd.h>
 
@@ -129,7 +129,9 @@ int main(int argc, char** argv) {
     std::string frame = "\x1b[H\x1b[2J";
     frame += "fixture " + sizeText(1) + "\r\n";
     frame += "answer: " + (answer.empty() ? std::string("none") : printable(answer)) + "\r\n";
-    frame += "\x1b[38;2;255;253;245;48;2;37;160;101mTT\x1b[0m \x1b[1;4;7;38;5;200mBU\x1b[0m \x1b[97;42mPP\x1b[0m plain\r\n";
+    frame +=
+        "\x1b[38;2;255;253;245;48;2;37;160;101mTT\x1b[0m \x1b[1;4;7;38;5;200mBU\x1b[0m \x1b[97;42mPP\x1b[0m "
+        "plain\r\n";
     frame += "key: " + lastKey;
     writeAll(1, frame);
   };

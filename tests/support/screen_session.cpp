@@ -2,8 +2,8 @@
 
 #include <fcntl.h>
 #include <poll.h>
-#include <sys/select.h>
 #include <sys/ioctl.h>
+#include <sys/select.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -131,16 +131,28 @@ std::string flagDiff(const char* field, tcflag_t before, tcflag_t after, const s
 std::string describeModeDifference(const termios& a, const termios& b) {
   std::string out;
   out += flagDiff("c_iflag", a.c_iflag, b.c_iflag,
-                  {{ICRNL, "ICRNL"}, {IXON, "IXON"}, {BRKINT, "BRKINT"}, {INPCK, "INPCK"}, {ISTRIP, "ISTRIP"},
-                   {INLCR, "INLCR"}, {IGNCR, "IGNCR"}, {IXOFF, "IXOFF"}});
+                  {{ICRNL, "ICRNL"},
+                   {IXON, "IXON"},
+                   {BRKINT, "BRKINT"},
+                   {INPCK, "INPCK"},
+                   {ISTRIP, "ISTRIP"},
+                   {INLCR, "INLCR"},
+                   {IGNCR, "IGNCR"},
+                   {IXOFF, "IXOFF"}});
   out += flagDiff("c_oflag", a.c_oflag, b.c_oflag, {{OPOST, "OPOST"}, {ONLCR, "ONLCR"}});
   out += flagDiff("c_cflag", a.c_cflag, b.c_cflag, {{CSIZE, "CSIZE"}, {PARENB, "PARENB"}, {CREAD, "CREAD"}});
   out += flagDiff("c_lflag", a.c_lflag, b.c_lflag,
-                  {{ECHO, "ECHO"}, {ECHONL, "ECHONL"}, {ICANON, "ICANON"}, {ISIG, "ISIG"}, {IEXTEN, "IEXTEN"},
-                   {ECHOE, "ECHOE"}, {ECHOK, "ECHOK"}});
+                  {{ECHO, "ECHO"},
+                   {ECHONL, "ECHONL"},
+                   {ICANON, "ICANON"},
+                   {ISIG, "ISIG"},
+                   {IEXTEN, "IEXTEN"},
+                   {ECHOE, "ECHOE"},
+                   {ECHOK, "ECHOK"}});
   for (std::size_t k = 0; k < NCCS; ++k) {
     if (a.c_cc[k] != b.c_cc[k])
-      out += "c_cc[" + std::to_string(k) + "] " + std::to_string(a.c_cc[k]) + " -> " + std::to_string(b.c_cc[k]) + "\n";
+      out += "c_cc[" + std::to_string(k) + "] " + std::to_string(a.c_cc[k]) + " -> " +
+             std::to_string(b.c_cc[k]) + "\n";
   }
   if (cfgetispeed(&a) != cfgetispeed(&b) || cfgetospeed(&a) != cfgetospeed(&b)) out += "speed differs\n";
   return out;
@@ -176,9 +188,12 @@ std::string toHex(Rgb c) {
 
 std::string CellColour::describe() const {
   switch (kind) {
-    case Kind::Default: return "default";
-    case Kind::Palette: return "palette " + std::to_string(index) + " (" + toHex(rgb) + ")";
-    case Kind::TrueColour: return toHex(rgb);
+    case Kind::Default:
+      return "default";
+    case Kind::Palette:
+      return "palette " + std::to_string(index) + " (" + toHex(rgb) + ")";
+    case Kind::TrueColour:
+      return toHex(rgb);
   }
   return "?";
 }
@@ -206,7 +221,8 @@ std::string keys::alt(std::string_view key) { return "\x1b" + std::string(key); 
 std::vector<std::string> buildEnvironment(const std::vector<EnvVar>& extra) {
   std::vector<std::pair<std::string, std::string>> vars = {
       {"TERM", "xterm-256color"}, {"COLORTERM", "truecolor"}, {"LANG", "C.UTF-8"}};
-  for (const char* inherited : {"PATH", "HOME", "ASAN_OPTIONS", "UBSAN_OPTIONS", "TSAN_OPTIONS", "LSAN_OPTIONS"}) {
+  for (const char* inherited :
+       {"PATH", "HOME", "ASAN_OPTIONS", "UBSAN_OPTIONS", "TSAN_OPTIONS", "LSAN_OPTIONS"}) {
     if (const char* v = std::getenv(inherited)) vars.emplace_back(inherited, v);
   }
   for (const auto& e : extra) {
@@ -244,7 +260,8 @@ int Screen::findCol(int row, std::string_view text) const {
   }
   for (std::size_t start = 0; start < cells.size(); ++start) {
     std::string joined;
-    for (std::size_t k = start; k < cells.size() && joined.size() < text.size(); ++k) joined += cells[k].second;
+    for (std::size_t k = start; k < cells.size() && joined.size() < text.size(); ++k)
+      joined += cells[k].second;
     if (joined.compare(0, text.size(), text) == 0) return cells[start].first;
   }
   return -1;
@@ -266,10 +283,55 @@ std::string Screen::dump() const {
   const std::string& raw = output();
   constexpr std::size_t tail = 2000;
   const std::size_t from = raw.size() > tail ? raw.size() - tail : 0;
-  out << "raw output (" << raw.size() << " bytes" << (from > 0 ? ", last " + std::to_string(tail) : std::string())
-      << "):\n"
+  out << "raw output (" << raw.size() << " bytes"
+      << (from > 0 ? ", last " + std::to_string(tail) : std::string()) << "):\n"
       << visible(std::string_view(raw).substr(from)) << "\n";
   return out.str();
+}
+
+std::vector<test_support::StyledLine> Screen::styledLines() const {
+  const auto colour = [](const CellColour& c) {
+    switch (c.kind) {
+      case CellColour::Kind::Default:
+        return std::string();
+      case CellColour::Kind::Palette:
+        return std::to_string(c.index);
+      case CellColour::Kind::TrueColour:
+        return toHex(c.rgb);
+    }
+    return std::string();
+  };
+  std::vector<test_support::StyledLine> out(static_cast<std::size_t>(rows()));
+  for (int r = 0; r < rows(); ++r) {
+    for (int c = 0; c < cols(); ++c) {
+      const Cell cell = this->cell(r, c);
+      test_support::CellStyle style = test_support::colours(colour(cell.fg), colour(cell.bg));
+      style.bold = cell.bold;
+      style.underline = cell.underline;
+      style.reverse = cell.reverse;
+      out[static_cast<std::size_t>(r)].push_back({cell.text, style});
+    }
+  }
+  return out;
+}
+
+::testing::AssertionResult expectScreen(const Screen& screen, const std::vector<std::string>& expected,
+                                        const std::vector<std::string>& styles,
+                                        const std::map<char, test_support::CellStyle>& legend) {
+  for (int r = 0; r < screen.rows(); ++r) {
+    const auto row = static_cast<std::size_t>(r);
+    std::string want = row < expected.size() ? expected[row] : std::string();
+    want.erase(want.find_last_not_of(' ') + 1);
+    if (screen.line(r) != want) {
+      return ::testing::AssertionFailure()
+             << "row " << r << " is\n  \"" << screen.line(r) << "\"\nnot\n  \"" << want << "\"\n"
+             << screen.dump();
+    }
+  }
+  if (auto looks = test_support::expectStyles(screen.styledLines(), styles, legend); !looks) {
+    return looks << "\n" << screen.dump();
+  }
+  return ::testing::AssertionSuccess();
 }
 
 // ---- Session -------------------------------------------------------------
@@ -325,24 +387,12 @@ struct Session::Terminal {
 };
 
 Session::Session(Options options) : options_(std::move(options)) {
-  master_ = posix_openpt(O_RDWR | O_NOCTTY);
-  if (master_ < 0) fail("posix_openpt");
-  setCloexec(master_);
-  if (grantpt(master_) != 0) fail("grantpt");
-  if (unlockpt(master_) != 0) fail("unlockpt");
-  const char* name = ptsname(master_);
-  if (name == nullptr) fail("ptsname");
-  const std::string slaveName = name;
-
-  winsize ws{};
-  ws.ws_row = static_cast<unsigned short>(options_.rows);
-  ws.ws_col = static_cast<unsigned short>(options_.cols);
-  if (ioctl(master_, TIOCSWINSZ, &ws) != 0) fail("TIOCSWINSZ");
-
-  slave_ = open(slaveName.c_str(), O_RDWR | O_NOCTTY);
-  if (slave_ < 0) fail("open " + slaveName);
-  setCloexec(slave_);
-  if (tcgetattr(slave_, &before_) != 0) fail("tcgetattr");
+  pty_ = std::make_unique<test_support::PseudoTerminal>(test_support::PseudoTerminalOptions{
+      .rows = options_.rows, .columns = options_.cols, .outputProcessing = true});
+  master_ = pty_->master();
+  slave_ = pty_->slave();
+  const std::string slaveName = pty_->slaveName();
+  before_ = pty_->mode();
 
   term_ = std::make_unique<Terminal>(options_.rows, options_.cols, options_.foreground, options_.background);
 
@@ -370,8 +420,6 @@ Session::~Session() {
     kill(pid_, SIGKILL);
     reap(true);
   }
-  if (master_ >= 0) close(master_);
-  if (slave_ >= 0) close(slave_);
 }
 
 void Session::send(std::string_view bytes) {
@@ -391,10 +439,7 @@ void Session::resize(int rows, int cols) {
   // Take in what was drawn at the old size first.
   while (pump(std::chrono::milliseconds(0))) {
   }
-  winsize ws{};
-  ws.ws_row = static_cast<unsigned short>(rows);
-  ws.ws_col = static_cast<unsigned short>(cols);
-  if (ioctl(master_, TIOCSWINSZ, &ws) != 0) fail("TIOCSWINSZ");
+  pty_->setSize(cols, rows);
   vterm_set_size(term_->vt, rows, cols);
 }
 
@@ -407,7 +452,8 @@ bool Session::pump(std::chrono::milliseconds limit) {
   fd_set readable;
   FD_ZERO(&readable);
   FD_SET(master_, &readable);
-  timeval wait{static_cast<time_t>(limit.count() / 1000), static_cast<suseconds_t>((limit.count() % 1000) * 1000)};
+  timeval wait{static_cast<time_t>(limit.count() / 1000),
+               static_cast<suseconds_t>((limit.count() % 1000) * 1000)};
   const int ready = select(master_ + 1, &readable, nullptr, nullptr, &wait);
   if (ready <= 0) return false;
   bool got = false;
@@ -468,8 +514,8 @@ void Session::take(const char* data, std::size_t size) {
       if (answerColour) {
         const Rgb c = kind == "OSC 11" ? options_.background : options_.foreground;
         char reply[64];
-        std::snprintf(reply, sizeof reply, "\x1b]%s;rgb:%02x%02x/%02x%02x/%02x%02x\x1b\\", kind == "OSC 11" ? "11" : "10",
-                      c.r, c.r, c.g, c.g, c.b, c.b);
+        std::snprintf(reply, sizeof reply, "\x1b]%s;rgb:%02x%02x/%02x%02x/%02x%02x\x1b\\",
+                      kind == "OSC 11" ? "11" : "10", c.r, c.r, c.g, c.g, c.b, c.b);
         replies += reply;
       } else if (answerPosition) {
         VTermPos pos;
@@ -537,27 +583,30 @@ void Session::reap(bool block) {
       while (pump(std::chrono::milliseconds(0))) {
       }
       if (pred(*this)) return ::testing::AssertionSuccess();
-      return ::testing::AssertionFailure() << "waiting for " << what << ": the program ended (" << exit_->describe()
-                                           << ") first\n"
-                                           << dump();
+      return ::testing::AssertionFailure()
+             << "waiting for " << what << ": the program ended (" << exit_->describe() << ") first\n"
+             << dump();
     }
     const auto left = remaining(deadline);
     if (left.count() == 0) break;
     pump(std::min(left, std::chrono::milliseconds(50)));
     reap(false);
   }
-  return ::testing::AssertionFailure() << "waiting for " << what << ": not seen within " << limit.count() << " ms\n"
-                                       << dump();
+  return ::testing::AssertionFailure()
+         << "waiting for " << what << ": not seen within " << limit.count() << " ms\n"
+         << dump();
 }
 
 ::testing::AssertionResult Session::waitForText(std::string_view text, std::chrono::milliseconds limit) {
   const std::string t(text);
-  return waitFor("text \"" + t + "\"", [t](const Screen& s) { return s.contains(t); }, limit);
+  return waitFor(
+      "text \"" + t + "\"", [t](const Screen& s) { return s.contains(t); }, limit);
 }
 
 ::testing::AssertionResult Session::waitForNoText(std::string_view text, std::chrono::milliseconds limit) {
   const std::string t(text);
-  return waitFor("text \"" + t + "\" to disappear", [t](const Screen& s) { return !s.contains(t); }, limit);
+  return waitFor(
+      "text \"" + t + "\" to disappear", [t](const Screen& s) { return !s.contains(t); }, limit);
 }
 
 ::testing::AssertionResult Session::waitForExit(std::chrono::milliseconds limit) {
@@ -565,7 +614,8 @@ void Session::reap(bool block) {
   while (!exit_) {
     const auto left = remaining(deadline);
     if (left.count() == 0) {
-      return ::testing::AssertionFailure() << "the program did not end within " << limit.count() << " ms\n" << dump();
+      return ::testing::AssertionFailure() << "the program did not end within " << limit.count() << " ms\n"
+                                           << dump();
     }
     pump(std::min(left, std::chrono::milliseconds(20)));
     reap(false);

@@ -10,6 +10,7 @@
 #include <chrono>
 #include <cstdint>
 #include <functional>
+#include <map>
 #include <memory>
 #include <optional>
 #include <string>
@@ -19,6 +20,8 @@
 
 #include <gtest/gtest.h>
 
+#include "expect_screen.hpp"
+#include "pty.hpp"
 #include "visible.hpp"
 
 namespace vantor::screen {
@@ -114,7 +117,16 @@ class Screen {
   [[nodiscard]] int findCol(int row, std::string_view text) const;
   // Whole screen with row numbers, modes, and the tail of the raw output.
   [[nodiscard]] std::string dump() const;
+  // Every cell's character and look, for the legend form of expectScreen.
+  [[nodiscard]] std::vector<test_support::StyledLine> styledLines() const;
 };
+
+// The screen's rows are `expected` (trailing blanks aside; rows past the end
+// of `expected` blank), and every cell has the style its letter in `styles`
+// names in `legend` (see expect_screen.hpp).
+::testing::AssertionResult expectScreen(const Screen& screen, const std::vector<std::string>& expected,
+                                        const std::vector<std::string>& styles = {},
+                                        const std::map<char, test_support::CellStyle>& legend = {});
 
 // Bytes a terminal sends for keys.
 namespace keys {
@@ -192,6 +204,7 @@ class Session final : public Screen {
   void reap(bool block);
 
   Options options_;
+  std::unique_ptr<test_support::PseudoTerminal> pty_;  // owns both ends
   int master_ = -1;
   int slave_ = -1;
   pid_t pid_ = -1;

@@ -103,7 +103,8 @@ TEST(ScreenSession, ResizeReachesTheProgramAndTheScreen) {
   Session s(fixture());
   ASSERT_TRUE(s.waitForText("fixture 80x24"));
   s.resize(40, 120);
-  EXPECT_TRUE(s.waitFor("redraw at 120x40", [](const Screen& sc) { return lineIs(sc, 0, "fixture 120x40"); }));
+  EXPECT_TRUE(
+      s.waitFor("redraw at 120x40", [](const Screen& sc) { return lineIs(sc, 0, "fixture 120x40"); }));
   EXPECT_EQ(s.rows(), 40);
   EXPECT_EQ(s.cols(), 120);
   s.resize(10, 50);

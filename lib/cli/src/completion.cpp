@@ -14,6 +14,8 @@
 
 #include <vantor/cli/command.hpp>
 
+#include <vantor/text/text.hpp>
+
 #include "internal.hpp"
 
 namespace vantor::cli::detail {
@@ -54,7 +56,8 @@ Command requestCommand() {
 std::string_view lastCharacter(std::string_view text) {
   for (std::size_t length = std::min<std::size_t>(4, text.size()); length > 1; --length) {
     const std::size_t start = text.size() - length;
-    if (decodeAt(text, start).length == length) {
+    const text::DecodedRune rune = text::decodeRune(text.substr(start));
+    if (rune.valid && static_cast<std::size_t>(rune.length) == length) {
       return text.substr(start);
     }
   }

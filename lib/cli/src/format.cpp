@@ -2,6 +2,8 @@
 
 #include <utf8proc.h>
 
+#include <vantor/text/text.hpp>
+
 #include <array>
 #include <cstdio>
 
@@ -11,70 +13,15 @@ namespace vantor::cli {
 
 namespace detail {
 
-Rune decodeAt(std::string_view text, std::size_t pos) {
-  const auto lead = static_cast<unsigned char>(text[pos]);
-  if (lead < 0x80) {
-    return {lead, 1};
-  }
-  std::size_t length = 0;
-  char32_t value = 0;
-  char32_t minimum = 0;
-  if ((lead & 0xE0U) == 0xC0U) {
-    length = 2, value = lead & 0x1FU, minimum = 0x80;
-  } else if ((lead & 0xF0U) == 0xE0U) {
-    length = 3, value = lead & 0x0FU, minimum = 0x800;
-  } else if ((lead & 0xF8U) == 0xF0U) {
-    length = 4, value = lead & 0x07U, minimum = 0x10000;
-  } else {
-    return {};
-  }
-  if (pos + length > text.size()) {
-    return {};
-  }
-  for (std::size_t k = 1; k < length; ++k) {
-    const auto next = static_cast<unsigned char>(text[pos + k]);
-    if ((next & 0xC0U) != 0x80U) {
-      return {};
-    }
-    value = (value << 6U) | (next & 0x3FU);
-  }
-  if (value < minimum || value > 0x10FFFF || (value >= 0xD800 && value <= 0xDFFF)) {
-    return {};
-  }
-  return {value, length};
-}
-
-bool isUnicodeSpace(char32_t c) {
-  switch (c) {
-    case U' ':
-    case U'\t':
-    case U'\n':
-    case U'\v':
-    case U'\f':
-    case U'\r':
-    case 0x85:
-    case 0xA0:
-    case 0x1680:
-    case 0x2028:
-    case 0x2029:
-    case 0x202F:
-    case 0x205F:
-    case 0x3000:
-      return true;
-    default:
-      return c >= 0x2000 && c <= 0x200A;
-  }
-}
-
 std::string_view trimSpace(std::string_view text) {
   // Leading white space first, one whole character at a time.
   std::size_t begin = 0;
   while (begin < text.size()) {
-    const Rune rune = decodeAt(text, begin);
-    if (rune.length == 0 || !isUnicodeSpace(rune.value)) {
+    const text::DecodedRune rune = text::decodeRune(text.substr(begin));
+    if (!rune.valid || !text::isWhiteSpace(rune.rune)) {
       break;
     }
-    begin += rune.length;
+    begin += static_cast<std::size_t>(rune.length);
   }
   text.remove_prefix(begin);
   return {text.data(), trimTrailingSpace(text).size()};
@@ -83,9 +30,6 @@ std::string_view trimSpace(std::string_view text) {
 }  // namespace detail
 
 namespace {
-
-using detail::decodeAt;
-using detail::Rune;
 
 // Letters, marks, numbers, punctuation, symbols and the ASCII space print;
 // controls, format characters, other spaces, private use, surrogates and
@@ -123,24 +67,6 @@ bool isPrintable(char32_t c) {
   }
 }
 
-void appendUtf8(std::string& out, char32_t c) {
-  if (c < 0x80) {
-    out += static_cast<char>(c);
-  } else if (c < 0x800) {
-    out += static_cast<char>(0xC0U | (c >> 6U));
-    out += static_cast<char>(0x80U | (c & 0x3FU));
-  } else if (c < 0x10000) {
-    out += static_cast<char>(0xE0U | (c >> 12U));
-    out += static_cast<char>(0x80U | ((c >> 6U) & 0x3FU));
-    out += static_cast<char>(0x80U | (c & 0x3FU));
-  } else {
-    out += static_cast<char>(0xF0U | (c >> 18U));
-    out += static_cast<char>(0x80U | ((c >> 12U) & 0x3FU));
-    out += static_cast<char>(0x80U | ((c >> 6U) & 0x3FU));
-    out += static_cast<char>(0x80U | (c & 0x3FU));
-  }
-}
-
 std::string hex(unsigned value, int digits) {
   std::array<char, 16> buffer{};
   (void)std::snprintf(buffer.data(), buffer.size(), "%0*x", digits, value);
@@ -155,7 +81,7 @@ void appendQuoted(std::string& out, char32_t c, char quote) {
     return;
   }
   if (isPrintable(c)) {
-    appendUtf8(out, c);
+    text::appendUtf8(out, c);
     return;
   }
   switch (c) {
@@ -197,14 +123,14 @@ void appendQuoted(std::string& out, char32_t c, char quote) {
 std::string quoteText(std::string_view text) {
   std::string out = "\"";
   for (std::size_t pos = 0; pos < text.size();) {
-    const Rune rune = decodeAt(text, pos);
-    if (rune.length == 0) {
+    const text::DecodedRune rune = text::decodeRune(text.substr(pos));
+    if (!rune.valid) {
       out += "\\x" + hex(static_cast<unsigned char>(text[pos]), 2);
       ++pos;
       continue;
     }
-    appendQuoted(out, rune.value, '"');
-    pos += rune.length;
+    appendQuoted(out, rune.rune, '"');
+    pos += static_cast<std::size_t>(rune.length);
   }
   out += '"';
   return out;
@@ -225,8 +151,9 @@ std::string trimTrailingSpace(std::string_view text) {
     while (start > 0 && end - start < 4 && (static_cast<unsigned char>(text[start]) & 0xC0U) == 0x80U) {
       --start;
     }
-    const Rune rune = decodeAt(text, start);
-    if (rune.length != end - start || !detail::isUnicodeSpace(rune.value)) {
+    const text::DecodedRune rune = text::decodeRune(text.substr(start, end - start));
+    if (!rune.valid || static_cast<std::size_t>(rune.length) != end - start ||
+        !text::isWhiteSpace(rune.rune)) {
       break;
     }
     end = start;

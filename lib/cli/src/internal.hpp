@@ -10,14 +10,7 @@
 
 namespace vantor::cli::detail {
 
-struct Rune {
-  char32_t value = 0;
-  std::size_t length = 0;  // 0: not valid UTF-8 at this position
-};
-// Decodes the UTF-8 character at `pos` (< text.size()).
-Rune decodeAt(std::string_view text, std::size_t pos);
-bool isUnicodeSpace(char32_t c);
-// Without white space at either end.
+// Without white space (text::isWhiteSpace) at either end.
 std::string_view trimSpace(std::string_view text);
 
 // A command found under the root, with the full path of names that leads to

@@ -4,7 +4,9 @@
 #include <cmath>
 #include <cstdlib>
 #include <limits>
+#include <mutex>
 #include <numbers>
+#include <unordered_map>
 
 namespace vantor::colour {
 
@@ -349,7 +351,28 @@ double distance(Rgb a, Rgb b) {
   return std::sqrt(dh * dh + ds * ds + dl * dl);
 }
 
-int nearestPaletteEntry(Rgb colour) {
+namespace {
+
+// The distance's HSLuv of every palette entry, worked out once: palette
+// reduction compares a colour with two entries, and the 16-colour profile an
+// entry with the 16 base colours.
+const std::array<Hsluv, 256>& paletteHsluv() {
+  static const std::array<Hsluv, 256> table = [] {
+    std::array<Hsluv, 256> t{};
+    for (std::size_t i = 0; i < t.size(); ++i) t[i] = distanceHsluv(paletteColour(static_cast<int>(i)));
+    return t;
+  }();
+  return table;
+}
+
+double hsluvDistance(const Hsluv& x, const Hsluv& y) {
+  const double dh = (x.h - y.h) / 100.0;
+  const double ds = x.s - y.s;
+  const double dl = x.l - y.l;
+  return std::sqrt(dh * dh + ds * ds + dl * dl);
+}
+
+int computeNearestPaletteEntry(Rgb colour) {
   const int r = cubeLevel(colour.r);
   const int g = cubeLevel(colour.g);
   const int b = cubeLevel(colour.b);
@@ -359,24 +382,71 @@ int nearestPaletteEntry(Rgb colour) {
   const int greyIndex = average > 238 ? 23 : (average - 3) / 10;  // truncates towards zero
   const int grey = 232 + greyIndex;
 
-  return distance(paletteColour(cube), colour) <= distance(paletteColour(grey), colour) ? cube : grey;
+  const Hsluv own = distanceHsluv(colour);
+  const auto& table = paletteHsluv();
+  return hsluvDistance(table[static_cast<std::size_t>(cube)], own) <=
+                 hsluvDistance(table[static_cast<std::size_t>(grey)], own)
+             ? cube
+             : grey;
 }
+
+// The colours a program draws are few and the same frame after frame, so
+// their reductions are kept; the bound only guards against a program that
+// draws a great many different colours.
+class ReductionMemo {
+ public:
+  int nearest(Rgb colour) {
+    const std::uint32_t key = (static_cast<std::uint32_t>(colour.r) << 16U) |
+                              (static_cast<std::uint32_t>(colour.g) << 8U) | colour.b;
+    {
+      const std::lock_guard lock(mutex_);
+      if (const auto it = known_.find(key); it != known_.end()) return it->second;
+    }
+    const int entry = computeNearestPaletteEntry(colour);
+    const std::lock_guard lock(mutex_);
+    if (known_.size() >= kLimit) known_.clear();
+    known_.emplace(key, entry);
+    return entry;
+  }
+
+ private:
+  static constexpr std::size_t kLimit = 4096;
+  std::mutex mutex_;
+  std::unordered_map<std::uint32_t, int> known_;
+};
+
+ReductionMemo& reductionMemo() {
+  static ReductionMemo memo;
+  return memo;
+}
+
+}  // namespace
+
+int nearestPaletteEntry(Rgb colour) { return reductionMemo().nearest(colour); }
 
 int nearestBaseColour(int paletteIndex) {
   if (paletteIndex < 0 || paletteIndex > 255) {
     return 0;
   }
-  const Rgb colour = paletteColour(paletteIndex);
-  int best = 0;
-  double bestDistance = std::numeric_limits<double>::infinity();
-  for (std::size_t i = 0; i < kBase.size(); ++i) {
-    const double d = distance(kBase[i], colour);
-    if (d < bestDistance) {
-      bestDistance = d;
-      best = static_cast<int>(i);
+  static const std::array<int, 256> table = [] {
+    std::array<int, 256> t{};
+    const auto& hsluv = paletteHsluv();
+    for (std::size_t entry = 0; entry < t.size(); ++entry) {
+      int best = 0;
+      double bestDistance = std::numeric_limits<double>::infinity();
+      for (std::size_t i = 0; i < kBase.size(); ++i) {
+        // The base colours are the palette's first 16 entries.
+        const double d = hsluvDistance(hsluv[i], hsluv[entry]);
+        if (d < bestDistance) {
+          bestDistance = d;
+          best = static_cast<int>(i);
+        }
+      }
+      t[entry] = best;
     }
-  }
-  return best;
+    return t;
+  }();
+  return table[static_cast<std::size_t>(paletteIndex)];
 }
 
 bool isDark(Rgb colour) {

@@ -3,6 +3,7 @@
 // underlined.
 
 #include <vantor/list/list_view.hpp>
+#include <vantor/list/row_delegate.hpp>
 
 #include <algorithm>
 
@@ -27,19 +28,19 @@ std::vector<int> characterPositions(std::string_view cut, const std::vector<int>
   return positions;
 }
 
-std::string underlineMatches(const std::string& cut, const std::vector<int>* offsets,
-                             const style::Style& match, const style::Colour& colour) {
+std::string underlineMatches(const style::Output& output, const std::string& cut,
+                             const std::vector<int>* offsets, const style::Style& match,
+                             const style::Colour& colour) {
   const std::vector<int> none;
   const auto positions = characterPositions(cut, offsets ? *offsets : none);
   const style::Style plain = style::Style().foreground(colour);
-  return style::styleByIndex(cut, positions, match.foreground(colour), plain);
+  return style::styleByIndex(output, cut, positions, match.foreground(colour), plain);
 }
 
 }  // namespace
 
-std::shared_ptr<DefaultDelegate> newDefaultDelegate() { return std::make_shared<DefaultDelegate>(); }
-
-std::string DefaultDelegate::render(const ListView& list, int index, const Item& item) const {
+std::string DefaultDelegate::render(const style::Output& output, const ListView& list, int index,
+                                    const Item& item) const {
   if (list.width() <= 0) return "";
   std::string title;
   std::string desc;
@@ -67,20 +68,22 @@ std::string DefaultDelegate::render(const ListView& list, int index, const Item&
   const FilterState state = list.filterState();
   const bool filtering = state == FilterState::filtering;
   if (filtering && list.filterText().empty()) {
-    title = styles.dimmedTitle.render(title);
-    desc = styles.dimmedDesc.render(desc);
+    title = styles.dimmedTitle.render(output, title);
+    desc = styles.dimmedDesc.render(output, desc);
   } else if (index == list.selectedIndex() && !filtering) {
     if (state == FilterState::filterApplied) {
-      title = underlineMatches(title, list.matchPositions(index), styles.filterMatch, styles.selectedTitleColour);
+      title = underlineMatches(output, title, list.matchPositions(index), styles.filterMatch,
+                               styles.selectedTitleColour);
     }
-    title = styles.selectedTitle.render(title);
-    desc = styles.selectedDesc.render(desc);
+    title = styles.selectedTitle.render(output, title);
+    desc = styles.selectedDesc.render(output, desc);
   } else {
     if (state != FilterState::unfiltered) {
-      title = underlineMatches(title, list.matchPositions(index), styles.filterMatch, styles.normalTitleColour);
+      title = underlineMatches(output, title, list.matchPositions(index), styles.filterMatch,
+                               styles.normalTitleColour);
     }
-    title = styles.normalTitle.render(title);
-    desc = styles.normalDesc.render(desc);
+    title = styles.normalTitle.render(output, title);
+    desc = styles.normalDesc.render(output, desc);
   }
   if (!showDescription) return title;
   return title + "\n" + desc;

@@ -1,5 +1,6 @@
 #include "filter_match.hpp"
 
+#include <algorithm>
 #include <memory>
 
 #include <vantor/text/text.hpp>
@@ -12,20 +13,9 @@ char32_t foldAscii(char32_t c) { return (c >= U'A' && c <= U'Z') ? c - U'A' + U'
 // Decodes one rune at `i`, advancing it; invalid bytes count as one rune each
 // so a bad value can still be walked.
 char32_t nextRune(std::string_view s, std::size_t& i) {
-  const auto lead = static_cast<unsigned char>(s[i]);
-  std::size_t len = 1;
-  if (lead >= 0xF0) {
-    len = 4;
-  } else if (lead >= 0xE0) {
-    len = 3;
-  } else if (lead >= 0xC0) {
-    len = 2;
-  }
-  if (i + len > s.size()) len = 1;
-  const auto runes = text::decodeUtf8(s.substr(i, len));
-  i += len;
-  if (runes && runes->size() == 1) return (*runes)[0];
-  return 0xFFFD;
+  const text::DecodedRune decoded = text::decodeRune(s.substr(i));
+  i += static_cast<std::size_t>(std::max(decoded.length, 1));
+  return decoded.valid ? decoded.rune : 0xFFFD;
 }
 
 }  // namespace

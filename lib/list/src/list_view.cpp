@@ -4,12 +4,10 @@
 #include <vantor/list/list_view.hpp>
 
 #include <algorithm>
-#include <atomic>
 
 #include <vantor/text/text.hpp>
 
 #include "filter_match.hpp"
-#include "internal.hpp"
 
 namespace vantor::list {
 
@@ -18,9 +16,6 @@ using loop::KeyEvent;
 using loop::Message;
 
 namespace {
-
-// Process-wide, so ticks of one spinner are never taken by another.
-std::atomic<int> nextSpinnerId{1};
 
 std::shared_ptr<const std::vector<FilterMatch>> everyItem(const ItemList& items) {
   return detail::matchItems({}, FilterState::unfiltered, items);
@@ -37,11 +32,19 @@ bool admitRune(char32_t& c) {
   return true;
 }
 
-}  // namespace
+PaginatorStyles paginatorStyles(const ListStyles& s) {
+  return {.activeDot = s.activePageDot,
+          .inactiveDot = s.inactivePageDot,
+          .pageNumbers = s.pageNumbers,
+          .activeDotText = s.activePageDotText,
+          .inactiveDotText = s.inactivePageDotText};
+}
 
-namespace detail {
-std::string toUtf8(std::u32string_view runes) { return text::encodeUtf8(runes); }
-}  // namespace detail
+HelpStyles helpStyles(const ListStyles& s) {
+  return {.key = s.helpKey, .description = s.helpDescription, .separator = s.helpSeparator};
+}
+
+}  // namespace
 
 ListKeyMap defaultListKeyMap() {
   ListKeyMap k;
@@ -63,14 +66,17 @@ ListKeyMap defaultListKeyMap() {
   return k;
 }
 
-ListView::ListView(ItemList items, std::shared_ptr<RowDelegate> delegate, int width, int height)
-    : keys(defaultListKeyMap()),
-      styles(defaultListStyles()),
-      items_(std::make_shared<const ItemList>(std::move(items))),
-      delegate_(delegate ? std::move(delegate) : newDefaultDelegate()),
-      spinnerId_(nextSpinnerId.fetch_add(1)),
+ListView::ListView(ItemList items, int width, int height)
+    : ListView(std::move(items), DefaultDelegate{}, width, height) {}
+
+ListView::ListView(ItemList items, const RowDelegate& delegate, int width, int height)
+    : items_(std::make_shared<const ItemList>(std::move(items))),
+      delegate_(delegate.clone()),
       width_(width),
-      height_(height) {
+      height_(height),
+      keys_(defaultListKeyMap()),
+      spinner_(SpinnerOptions{.interval = spinnerInterval}) {
+  setStyles(defaultListStyles());
   updatePagination();
   updateKeyStates();
 }
@@ -78,7 +84,7 @@ ListView::ListView(ItemList items, std::shared_ptr<RowDelegate> delegate, int wi
 // --- settings -------------------------------------------------------------
 
 void ListView::setTitle(std::string title) { title_ = std::move(title); }
-void ListView::setTitleStyle(style::Style s) { styles.title = std::move(s); }
+void ListView::setTitleStyle(style::Style s) { styles_.title = std::move(s); }
 void ListView::setItemNames(std::string singular, std::string plural) {
   itemSingular_ = std::move(singular);
   itemPlural_ = std::move(plural);
@@ -116,26 +122,32 @@ void ListView::setShowHelp(bool on) {
   updatePagination();
 }
 
+void ListView::setStyles(ListStyles styles) {
+  styles_ = std::move(styles);
+  spinner_.setStyle(styles_.spinner);
+  paginator_.setStyles(paginatorStyles(styles_));
+  help_.setStyles(helpStyles(styles_));
+}
+
+void ListView::setDelegate(const RowDelegate& delegate) {
+  delegate_ = delegate.clone();
+  updatePagination();
+}
+
 void ListView::setSize(int width, int height) {
-  const int pagesBefore = pageCount_;
   width_ = width;
   height_ = height;
-  helpWidth_ = width;
-  const auto frame = std::string(detail::spinnerFrames[static_cast<std::size_t>(spinnerFrame_)]);
-  {
-    const style::MeasuringScope measuring;  // only widths matter here
-    filterFieldWidth_ = width - text::lineWidth(styles.title.render("Filter: ")) -
-                        text::lineWidth(styles.spinner.render(frame));
-  }
+  help_.setWidth(width);
+  // Only widths matter here, so nothing is drawn in colour.
+  const style::Output& measuring = style::measuringOutput;
+  filterFieldWidth_ = width - text::lineWidth(styles_.title.render(measuring, "Filter: ")) -
+                      text::lineWidth(spinner_.view(measuring));
   updatePagination();
-  // The page keys follow the pagination drawn: a size that makes one page
-  // into several (or back) would otherwise leave them offering nothing.
-  if (pageCount_ != pagesBefore) updateKeyStates();
 }
 
 // --- items ------------------------------------------------------------------
 
-std::string ListView::filterText() const { return detail::toUtf8(filter_); }
+std::string ListView::filterText() const { return text::encodeUtf8(filter_); }
 
 int ListView::visibleCount() const {
   if (filterState_ == FilterState::unfiltered) return static_cast<int>(items_->size());
@@ -168,11 +180,7 @@ bool ListView::hasSelection(int index) const { return index >= 0 && index < visi
 
 ItemPtr ListView::selectedItem() const { return visibleItem(selectedIndex()); }
 
-int ListView::rowsOnPage() const {
-  const int n = visibleCount();
-  if (n == 0) return 0;
-  return std::max(0, std::min(rowsPerPage_, n - page_ * rowsPerPage_));
-}
+int ListView::rowsOnPage() const { return paginator_.itemsOnPage(visibleCount()); }
 
 Effect ListView::insertItem(int index, ItemPtr item) {
   auto next = std::make_shared<ItemList>(*items_);
@@ -209,54 +217,70 @@ void ListView::removeSelectedItem() {
   updateKeyStates();
 }
 
+Effect ListView::apply(RowReaction reaction) {
+  if (reaction.removeSelected) removeSelectedItem();
+  Effect status;
+  if (reaction.statusMessage) status = newStatusMessage(std::move(*reaction.statusMessage));
+  if (!status) return std::move(reaction.effect);
+  if (!reaction.effect) return status;
+  return loop::batch({std::move(status), std::move(reaction.effect)});
+}
+
 // --- pagination and key states ---------------------------------------------
 
 void ListView::updatePagination() {
   const int index = selectedIndex();
+  const int pagesBefore = paginator_.totalPages();
   const int perRow = std::max(1, delegate_->height() + delegate_->spacing());
-  rowsPerPage_ = std::max(1, availableForItems() / perRow);
-  const int n = visibleCount();
-  pageCount_ = n == 0 ? 1 : (n + rowsPerPage_ - 1) / rowsPerPage_;
-  page_ = index / rowsPerPage_;
-  cursor_ = index % rowsPerPage_;
-  if (page_ >= pageCount_ - 1) page_ = std::max(0, pageCount_ - 1);
+  paginator_.setPerPage(availableForItems() / perRow);
+  paginator_.setTotalPages(visibleCount());
+  const int perPage = paginator_.perPage();
+  int page = index / perPage;
+  cursor_ = index % perPage;
+  if (page >= paginator_.totalPages() - 1) page = std::max(0, paginator_.totalPages() - 1);
+  paginator_.setPage(page);
+  // The page keys follow the pages drawn: a new size, a section shown or
+  // hidden, or the full help that makes one page into several (or back)
+  // would otherwise leave them offering nothing, or hide pages.
+  if (paginator_.totalPages() != pagesBefore) updateKeyStates();
 }
 
 void ListView::updateKeyStates() {
   const bool filtering = filterState_ == FilterState::filtering;
   const bool browsing = !filtering;
   const bool hasItems = !items_->empty();
+  const bool pages = paginator_.totalPages() > 1;
 
-  keys.moveUp.setEnabled(browsing && hasItems);
-  keys.moveDown.setEnabled(browsing && hasItems);
-  keys.jumpToStart.setEnabled(browsing && hasItems);
-  keys.jumpToEnd.setEnabled(browsing && hasItems);
-  keys.pageForward.setEnabled(browsing && pageCount_ > 1);
-  keys.pageBack.setEnabled(browsing && pageCount_ > 1);
-  keys.startFilter.setEnabled(browsing && filteringEnabled_ && hasItems);
-  keys.removeFilter.setEnabled(browsing && filterState_ == FilterState::filterApplied);
-  keys.cancelFilter.setEnabled(filtering);
-  keys.applyFilter.setEnabled(filtering && !filter_.empty());
-  keys.quit.setEnabled(browsing);
+  keys_.moveUp.setEnabled(browsing && hasItems);
+  keys_.moveDown.setEnabled(browsing && hasItems);
+  keys_.jumpToStart.setEnabled(browsing && hasItems);
+  keys_.jumpToEnd.setEnabled(browsing && hasItems);
+  keys_.pageForward.setEnabled(browsing && pages);
+  keys_.pageBack.setEnabled(browsing && pages);
+  keys_.startFilter.setEnabled(browsing && filteringEnabled_ && hasItems);
+  keys_.removeFilter.setEnabled(browsing && filterState_ == FilterState::filterApplied);
+  keys_.cancelFilter.setEnabled(filtering);
+  keys_.applyFilter.setEnabled(filtering && !filter_.empty());
+  keys_.quit.setEnabled(browsing);
 
   // Whether help is worth opening is judged without the help keys themselves.
-  keys.openFullHelp.setEnabled(false);
-  keys.hideFullHelp.setEnabled(false);
+  keys_.openFullHelp.setEnabled(false);
+  keys_.hideFullHelp.setEnabled(false);
   int enabled = 0;
   for (const auto& column : fullHelp()) {
     enabled += static_cast<int>(
         std::count_if(column.begin(), column.end(), [](const KeyBinding& b) { return b.isEnabled(); }));
   }
-  const bool helpKeys = browsing && (fullHelpShown_ || enabled > 1);
-  keys.openFullHelp.setEnabled(helpKeys);
-  keys.hideFullHelp.setEnabled(helpKeys);
+  const bool helpKeys = browsing && (help_.showAll() || enabled > 1);
+  keys_.openFullHelp.setEnabled(helpKeys);
+  keys_.hideFullHelp.setEnabled(helpKeys);
 }
 
 // --- update -------------------------------------------------------------------
 
 Effect ListView::update(const Message& msg) {
   const KeyEvent* key = msg.as<KeyEvent>();
-  if (key != nullptr && matches(*key, keys.interrupt)) return loop::quit();
+  if (key != nullptr && matches(*key, keys_.interrupt)) return loop::quit();
 
   if (const auto* result = msg.as<FilterResult>()) {
     matches_ = result->entries ? result->entries : std::make_shared<const std::vector<FilterMatch>>();
@@ -264,14 +288,11 @@ Effect ListView::update(const Message& msg) {
   }
 
   std::vector<Effect> effects;
-  if (const auto* tick = msg.as<SpinnerTick>()) {
-    Effect next = updateSpinner(*tick);
-    if (spinnerShown_) effects.push_back(std::move(next));
+  if (msg.is<SpinnerTick>()) {
+    // The next step comes back only while the spinner is shown.
+    if (Effect next = spinner_.update(msg)) effects.push_back(std::move(next));
   }
-  if (const auto* timeout = msg.as<StatusTimeout>()) {
-    // An older message's timer must not hide a newer message.
-    if (timeout->generation == 0 || timeout->generation == statusGeneration_) hideStatusMessage();
-  }
+  if (msg.is<StatusTimeout>()) (void)status_.update(msg);
   effects.push_back(filterState_ == FilterState::filtering ? filterStep(msg) : browse(msg));
   return loop::batch(std::move(effects));
 }
@@ -279,32 +300,32 @@ Effect ListView::update(const Message& msg) {
 Effect ListView::browse(const Message& msg) {
   if (const KeyEvent* key = msg.as<KeyEvent>()) {
     const std::string name = loop::keyName(*key);
-    if (keys.removeFilter.holds(name)) {
+    if (keys_.removeFilter.holds(name)) {
       resetFilter();
-    } else if (keys.quit.holds(name)) {
+    } else if (keys_.quit.holds(name)) {
       return loop::quit();
-    } else if (keys.moveUp.holds(name)) {
+    } else if (keys_.moveUp.holds(name)) {
       moveUp();
-    } else if (keys.moveDown.holds(name)) {
+    } else if (keys_.moveDown.holds(name)) {
       moveDown();
-    } else if (keys.pageBack.holds(name)) {
-      if (page_ > 0) --page_;
-    } else if (keys.pageForward.holds(name)) {
-      if (page_ != pageCount_ - 1) ++page_;
-    } else if (keys.jumpToStart.holds(name)) {
-      page_ = 0;
+    } else if (keys_.pageBack.holds(name)) {
+      paginator_.previousPage();
+    } else if (keys_.pageForward.holds(name)) {
+      paginator_.nextPage();
+    } else if (keys_.jumpToStart.holds(name)) {
+      paginator_.setPage(0);
       cursor_ = 0;
-    } else if (keys.jumpToEnd.holds(name)) {
-      page_ = pageCount_ - 1;
+    } else if (keys_.jumpToEnd.holds(name)) {
+      paginator_.setPage(paginator_.totalPages() - 1);
       cursor_ = std::max(0, rowsOnPage() - 1);
-    } else if (keys.startFilter.holds(name)) {
+    } else if (keys_.startFilter.holds(name)) {
       return startFilter();
-    } else if (keys.openFullHelp.holds(name) || keys.hideFullHelp.holds(name)) {
-      fullHelpShown_ = !fullHelpShown_;
+    } else if (keys_.openFullHelp.holds(name) || keys_.hideFullHelp.holds(name)) {
+      help_.setShowAll(!help_.showAll());
       updatePagination();
     }
   }
-  Effect effect = delegate_->update(msg, *this);
+  Effect effect = apply(delegate_->update(msg, *this));
   const int rows = rowsOnPage();
   if (cursor_ > rows - 1) cursor_ = std::max(0, rows - 1);
   return effect;
@@ -313,11 +334,11 @@ Effect ListView::browse(const Message& msg) {
 void ListView::moveUp() {
   --cursor_;
   if (cursor_ >= 0) return;
-  if (page_ == 0) {
+  if (paginator_.onFirstPage()) {
     cursor_ = 0;
     return;
   }
-  --page_;
+  paginator_.previousPage();
   cursor_ = std::max(0, rowsOnPage() - 1);
 }
 
@@ -325,8 +346,8 @@ void ListView::moveDown() {
   const int rows = rowsOnPage();
   ++cursor_;
   if (cursor_ < rows) return;
-  if (page_ != pageCount_ - 1) {
-    ++page_;
+  if (!paginator_.onLastPage()) {
+    paginator_.nextPage();
     cursor_ = 0;
     return;
   }
@@ -335,40 +356,15 @@ void ListView::moveDown() {
 
 // --- spinner ------------------------------------------------------------------
 
-Effect ListView::startSpinner() {
-  spinnerShown_ = true;
-  return loop::message(SpinnerTick{std::chrono::steady_clock::now(), spinnerId_, spinnerSequence_});
-}
+Effect ListView::startSpinner() { return spinner_.start(); }
 
-void ListView::stopSpinner() { spinnerShown_ = false; }
-
-Effect ListView::updateSpinner(const SpinnerTick& tick) {
-  if (tick.id != 0 && tick.id != spinnerId_) return {};
-  // A tick left over from before a quick stop and start carries an older
-  // sequence number; taking it would run a second chain.
-  if (tick.sequence != 0 && tick.sequence != spinnerSequence_) return {};
-  spinnerFrame_ = (spinnerFrame_ + 1) % static_cast<int>(detail::spinnerFrames.size());
-  ++spinnerSequence_;
-  // A timer the loop serves: no thread waits for the next step.
-  return loop::after(spinnerInterval, SpinnerTick{std::chrono::steady_clock::now() + spinnerInterval,
-                                                  spinnerId_, spinnerSequence_});
-}
+void ListView::stopSpinner() { spinner_.stop(); }
 
 // --- status messages ----------------------------------------------------------
 
-Effect ListView::newStatusMessage(std::string text) {
-  statusMessage_ = std::move(text);
-  statusTimer_.cancel();  // the earlier message's timer delivers nothing now
-  Effect timer = loop::after(statusLifetime_, StatusTimeout{++statusGeneration_});
-  statusTimer_ = timer.timer();
-  return timer;
-}
+Effect ListView::newStatusMessage(std::string text) { return status_.post(std::move(text)); }
 
-void ListView::hideStatusMessage() {
-  statusMessage_.clear();
-  statusTimer_.cancel();
-  statusTimer_ = {};
-}
+void ListView::hideStatusMessage() { status_.hide(); }
 
 // --- filtering ------------------------------------------------------------------
 
@@ -377,7 +373,7 @@ Effect ListView::startFilter() {
   // Started again from an applied filter, the text and matches stay so the
   // user edits that filter.
   if (filter_.empty()) matches_ = everyItem(*items_);
-  page_ = 0;
+  paginator_.setPage(0);
   cursor_ = 0;
   filterState_ = FilterState::filtering;
   filterCursor_ = filter_.size();
@@ -410,11 +406,11 @@ void ListView::applyFilter() {
 
 Effect ListView::filterStep(const Message& msg) {
   const KeyEvent* key = msg.as<KeyEvent>();
-  if (key != nullptr && matches(*key, keys.cancelFilter)) {
+  if (key != nullptr && matches(*key, keys_.cancelFilter)) {
     resetFilter();
-    keys.startFilter.setEnabled(true);
-    keys.removeFilter.setEnabled(false);
-  } else if (key != nullptr && matches(*key, keys.applyFilter)) {
+    keys_.startFilter.setEnabled(true);
+    keys_.removeFilter.setEnabled(false);
+  } else if (key != nullptr && matches(*key, keys_.applyFilter)) {
     applyFilter();
   }
 
@@ -424,7 +420,7 @@ Effect ListView::filterStep(const Message& msg) {
   std::vector<Effect> effects;
   if (filter_ != before) {
     effects.push_back(matchingEffect());
-    keys.applyFilter.setEnabled(!filter_.empty());
+    keys_.applyFilter.setEnabled(!filter_.empty());
   }
   updatePagination();
   return loop::batch(std::move(effects));

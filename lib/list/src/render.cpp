@@ -1,6 +1,6 @@
 // Drawing the list screen: title bar, status bar, item area, pagination line
 // and help. Everything here reads only the rows of the current page, so a
-// frame costs the same for 24 items as for 100000.
+// frame costs the same for 24 items as for 100000, and keeps nothing.
 
 #include <vantor/list/list_view.hpp>
 
@@ -8,30 +8,18 @@
 
 #include <vantor/text/text.hpp>
 
-#include "internal.hpp"
-
 namespace vantor::list {
 
 namespace {
 
-std::string trimBlanks(const std::string& s) {
-  const char* blanks = " \t\n\r\f\v";
-  const auto first = s.find_first_not_of(blanks);
-  if (first == std::string::npos) return {};
-  const auto last = s.find_last_not_of(blanks);
-  return s.substr(first, last - first + 1);
+// Without white space (any Unicode white space) at either end.
+std::u32string_view trimBlanks(std::u32string_view s) {
+  while (!s.empty() && text::isWhiteSpace(s.front())) s.remove_prefix(1);
+  while (!s.empty() && text::isWhiteSpace(s.back())) s.remove_suffix(1);
+  return s;
 }
 
-std::string joinLines(const std::vector<std::string>& lines) {
-  std::string out;
-  for (std::size_t i = 0; i < lines.size(); ++i) {
-    if (i > 0) out += '\n';
-    out += lines[i];
-  }
-  return out;
-}
-
-void appendEnabled(std::vector<KeyBinding>& out, const std::vector<KeyBinding>& more) {
+void append(std::vector<KeyBinding>& out, const std::vector<KeyBinding>& more) {
   out.insert(out.end(), more.begin(), more.end());
 }
 
@@ -41,11 +29,11 @@ void appendEnabled(std::vector<KeyBinding>& out, const std::vector<KeyBinding>& 
 
 std::vector<KeyBinding> ListView::shortHelp() const {
   const bool filtering = filterState_ == FilterState::filtering;
-  std::vector<KeyBinding> out{keys.moveUp, keys.moveDown};
-  if (!filtering) appendEnabled(out, delegate_->shortHelp());
-  appendEnabled(out, {keys.startFilter, keys.removeFilter, keys.applyFilter, keys.cancelFilter});
-  if (!filtering && additionalShortHelp_) appendEnabled(out, additionalShortHelp_());
-  appendEnabled(out, {keys.quit, keys.openFullHelp});
+  std::vector<KeyBinding> out{keys_.moveUp, keys_.moveDown};
+  if (!filtering) append(out, delegate_->shortHelp());
+  append(out, {keys_.startFilter, keys_.removeFilter, keys_.applyFilter, keys_.cancelFilter});
+  if (!filtering && additionalShortHelp_) append(out, additionalShortHelp_());
+  append(out, {keys_.quit, keys_.openFullHelp});
   return out;
 }
 
@@ -53,43 +41,45 @@ std::vector<std::vector<KeyBinding>> ListView::fullHelp() const {
   const bool filtering = filterState_ == FilterState::filtering;
   std::vector<std::vector<KeyBinding>> columns;
   columns.push_back(
-      {keys.moveUp, keys.moveDown, keys.pageForward, keys.pageBack, keys.jumpToStart, keys.jumpToEnd});
+      {keys_.moveUp, keys_.moveDown, keys_.pageForward, keys_.pageBack, keys_.jumpToStart, keys_.jumpToEnd});
   if (!filtering) {
     for (auto& column : delegate_->fullHelp()) columns.push_back(std::move(column));
   }
-  std::vector<KeyBinding> filterColumn{keys.startFilter, keys.removeFilter, keys.applyFilter, keys.cancelFilter};
-  if (!filtering && additionalFullHelp_) appendEnabled(filterColumn, additionalFullHelp_());
+  std::vector<KeyBinding> filterColumn{keys_.startFilter, keys_.removeFilter, keys_.applyFilter,
+                                       keys_.cancelFilter};
+  if (!filtering && additionalFullHelp_) append(filterColumn, additionalFullHelp_());
   columns.push_back(std::move(filterColumn));
-  columns.push_back({keys.quit, keys.hideFullHelp});
+  columns.push_back({keys_.quit, keys_.hideFullHelp});
   return columns;
 }
 
 // --- sections -------------------------------------------------------------------
 
-std::string ListView::render() const {
+std::string ListView::view(const style::Output& output) const {
   std::vector<std::string> sections;
+  sections.reserve(5);
   int available = height_;
-  auto take = [&available](const std::string& section) { available -= text::textHeight(section); };
+  const auto take = [&available](const std::string& section) { available -= text::textHeight(section); };
 
   if (showTitle_ || (showFilter_ && filteringEnabled_)) {
-    sections.push_back(titleBarView());
+    sections.push_back(titleBarView(output));
     take(sections.back());
   }
   if (showStatusBar_) {
-    sections.push_back(statusBarView());
+    sections.push_back(statusBarView(output));
     take(sections.back());
   }
   std::string pagination;
   std::string help;
   if (showPagination_) {
-    pagination = paginationView();
+    pagination = paginationView(output);
     take(pagination);
   }
   if (showHelp_) {
-    help = helpView();
+    help = helpView(output);
     take(help);
   }
-  std::string itemArea = itemsView();
+  std::string itemArea = itemsView(output);
   const int missing = std::max(available, 0) - text::textHeight(itemArea);
   if (missing > 0) itemArea.append(static_cast<std::size_t>(missing), '\n');
   sections.push_back(std::move(itemArea));
@@ -99,53 +89,57 @@ std::string ListView::render() const {
 }
 
 int ListView::availableForItems() const {
-  const style::MeasuringScope measuring;  // only heights matter here
+  // Only heights matter here, so nothing is drawn in colour.
+  const style::Output& measuring = style::measuringOutput;
   int available = height_;
-  if (showTitle_ || (showFilter_ && filteringEnabled_)) available -= text::textHeight(titleBarView());
-  if (showStatusBar_) available -= text::textHeight(statusBarView());
-  if (showPagination_) available -= text::textHeight(paginationView());
-  if (showHelp_) available -= text::textHeight(helpView());
+  if (showTitle_ || (showFilter_ && filteringEnabled_))
+    available -= text::textHeight(titleBarView(measuring));
+  if (showStatusBar_) available -= text::textHeight(statusBarView(measuring));
+  if (showPagination_) available -= text::textHeight(paginationView(measuring));
+  if (showHelp_) available -= text::textHeight(helpView(measuring));
   return available;
 }
 
-std::string ListView::titleBarView() const {
+std::string ListView::titleBarView(const style::Output& output) const {
   std::string content;
-  style::Style bar = styles.titleBar;
+  bool framed = false;
   if (showFilter_ && filterState_ == FilterState::filtering) {
-    content = filterLineView();
+    content = filterLineView(output);
   } else if (showTitle_) {
-    const std::string frame(detail::spinnerFrames[static_cast<std::size_t>(spinnerFrame_)]);
-    if (spinnerShown_) {
+    if (spinner_.running()) {
       // The frame takes the padding's first column, so the title stays put.
-      content = styles.spinner.render(frame) + " ";
-      bar = bar.paddingLeft(0);
+      content = spinner_.view(output);
+      content += ' ';
+      framed = true;
     }
-    content += styles.title.render(title_);
+    styles_.title.renderTo(content, output, title_);
     if (filterState_ != FilterState::filtering) {
-      content += "  " + statusMessage_;
-      content = text::truncate(content, width_ - text::lineWidth(frame));
+      content += "  ";
+      content += status_.view(output);
+      content = text::truncate(content, width_ - text::lineWidth(spinner_.frameText()));
     }
   }
   if (content.empty()) return content;
-  return bar.render(content);
+  if (framed) return styles_.titleBar.paddingLeft(0).render(output, content);
+  return styles_.titleBar.render(output, content);
 }
 
-std::string ListView::filterLineView() const {
-  std::string out = styles.filterPrompt.render("Filter: ");
+std::string ListView::filterLineView(const style::Output& output) const {
+  std::string out = styles_.filterPrompt.render(output, "Filter: ");
   // The whole text is visible: at most 64 characters fit the field of any
   // usable width. A scrolling window joins the cursor movement keys.
   const std::u32string_view visible = filter_;
   const std::size_t cursor = std::min(filterCursor_, visible.size());
-  const style::Style cursorStyle = styles.filterCursor.reverse(true);
-  out += detail::toUtf8(visible.substr(0, cursor));
+  const style::Style cursorStyle = styles_.filterCursor.reverse(true);
+  out += text::encodeUtf8(visible.substr(0, cursor));
   const bool inside = cursor < visible.size();
   if (inside) {
-    out += cursorStyle.render(detail::toUtf8(visible.substr(cursor, 1)));
-    out += detail::toUtf8(visible.substr(cursor + 1));
+    out += cursorStyle.render(output, text::encodeUtf8(visible.substr(cursor, 1)));
+    out += text::encodeUtf8(visible.substr(cursor + 1));
   } else {
-    out += cursorStyle.render(" ");
+    out += cursorStyle.render(output, " ");
   }
-  const int visibleWidth = text::lineWidth(detail::toUtf8(visible));
+  const int visibleWidth = text::lineWidth(text::encodeUtf8(visible));
   if (filterFieldWidth_ > 0 && visibleWidth <= filterFieldWidth_) {
     const int blanks = filterFieldWidth_ - visibleWidth + (inside ? 1 : 0);
     out.append(static_cast<std::size_t>(blanks), ' ');
@@ -153,120 +147,75 @@ std::string ListView::filterLineView() const {
   return out;
 }
 
-std::string ListView::statusBarView() const {
+std::string ListView::statusBarView(const style::Output& output) const {
   const int shown = visibleCount();
   const int total = static_cast<int>(items_->size());
   const std::string& name = shown == 1 ? itemSingular_ : itemPlural_;
-  const std::string count = std::to_string(shown) + " " + name;
+  std::string count = std::to_string(shown);
+  count += ' ';
+  count += name;
 
   std::string status;
   if (filterState_ == FilterState::filtering) {
-    status = shown > 0 ? count : styles.statusEmpty.render("Nothing matched");
+    status = shown > 0 ? count : styles_.statusEmpty.render(output, "Nothing matched");
   } else if (total == 0) {
-    status = styles.statusEmpty.render("No " + itemPlural_);
+    status = styles_.statusEmpty.render(output, "No " + itemPlural_);
   } else if (filterState_ == FilterState::filterApplied) {
-    status = "\u201C" + text::truncate(trimBlanks(filterText()), 10) + "\u201D " + count;
+    status = "\u201C" + text::truncate(text::encodeUtf8(trimBlanks(filter_)), 10) + "\u201D " + count;
   } else {
-    status = count;
+    status = std::move(count);
   }
   if (total - shown > 0) {
-    status += styles.divider.render(styles.dividerText);
-    status += styles.statusBarFilterCount.render(std::to_string(total - shown) + " filtered");
+    styles_.divider.renderTo(status, output, styles_.dividerText);
+    styles_.statusBarFilterCount.renderTo(status, output, std::to_string(total - shown) + " filtered");
   }
-  return styles.statusBar.render(status);
+  return styles_.statusBar.render(output, status);
 }
 
-std::string ListView::itemsView() const {
+std::string ListView::itemsView(const style::Output& output) const {
   const int n = visibleCount();
   if (n == 0) {
     if (filterState_ == FilterState::filtering) return "";
-    return styles.noItems.render("No " + itemPlural_ + " found.");
+    return styles_.noItems.render(output, "No " + itemPlural_ + " found.");
   }
   const int height = delegate_->height();
   const int spacing = delegate_->spacing();
-  const int start = page_ * rowsPerPage_;
-  const int end = std::min(start + rowsPerPage_, n);
+  const auto [start, end] = paginator_.sliceBounds(n);
   std::string out;
   for (int i = start; i < end; ++i) {
-    if (i > start) out.append(static_cast<std::size_t>(spacing + 1), '\n');
-    out += delegate_->render(*this, i, *visibleItem(i));
+    if (i > start) out.append(static_cast<std::size_t>(spacing) + 1, '\n');
+    out += delegate_->render(output, *this, i, *visibleItem(i));
   }
   const int onPage = std::max(0, end - start);
-  if (onPage < rowsPerPage_) {
-    out.append(static_cast<std::size_t>((rowsPerPage_ - onPage) * (height + spacing)), '\n');
+  const int perPage = paginator_.perPage();
+  if (onPage < perPage) {
+    out.append(static_cast<std::size_t>(perPage - onPage) * static_cast<std::size_t>(height + spacing), '\n');
   }
   return out;
 }
 
-std::string ListView::paginationView() const {
-  std::string content;
-  if (pageCount_ >= 2) {
-    const std::string active = styles.activePageDot.render(styles.activePageDotText);
-    const std::string inactive = styles.inactivePageDot.render(styles.inactivePageDotText);
-    // Measured before building, so a list of many pages never builds its dots.
-    const long long dotsWidth = text::lineWidth(active) +
-                                static_cast<long long>(pageCount_ - 1) * text::lineWidth(inactive);
-    if (dotsWidth > width_) {
-      content = styles.pageNumbers.render(std::to_string(page_ + 1) + "/" + std::to_string(pageCount_));
-    } else {
-      for (int p = 0; p < pageCount_; ++p) content += p == page_ ? active : inactive;
-    }
-  }
-  return styles.pagination.render(content);
+std::string ListView::paginationView(const style::Output& output) const {
+  return styles_.pagination.render(output, paginator_.view(output, width_));
 }
 
-std::string ListView::helpView() const {
-  return styles.help.render(fullHelpShown_ ? fullHelpView() : shortHelpView());
-}
-
-std::string ListView::shortHelpView() const {
-  std::string out;
-  int written = 0;
-  bool any = false;
-  for (const auto& binding : shortHelp()) {
-    if (!binding.isEnabled()) continue;
-    std::string entry = any ? styles.helpSeparator.render(" \u2022 ") : std::string();
-    entry += styles.helpKey.render(binding.helpKey) + " " + styles.helpDescription.render(binding.helpDescription);
-    const int entryWidth = text::lineWidth(entry);
-    if (helpWidth_ > 0 && written + entryWidth > helpWidth_) {
-      std::string tail(1, ' ');
-      tail += styles.helpSeparator.render("\u2026");
-      if (written + text::lineWidth(tail) < helpWidth_) out += tail;
-      break;
-    }
-    out += entry;
-    written += entryWidth;
-    any = true;
+std::string ListView::helpView(const style::Output& output) const {
+  if (help_.showAll()) return styles_.help.render(output, help_.fullHelpView(output, fullHelp()));
+  // The short help's bindings where they are, as shortHelp() lists them.
+  const bool filtering = filterState_ == FilterState::filtering;
+  const std::vector<KeyBinding> delegateHelp = filtering ? std::vector<KeyBinding>() : delegate_->shortHelp();
+  const std::vector<KeyBinding> additional =
+      !filtering && additionalShortHelp_ ? additionalShortHelp_() : std::vector<KeyBinding>();
+  std::vector<const KeyBinding*> bindings{&keys_.moveUp, &keys_.moveDown};
+  bindings.reserve(8 + delegateHelp.size() + additional.size());
+  for (const auto& binding : delegateHelp) bindings.push_back(&binding);
+  for (const KeyBinding* binding :
+       {&keys_.startFilter, &keys_.removeFilter, &keys_.applyFilter, &keys_.cancelFilter}) {
+    bindings.push_back(binding);
   }
-  return out;
-}
-
-std::string ListView::fullHelpView() const {
-  std::vector<std::string> blocks;
-  int running = 0;
-  for (const auto& column : fullHelp()) {
-    std::vector<std::string> helpKeys;
-    std::vector<std::string> descriptions;
-    for (const auto& binding : column) {
-      if (!binding.isEnabled()) continue;
-      helpKeys.push_back(binding.helpKey);
-      descriptions.push_back(binding.helpDescription);
-    }
-    if (helpKeys.empty()) continue;
-    if (!blocks.empty()) {
-      if (helpWidth_ > 0 && running + 4 > helpWidth_) break;
-      blocks.push_back(styles.helpSeparator.render("    "));
-      running += 4;
-    }
-    const std::string block = style::joinSideBySide(
-        style::top, {styles.helpKey.render(joinLines(helpKeys)), " ",
-                     styles.helpDescription.render(joinLines(descriptions))});
-    const int blockWidth = text::textWidth(block);
-    if (helpWidth_ > 0 && running + blockWidth > helpWidth_) break;
-    blocks.push_back(block);
-    running += blockWidth;
-  }
-  return style::joinSideBySide(style::top, blocks);
+  for (const auto& binding : additional) bindings.push_back(&binding);
+  bindings.push_back(&keys_.quit);
+  bindings.push_back(&keys_.openFullHelp);
+  return styles_.help.render(output, help_.shortHelpView(output, bindings));
 }
 
 }  // namespace vantor::list

@@ -9,7 +9,6 @@
 #include <vantor/loop/key.hpp>
 #include <vantor/text/text.hpp>
 
-
 namespace vantor::list {
 
 using loop::Effect;
@@ -291,8 +290,6 @@ Effect TextInput::update(const Message& msg) {
 }
 
 // --- drawing -----------------------------------------------------------------
-
-std::string TextInput::view() const { return view(style::standardOutput()); }
 
 std::string TextInput::view(const style::Output& output) const {
   std::string out = styles_.prompt.render(output, prompt_);

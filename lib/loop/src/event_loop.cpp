@@ -130,16 +130,16 @@ class Run {
   void collectSignals();
   void collectInput();
   void deliverDecoded(DecodeResult decoded);
-  void handle(Ready ready);
+  void handle(const Ready& ready);
   // Returns how many tasks it started; those report to `hold` when not 0.
   int startEffect(const Effect& effect, bool atStart, std::uint64_t hold = 0);
   void startDone();
   void requestFrame(std::string frame);
-  void drawNow(std::string frame);
+  void drawNow(const std::string& frame);
   void releaseFirstFrame();
   void releaseTaskHold();
   void finish();
-  void report(const Fault& fault) const;
+  static void report(const Fault& fault);
 
   EventLoop::Erased& model_;
   const Options& options_;
@@ -253,7 +253,7 @@ RunResult Run::run() {
       firstFrameHold_ = Clock::now() + kFirstFrameHold;
       pending_ = std::move(first);
     } else {
-      drawNow(std::move(first));
+      drawNow(first);
     }
     loop();
     if (!fault_ && error_.empty()) {
@@ -281,7 +281,7 @@ void Run::loop() {
     for (std::size_t count = ready_.size(); count > 0 && !quit_ && error_.empty() && !fault_; --count) {
       Ready next = std::move(ready_.front());
       ready_.pop_front();
-      handle(std::move(next));
+      handle(next);
     }
   }
 }
@@ -292,7 +292,7 @@ void Run::serviceDeadlines() {
   if (taskHold_ && now >= taskHold_->until) releaseTaskHold();
   if (pending_ && !firstFrameHold_ && !taskHold_ && pacer_.due(now)) {
     std::string frame = std::move(*pending_);
-    drawNow(std::move(frame));
+    drawNow(frame);
   }
   for (Message& message : timers_.takeDue(now)) ready_.push_back({std::move(message)});
 }
@@ -400,7 +400,7 @@ void Run::deliverDecoded(DecodeResult decoded) {
   for (KeyEvent& key : decoded.keys) ready_.push_back({std::move(key)});
 }
 
-void Run::handle(Ready ready) {
+void Run::handle(const Ready& ready) {
   const Message& message = ready.message;
   if (message.is<StartTaskDone>()) {
     startDone();
@@ -495,11 +495,11 @@ void Run::requestFrame(std::string frame) {
   if (firstFrameHold_ || taskHold_ || !pacer_.request(Clock::now())) {
     pending_ = std::move(frame);
   } else {
-    drawNow(std::move(frame));
+    drawNow(frame);
   }
 }
 
-void Run::drawNow(std::string frame) {
+void Run::drawNow(const std::string& frame) {
   pending_.reset();
   if (writer_.draw(frame)) pacer_.drawn(Clock::now());
 }
@@ -508,7 +508,7 @@ void Run::releaseFirstFrame() {
   firstFrameHold_.reset();
   if (pending_) {
     std::string frame = std::move(*pending_);
-    drawNow(std::move(frame));
+    drawNow(frame);
   }
 }
 
@@ -516,8 +516,8 @@ void Run::releaseFirstFrame() {
 void Run::releaseTaskHold() {
   taskHold_.reset();
   if (pending_ && !firstFrameHold_ && pacer_.request(Clock::now())) {
-    std::string frame = std::move(*pending_);
-    drawNow(std::move(frame));
+    std::string frame = std::move(*pending_);  // drawNow resets pending_
+    drawNow(frame);
   }
 }
 
@@ -535,7 +535,7 @@ void Run::finish() {
   crashRestore_.reset();
 }
 
-void Run::report(const Fault& fault) const {
+void Run::report(const Fault& fault) {
   std::string text = fault.type + " from " + fault.origin + ": " + fault.text + "\n";
   if (fault.stack.empty()) {
     text += "(no stack: none was recorded where it was raised)\n";

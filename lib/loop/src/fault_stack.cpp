@@ -30,7 +30,7 @@ std::string baseName(const char* path) {
 
 std::string hex(std::uintptr_t value) {
   char text[32];
-  std::snprintf(text, sizeof text, "0x%llx", static_cast<unsigned long long>(value));
+  (void)std::snprintf(text, sizeof text, "0x%llx", static_cast<unsigned long long>(value));
   return text;
 }
 
@@ -47,27 +47,46 @@ std::string currentExceptionType() {
   return type != nullptr ? demangle(type->name()) : std::string("unknown type");
 }
 
+namespace {
+
+// Code addresses as numbers and back: a frame is shown as offsets, which are
+// differences of addresses, and dladdr wants an address inside the call.
+std::uintptr_t numberOf(const void* address) {
+  return reinterpret_cast<std::uintptr_t>(address);  // NOLINT(cppcoreguidelines-pro-type-reinterpret-cast)
+}
+const void* addressOf(std::uintptr_t number) {
+  // NOLINTNEXTLINE(cppcoreguidelines-pro-type-reinterpret-cast,performance-no-int-to-ptr)
+  return reinterpret_cast<const void*>(number);
+}
+
+}  // namespace
+
 std::string describeStack(const std::vector<void*>& frames) {
   std::string out;
   for (std::size_t i = 0; i < frames.size(); ++i) {
-    const auto address = reinterpret_cast<std::uintptr_t>(frames[i]);
+    const std::uintptr_t address = numberOf(frames[i]);
     // Return addresses: the call itself is the byte before.
-    const auto* inside = reinterpret_cast<const void*>(address - 1);
+    const void* inside = addressOf(address - 1);
     std::string line = "  #" + std::to_string(i) + " ";
     Dl_info info{};
     if (::dladdr(inside, &info) != 0) {
       if (info.dli_sname != nullptr) {
-        line += demangle(info.dli_sname) + " + " +
-                hex(address - reinterpret_cast<std::uintptr_t>(info.dli_saddr));
+        line += demangle(info.dli_sname);
+        line += " + ";
+        line += hex(address - numberOf(info.dli_saddr));
       } else {
         line += hex(address);
       }
-      line += " (" + baseName(info.dli_fname) + " + " +
-              hex(address - reinterpret_cast<std::uintptr_t>(info.dli_fbase)) + ")";
+      line += " (";
+      line += baseName(info.dli_fname);
+      line += " + ";
+      line += hex(address - numberOf(info.dli_fbase));
+      line += ")";
     } else {
       line += hex(address);
     }
-    out += line + "\n";
+    out += line;
+    out += '\n';
   }
   return out;
 }

@@ -6,6 +6,8 @@
 #include <cstdint>
 #include <optional>
 
+#include <vantor/text/text.hpp>
+
 namespace vantor::loop {
 
 namespace {
@@ -271,47 +273,18 @@ struct Character {
   std::string_view bytes;
 };
 
-// Strict UTF-8: no overlong forms, no surrogates, nothing above U+10FFFF.
-bool decodeUtf8(std::string_view bytes, std::vector<Character>& out) {
-  std::size_t i = 0;
-  while (i < bytes.size()) {
-    const auto lead = static_cast<unsigned char>(bytes[i]);
-    std::size_t length = 0;
-    char32_t rune = 0;
-    char32_t minimum = 0;
-    if (lead < 0x80) {
-      length = 1;
-      rune = lead;
-    } else if ((lead & 0xE0U) == 0xC0U) {
-      length = 2;
-      rune = lead & 0x1FU;
-      minimum = 0x80;
-    } else if ((lead & 0xF0U) == 0xE0U) {
-      length = 3;
-      rune = lead & 0x0FU;
-      minimum = 0x800;
-    } else if ((lead & 0xF8U) == 0xF0U) {
-      length = 4;
-      rune = lead & 0x07U;
-      minimum = 0x10000;
-    } else {
+// The characters of some bytes, by the one strict decoder (no overlong
+// forms, no surrogates, nothing above U+10FFFF); false at the first byte that
+// is not UTF-8.
+bool decodeCharacters(std::string_view bytes, std::vector<Character>& out) {
+  while (!bytes.empty()) {
+    const text::DecodedRune decoded = text::decodeRune(bytes);
+    if (!decoded.valid) {
       return false;
     }
-    if (i + length > bytes.size()) {
-      return false;
-    }
-    for (std::size_t k = 1; k < length; ++k) {
-      const auto next = static_cast<unsigned char>(bytes[i + k]);
-      if ((next & 0xC0U) != 0x80U) {
-        return false;
-      }
-      rune = (rune << 6U) | (next & 0x3FU);
-    }
-    if (rune < minimum || rune > 0x10FFFF || (rune >= 0xD800 && rune <= 0xDFFF)) {
-      return false;
-    }
-    out.push_back({rune, bytes.substr(i, length)});
-    i += length;
+    const auto length = static_cast<std::size_t>(decoded.length);
+    out.push_back({decoded.rune, bytes.substr(0, length)});
+    bytes.remove_prefix(length);
   }
   return true;
 }
@@ -342,13 +315,28 @@ std::optional<std::vector<MouseEvent>> mouseEvents(std::string_view bytes) {
   return events;
 }
 
+// The longest sequence of the table that `bytes` begin with.
 const KeySequence* findSequence(std::string_view bytes) {
+  const KeySequence* found = nullptr;
   for (const KeySequence& sequence : kSequences) {
-    if (sequence.bytes == bytes) {
-      return &sequence;
+    if (bytes.starts_with(sequence.bytes) &&
+        (found == nullptr || sequence.bytes.size() > found->bytes.size())) {
+      found = &sequence;
     }
   }
-  return nullptr;
+  return found;
+}
+
+// Where the control sequence that begins `group` at `bracket` (the "[") ends:
+// after its parameter bytes (0x30-0x3F) and intermediate bytes (0x20-0x2F)
+// comes one final byte (0x40-0x7E), and the sequence is over. npos when the
+// group ends first, or holds a byte that has no place in a control sequence.
+std::size_t controlSequenceEnd(std::span<const Character> group, std::size_t bracket) {
+  std::size_t i = bracket + 1;
+  while (i < group.size() && group[i].rune >= 0x30 && group[i].rune <= 0x3F) ++i;
+  while (i < group.size() && group[i].rune >= 0x20 && group[i].rune <= 0x2F) ++i;
+  if (i < group.size() && group[i].rune >= 0x40 && group[i].rune <= 0x7E) return i + 1;
+  return std::string_view::npos;
 }
 
 KeyEvent characterEvent(const Character& character, bool alt) {
@@ -366,25 +354,52 @@ KeyEvent characterEvent(const Character& character, bool alt) {
   return event;
 }
 
-void decodeGroup(std::span<const Character> group, std::string_view bytes, std::vector<KeyEvent>& out) {
+void decodeCharactersAsKeys(std::span<const Character> characters, bool alt, std::vector<KeyEvent>& out) {
+  for (const Character& character : characters) {
+    out.push_back(characterEvent(character, alt));
+  }
+}
+
+// The bytes of some characters, which lie next to each other in the input.
+std::string_view bytesOf(std::span<const Character> characters) {
+  if (characters.empty()) return {};
+  const char* first = characters.front().bytes.data();
+  const char* last = characters.back().bytes.data() + characters.back().bytes.size();
+  return {first, static_cast<std::size_t>(last - first)};
+}
+
+// One group: a key of the table, or a control sequence, and what follows
+// either, each its own key ("up" then "a" typed fast share a group); an ESC
+// with the characters after it, as those characters with Alt; or ordinary
+// characters.
+void decodeGroup(std::span<const Character> group, std::vector<KeyEvent>& out) {
+  const std::string_view bytes = bytesOf(group);
   if (const KeySequence* sequence = findSequence(bytes)) {
     out.push_back({sequence->kind, "", sequence->alt});
+    std::size_t taken = 0;
+    for (std::size_t used = 0; used < sequence->bytes.size(); ++taken) used += group[taken].bytes.size();
+    decodeCharactersAsKeys(group.subspan(taken), false, out);
     return;
   }
   const auto at = [&](std::size_t i) { return i < group.size() ? group[i].rune : char32_t{0}; };
   const bool csi = group.size() >= 3 && at(0) == kEsc && at(1) == U'[';
   const bool altCsi = group.size() >= 4 && at(0) == kEsc && at(1) == kEsc && at(2) == U'[';
   if (csi || altCsi) {
-    return;  // an unrecognised control sequence
+    const std::size_t bracket = csi ? 1 : 2;
+    // ESC [ M is a mouse report, whose three bytes after it are no keys;
+    // mouse reports were taken apart before.
+    if (at(bracket + 1) == U'M') return;
+    // An unrecognised control sequence is dropped; one not ended, whole.
+    const std::size_t end = controlSequenceEnd(group, bracket);
+    if (end != std::string_view::npos) decodeCharactersAsKeys(group.subspan(end), false, out);
+    return;
   }
   bool alt = false;
   if (group.size() >= 2 && at(0) == kEsc) {
     alt = true;
     group = group.subspan(1);
   }
-  for (const Character& character : group) {
-    out.push_back(characterEvent(character, alt));
-  }
+  decodeCharactersAsKeys(group, alt, out);
 }
 
 // Whether the ESC at `i` begins a new group, the current one beginning at
@@ -404,24 +419,7 @@ std::size_t unfinishedUtf8(std::string_view bytes) {
   for (std::size_t back = 1; back <= 3 && back <= size; ++back) {
     const auto byte = static_cast<unsigned char>(bytes[size - back]);
     if ((byte & 0xC0U) == 0x80U) continue;  // a continuation byte: look further back
-    std::size_t length = 0;
-    if (byte >= 0xC2 && byte <= 0xDF) {
-      length = 2;
-    } else if (byte >= 0xE0 && byte <= 0xEF) {
-      length = 3;
-    } else if (byte >= 0xF0 && byte <= 0xF4) {
-      length = 4;
-    }
-    if (length <= back) return 0;  // ASCII, complete, or not a lead byte
-    if (back >= 2) {
-      // The second byte's range, so an overlong or surrogate form is not held.
-      const auto second = static_cast<unsigned char>(bytes[size - back + 1]);
-      const bool fits = (byte == 0xE0 && second >= 0xA0) || (byte == 0xED && second <= 0x9F) ||
-                        (byte == 0xF0 && second >= 0x90) || (byte == 0xF4 && second <= 0x8F) ||
-                        (byte != 0xE0 && byte != 0xED && byte != 0xF0 && byte != 0xF4);
-      if (!fits) return 0;
-    }
-    return back;
+    return text::isUnfinishedRune(bytes.substr(size - back)) ? back : 0;
   }
   return 0;
 }
@@ -502,7 +500,7 @@ DecodeResult decodeInput(std::string_view bytes) {
     return result;
   }
   std::vector<Character> characters;
-  if (!decodeUtf8(bytes, characters)) {
+  if (!decodeCharacters(bytes, characters)) {
     result.invalidUtf8 = true;
     return result;
   }
@@ -511,10 +509,7 @@ DecodeResult decodeInput(std::string_view bytes) {
     if (end == start) {
       return;
     }
-    const std::span<const Character> group(characters.data() + start, end - start);
-    const char* first = group.front().bytes.data();
-    const char* last = group.back().bytes.data() + group.back().bytes.size();
-    decodeGroup(group, std::string_view(first, static_cast<std::size_t>(last - first)), result.keys);
+    decodeGroup(std::span<const Character>(characters.data() + start, end - start), result.keys);
     start = end;
   };
   for (std::size_t i = 0; i < characters.size(); ++i) {

@@ -87,7 +87,7 @@ class TimerQueue {
  private:
   struct Entry {
     Clock::time_point due;
-    std::uint64_t order;
+    std::uint64_t order = 0;
     Message message;
     TimerHandle handle;
   };

@@ -1,11 +1,31 @@
 #pragma once
-// Small descriptor helpers shared by the reader and the signal pipe.
+// Small descriptor helpers shared by the terminal, the reader, the waits and
+// the signal pipe.
 
 #include <fcntl.h>
 #include <unistd.h>
+
+#include <array>
 #include <cerrno>
+#include <cstring>
+#include <string>
 
 namespace vantor::term::detail {
+
+// strerror_r comes in two forms: POSIX's returns a status and fills the
+// buffer, GNU's returns the text. Overloads take whichever the system has.
+inline std::string strerrorText(int status, const char* buffer) { return status == 0 ? buffer : ""; }
+inline std::string strerrorText(const char* text, const char* /*buffer*/) {
+  return text != nullptr ? text : "";
+}
+
+// The system's text for an errno value, safe from any thread (strerror
+// itself may share one buffer between threads).
+inline std::string reason(int code) {
+  std::array<char, 256> buffer{};
+  std::string text = strerrorText(::strerror_r(code, buffer.data(), buffer.size()), buffer.data());
+  return text.empty() ? std::string("unknown error") : text;
+}
 
 // A pipe whose two ends are non-blocking and closed on exec (pipe2 is not
 // portable, so fcntl afterwards). False with errno set on failure.

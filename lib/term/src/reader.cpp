@@ -1,11 +1,11 @@
 #include <vantor/term/reader.hpp>
+#include <vantor/term/wait.hpp>
 
 #include <fcntl.h>
 #include <sys/select.h>
 #include <unistd.h>
 #include <algorithm>
 #include <cerrno>
-#include <cstdio>
 #include <cstring>
 #include <string>
 #include <utility>
@@ -14,20 +14,10 @@
 
 namespace vantor::term {
 
-namespace {
-std::string reason(int code) {
-  const char* text = std::strerror(code);
-  return (text == nullptr || *text == '\0') ? std::string("unknown error") : std::string(text);
-}
-}  // namespace
+using detail::reason;
 
 std::optional<CancelReader> CancelReader::create(int fd, Error& error) {
-  if (fd >= FD_SETSIZE) {
-    char text[96];
-    std::snprintf(text, sizeof text, "cannot select on file descriptor %d which is larger than 1024", fd);
-    error.message = text;
-    return std::nullopt;
-  }
+  if (!selectable(fd, error)) return std::nullopt;
   if (fd < 0) {
     error.message = "select: " + reason(EBADF);
     return std::nullopt;
@@ -37,11 +27,7 @@ std::optional<CancelReader> CancelReader::create(int fd, Error& error) {
     error.message = "create pipe: " + reason(errno);
     return std::nullopt;
   }
-  if (ends[0] >= FD_SETSIZE) {
-    char text[96];
-    std::snprintf(text, sizeof text, "cannot select on file descriptor %d which is larger than 1024",
-                  ends[0]);
-    error.message = text;
+  if (!selectable(ends[0], error)) {
     ::close(ends[0]);
     ::close(ends[1]);
     return std::nullopt;

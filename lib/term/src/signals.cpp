@@ -1,4 +1,5 @@
 #include <vantor/term/signals.hpp>
+#include <vantor/term/wait.hpp>
 
 #include <sys/select.h>
 #include <unistd.h>
@@ -69,7 +70,7 @@ extern "C" void onSignal(int signo, siginfo_t* info, void* context) {
   errno = savedErrno;
 }
 
-std::string reason(int code) { return std::strerror(code); }
+using detail::reason;
 
 void closeAll(std::initializer_list<int> fds) {
   for (int fd : fds) {
@@ -98,9 +99,7 @@ std::optional<SignalPipe> SignalPipe::install(Error& error) {
     live.store(false);
     return std::nullopt;
   }
-  if (signalEnds[0] >= FD_SETSIZE || wakeEnds[0] >= FD_SETSIZE) {
-    error.message = "cannot select on file descriptor " +
-                    std::to_string(std::max(signalEnds[0], wakeEnds[0])) + " which is larger than 1024";
+  if (!selectable(std::max(signalEnds[0], wakeEnds[0]), error)) {
     closeAll({signalEnds[0], signalEnds[1], wakeEnds[0], wakeEnds[1]});
     live.store(false);
     return std::nullopt;
@@ -203,9 +202,9 @@ constexpr std::size_t kCrashBytes = 256;
 // Filled before the handlers go in, read by them; nothing here is freed or
 // resized while a handler may run.
 struct CrashState {
-  struct sigaction previous[kCrashSignalCount];
-  char bytes[kCrashBytes];
-  char altBytes[kCrashBytes];
+  struct sigaction previous[kCrashSignalCount] = {};
+  char bytes[kCrashBytes] = {};
+  char altBytes[kCrashBytes] = {};
   std::size_t byteCount = 0;
   std::size_t altByteCount = 0;
   int outputFd = -1;
@@ -253,7 +252,7 @@ extern "C" void onCrash(int signo) {
   // Blocked while this handler runs: delivered, with the default action, as
   // it returns. A fault that the hardware raised is raised again by the
   // instruction itself.
-  ::raise(signo);
+  (void)::raise(signo);
 }
 
 }  // namespace

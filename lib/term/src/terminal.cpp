@@ -8,6 +8,8 @@
 #include <cstring>
 #include <utility>
 
+#include "fd_util.hpp"
+
 namespace vantor::term {
 
 bool isTerminal(int fd) { return fd >= 0 && ::isatty(fd) == 1; }
@@ -34,7 +36,7 @@ bool writeAll(int fd, std::string_view bytes) {
 std::optional<Size> size(int fd, Error* error) {
   winsize ws{};
   if (::ioctl(fd, TIOCGWINSZ, &ws) != 0) {
-    if (error != nullptr) error->message = std::string("reading the terminal size: ") + std::strerror(errno);
+    if (error != nullptr) error->message = std::string("reading the terminal size: ") + detail::reason(errno);
     return std::nullopt;
   }
   return Size{.columns = ws.ws_col, .rows = ws.ws_row};
@@ -52,7 +54,7 @@ Input Input::open(Error& error) {
     fd = ::open("/dev/tty", O_RDWR | O_CLOEXEC);
   } while (fd == -1 && errno == EINTR);
   if (fd == -1) {
-    error.message = std::string("could not open a new TTY: open /dev/tty: ") + std::strerror(errno);
+    error.message = std::string("could not open a new TTY: open /dev/tty: ") + detail::reason(errno);
     return Input(-1, false);
   }
   return Input(fd, true);
@@ -97,11 +99,11 @@ int setAttributes(int fd, const termios& mode) {
 std::optional<RawMode> RawMode::enable(int fd, Error& error) {
   termios saved{};
   if (::tcgetattr(fd, &saved) != 0) {
-    error.message = std::string("could not enter raw mode: ") + std::strerror(errno);
+    error.message = std::string("could not enter raw mode: ") + detail::reason(errno);
     return std::nullopt;
   }
   if (setAttributes(fd, rawAttributes(saved)) != 0) {
-    error.message = std::string("could not enter raw mode: ") + std::strerror(errno);
+    error.message = std::string("could not enter raw mode: ") + detail::reason(errno);
     return std::nullopt;
   }
   return RawMode(fd, saved);

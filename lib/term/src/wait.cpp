@@ -12,12 +12,7 @@
 
 namespace vantor::term {
 
-namespace {
-std::string reason(int code) {
-  const char* text = std::strerror(code);
-  return (text == nullptr || *text == '\0') ? std::string("unknown error") : std::string(text);
-}
-}  // namespace
+using detail::reason;
 
 bool selectable(int fd, Error& error) {
   if (fd < FD_SETSIZE) return true;

@@ -54,6 +54,40 @@ unsigned char byteAt(std::string_view s, std::size_t i) { return static_cast<uns
 
 bool isContinuation(unsigned char b) { return (b & 0xC0U) == 0x80U; }
 
+// What a lead byte says of its character: its length, its own bits, and the
+// range the second byte must lie in (narrower after E0, ED, F0 and F4, which
+// rules out overlong forms, surrogates and values above U+10FFFF).
+struct Lead {
+  int length = 0;  // 0: not a lead byte of a multi-byte character
+  char32_t bits = 0;
+  unsigned char lo = 0x80U;
+  unsigned char hi = 0xBFU;
+};
+
+Lead leadOf(unsigned char b0) {
+  Lead lead;
+  if (b0 >= 0xC2U && b0 <= 0xDFU) {
+    lead.length = 2;
+    lead.bits = b0 & 0x1FU;
+  } else if (b0 >= 0xE0U && b0 <= 0xEFU) {
+    lead.length = 3;
+    lead.bits = b0 & 0x0FU;
+    if (b0 == 0xE0U) lead.lo = 0xA0U;  // overlong
+    if (b0 == 0xEDU) lead.hi = 0x9FU;  // surrogates
+  } else if (b0 >= 0xF0U && b0 <= 0xF4U) {
+    lead.length = 4;
+    lead.bits = b0 & 0x07U;
+    if (b0 == 0xF0U) lead.lo = 0x90U;  // overlong
+    if (b0 == 0xF4U) lead.hi = 0x8FU;  // above U+10FFFF
+  }
+  return lead;
+}
+
+// Whether byte k (from 1) of a character with this lead is acceptable.
+bool fits(const Lead& lead, int k, unsigned char b) {
+  return k == 1 ? (b >= lead.lo && b <= lead.hi) : isContinuation(b);
+}
+
 // Strict UTF-8 decoding of the character at `i`.
 DecodedRune decodeAt(std::string_view s, std::size_t i) {
   const std::size_t n = s.size();
@@ -65,45 +99,19 @@ DecodedRune decodeAt(std::string_view s, std::size_t i) {
     return {b0, 1, true};
   }
   const DecodedRune bad{kReplacement, 1, false};
-  int len = 0;
-  char32_t cp = 0;
-  unsigned char lo = 0x80U;
-  unsigned char hi = 0xBFU;
-  if (b0 >= 0xC2U && b0 <= 0xDFU) {
-    len = 2;
-    cp = b0 & 0x1FU;
-  } else if (b0 >= 0xE0U && b0 <= 0xEFU) {
-    len = 3;
-    cp = b0 & 0x0FU;
-    if (b0 == 0xE0U) {
-      lo = 0xA0U;  // overlong
-    }
-    if (b0 == 0xEDU) {
-      hi = 0x9FU;  // surrogates
-    }
-  } else if (b0 >= 0xF0U && b0 <= 0xF4U) {
-    len = 4;
-    cp = b0 & 0x07U;
-    if (b0 == 0xF0U) {
-      lo = 0x90U;  // overlong
-    }
-    if (b0 == 0xF4U) {
-      hi = 0x8FU;  // above U+10FFFF
-    }
-  } else {
+  const Lead lead = leadOf(b0);
+  if (lead.length == 0 || i + static_cast<std::size_t>(lead.length) > n) {
     return bad;
   }
-  if (i + static_cast<std::size_t>(len) > n) {
-    return bad;
-  }
-  for (int k = 1; k < len; ++k) {
+  char32_t cp = lead.bits;
+  for (int k = 1; k < lead.length; ++k) {
     const unsigned char b = byteAt(s, i + static_cast<std::size_t>(k));
-    if (k == 1 ? (b < lo || b > hi) : !isContinuation(b)) {
+    if (!fits(lead, k, b)) {
       return bad;
     }
     cp = (cp << 6U) | (b & 0x3FU);
   }
-  return {cp, len, true};
+  return {cp, lead.length, true};
 }
 
 // Index just past the escape sequence that starts at `i` (s[i] is ESC).
@@ -273,6 +281,16 @@ bool decideFromLocale(std::string_view locale) {
 
 DecodedRune decodeRune(std::string_view bytes) { return decodeAt(bytes, 0); }
 
+bool isUnfinishedRune(std::string_view bytes) {
+  if (bytes.empty()) return false;
+  const Lead lead = leadOf(byteAt(bytes, 0));
+  if (lead.length == 0 || bytes.size() >= static_cast<std::size_t>(lead.length)) return false;
+  for (std::size_t k = 1; k < bytes.size(); ++k) {
+    if (!fits(lead, static_cast<int>(k), byteAt(bytes, k))) return false;
+  }
+  return true;
+}
+
 std::optional<std::u32string> decodeUtf8(std::string_view bytes) {
   std::u32string out;
   out.reserve(bytes.size());
@@ -408,7 +426,13 @@ int lineWidth(std::string_view line) {
   const bool eastAsian = eastAsianWidth();
   int width = 0;
   std::size_t i = 0;
-  while (i < line.size()) {
+  const std::size_t n = line.size();
+  while (i < n) {
+    // Runs of printable ASCII, most of any frame, one cell a byte.
+    const std::size_t run = i;
+    while (i < n && byteAt(line, i) >= 0x20U && byteAt(line, i) < 0x7FU) ++i;
+    width += static_cast<int>(i - run);
+    if (i == n) break;
     if (line[i] == kEsc) {
       i = escapeEnd(line, i);
       continue;

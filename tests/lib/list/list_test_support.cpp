@@ -12,18 +12,28 @@ ItemPtr item(const std::string& title, const std::string& description) {
 
 ItemList numberedItems(int n) {
   ItemList out;
-  for (int i = 1; i <= n; ++i) out.push_back(item("Item " + std::to_string(i), "Description " + std::to_string(i)));
+  for (int i = 1; i <= n; ++i)
+    out.push_back(item("Item " + std::to_string(i), "Description " + std::to_string(i)));
   return out;
 }
 
 loop::KeyEvent key(const std::string& name) {
   using loop::KeyKind;
   static const std::map<std::string, KeyKind> named{
-      {"enter", KeyKind::enter},       {"esc", KeyKind::escape},  {"backspace", KeyKind::backspace},
-      {"tab", KeyKind::tab},           {"up", KeyKind::up},       {"down", KeyKind::down},
-      {"left", KeyKind::left},         {"right", KeyKind::right}, {"home", KeyKind::home},
-      {"end", KeyKind::end},           {"pgup", KeyKind::pgUp},   {"pgdown", KeyKind::pgDown},
-      {"shift+tab", KeyKind::shiftTab}, {" ", KeyKind::space},
+      {"enter", KeyKind::enter},
+      {"esc", KeyKind::escape},
+      {"backspace", KeyKind::backspace},
+      {"tab", KeyKind::tab},
+      {"up", KeyKind::up},
+      {"down", KeyKind::down},
+      {"left", KeyKind::left},
+      {"right", KeyKind::right},
+      {"home", KeyKind::home},
+      {"end", KeyKind::end},
+      {"pgup", KeyKind::pgUp},
+      {"pgdown", KeyKind::pgDown},
+      {"shift+tab", KeyKind::shiftTab},
+      {" ", KeyKind::space},
   };
   loop::KeyEvent k;
   std::string rest = name;
@@ -67,12 +77,12 @@ bool yieldsQuit(const loop::Effect& effect) {
   return false;
 }
 
-std::shared_ptr<DefaultDelegate> groceryDelegate() {
-  auto d = newDefaultDelegate();
+DefaultDelegate groceryDelegate() {
+  DefaultDelegate d;
   const KeyBinding choose = newKeyBinding({"enter"}, "enter", "choose");
   const KeyBinding remove = newKeyBinding({"x", "backspace"}, "x", "delete");
-  d->shortHelpEntries = {choose, remove};
-  d->fullHelpEntries = {{choose, remove}};
+  d.shortHelpEntries = {choose, remove};
+  d.fullHelpEntries = {{choose, remove}};
   return d;
 }
 
@@ -96,11 +106,5 @@ std::string padTo(const std::string& line, int width) {
   const int missing = width - text::lineWidth(line);
   return missing > 0 ? line + std::string(static_cast<std::size_t>(missing), ' ') : line;
 }
-
-ProfileScope::ProfileScope(colour::Profile profile) : saved_(style::standardOutput()) {
-  style::standardOutput().profile = profile;
-  style::standardOutput().hasDarkBackground = [] { return true; };
-}
-ProfileScope::~ProfileScope() { style::standardOutput() = saved_; }
 
 }  // namespace vantor::list::testing

@@ -6,6 +6,7 @@
 #include <vector>
 
 #include <vantor/list/list_view.hpp>
+#include <vantor/list/row_delegate.hpp>
 #include <vantor/loop/key.hpp>
 #include <vantor/loop/message.hpp>
 #include <vantor/style/style.hpp>
@@ -41,7 +42,7 @@ std::vector<loop::Message> runEffect(const loop::Effect& effect);
 bool yieldsQuit(const loop::Effect& effect);
 
 // A delegate as the grocery list configures it: enter choose, x delete.
-std::shared_ptr<DefaultDelegate> groceryDelegate();
+DefaultDelegate groceryDelegate();
 // The title style the grocery list sets.
 style::Style groceryTitleStyle();
 // The six bindings the grocery list adds to the full help.
@@ -50,17 +51,5 @@ std::vector<KeyBinding> groceryExtraBindings();
 using vantor::test_support::visible;
 std::vector<std::string> lines(const std::string& text);
 std::string padTo(const std::string& line, int width);
-
-// Selects a colour profile for the test's lifetime.
-class ProfileScope {
- public:
-  explicit ProfileScope(colour::Profile profile);
-  ~ProfileScope();
-  ProfileScope(const ProfileScope&) = delete;
-  ProfileScope& operator=(const ProfileScope&) = delete;
-
- private:
-  style::Output saved_;
-};
 
 }  // namespace vantor::list::testing

@@ -1,8 +1,11 @@
 #include <gtest/gtest.h>
 
+#include <map>
+
 #include <vantor/list/list_view.hpp>
 #include <vantor/text/text.hpp>
 
+#include "expect_screen.hpp"
 #include "list_test_support.hpp"
 
 namespace vantor::list {
@@ -37,57 +40,86 @@ void deliver(ListView& list, const loop::Effect& effect) {
   for (const auto& m : runEffect(effect)) list.update(m);
 }
 
-void expectScreen(const std::string& screen, const std::vector<std::string>& expected) {
-  int width = 0;
-  for (const auto& line : expected) width = std::max(width, text::lineWidth(line));
-  const auto actual = lines(screen);
-  ASSERT_EQ(actual.size(), expected.size()) << visible(screen);
-  for (std::size_t i = 0; i < expected.size(); ++i) {
-    EXPECT_EQ(actual[i], padTo(expected[i], width)) << "line " << i;
-  }
-}
+using test_support::expectScreen;
 
 class ListViewTest : public ::testing::Test {
  protected:
-  testing::ProfileScope plain{colour::Profile::none};
+  const style::Output out{};  // no colour
 };
 
 // --- screen -------------------------------------------------------------------
 
 TEST_F(ListViewTest, FirstPageOfTwentyFourItems) {
   const ListView list = groceryLikeList(numberedItems(24), 76, 22);
-  expectScreen(list.render(), {
-                                  "   Groceries   ",
-                                  "",
-                                  "  24 items",
-                                  "",
-                                  "\u2502 Item 1",
-                                  "\u2502 Description 1",
-                                  "",
-                                  "  Item 2",
-                                  "  Description 2",
-                                  "",
-                                  "  Item 3",
-                                  "  Description 3",
-                                  "",
-                                  "  Item 4",
-                                  "  Description 4",
-                                  "",
-                                  "  Item 5",
-                                  "  Description 5",
-                                  "",
-                                  "  \u2022\u2022\u2022\u2022\u2022",
-                                  "",
-                                  "  \u2191/k up \u2022 \u2193/j down \u2022 enter choose \u2022 x delete "
-                                  "\u2022 / filter \u2022 q quit "
-                                  "\u2022 ? more",
-                              });
+  EXPECT_TRUE(expectScreen(list.view(out),
+                           {
+                               "   Groceries   ",
+                               "",
+                               "  24 items",
+                               "",
+                               "\u2502 Item 1",
+                               "\u2502 Description 1",
+                               "",
+                               "  Item 2",
+                               "  Description 2",
+                               "",
+                               "  Item 3",
+                               "  Description 3",
+                               "",
+                               "  Item 4",
+                               "  Description 4",
+                               "",
+                               "  Item 5",
+                               "  Description 5",
+                               "",
+                               "  \u2022\u2022\u2022\u2022\u2022",
+                               "",
+                               "  \u2191/k up \u2022 \u2193/j down \u2022 enter choose \u2022 x delete "
+                               "\u2022 / filter \u2022 q quit "
+                               "\u2022 ? more",
+                           }));
+}
+
+// The same page on a dark true-colour terminal: every section in its colours.
+TEST_F(ListViewTest, FirstPageInItsColours) {
+  const ListView list = groceryLikeList(numberedItems(24), 76, 22);
+  const style::Output colours{.profile = colour::Profile::trueColour, .darkBackground = true};
+  std::vector<std::string> lines(22);
+  lines[0] = "   Groceries   ";
+  lines[2] = "  24 items";
+  lines[4] = "\u2502 Item 1";
+  lines[5] = "\u2502 Description 1";
+  for (int i = 2; i <= 5; ++i) {
+    lines[static_cast<std::size_t>(3 * i + 1)] = "  Item " + std::to_string(i);
+    lines[static_cast<std::size_t>(3 * i + 2)] = "  Description " + std::to_string(i);
+  }
+  lines[19] = "  \u2022\u2022\u2022\u2022\u2022";
+  lines[21] =
+      "  \u2191/k up \u2022 \u2193/j down \u2022 enter choose \u2022 x delete \u2022 / filter \u2022 q quit "
+      "\u2022 ? more";
+  std::vector<std::string> looks(22);
+  looks[0] = "..gtttttttttg..";
+  looks[2] = "..ssssssss";
+  looks[4] = "b.pppppp";
+  looks[5] = "b.bbbbbbbbbbbbb";
+  looks[7] = "..nnnnnn";
+  looks[8] = "..sssssssssssss";
+  looks[19] = "..aiiii";
+  looks[21] = "..kkk.ddiiikkk.ddddiiikkkkk.ddddddiiik.ddddddiiik.ddddddiiik.ddddiiik.dddd";
+  const std::map<char, test_support::CellStyle> legend{
+      {'g', test_support::colours("", "#25A065")}, {'t', test_support::colours("#FFFDF5", "#25A065")},
+      {'s', test_support::colours("#777777")},     {'b', test_support::colours("#AD58B4")},
+      {'p', test_support::colours("#EE6FF8")},     {'n', test_support::colours("#dddddd")},
+      {'a', test_support::colours("#979797")},     {'i', test_support::colours("#3C3C3C")},
+      {'k', test_support::colours("#626262")},     {'d', test_support::colours("#4A4A4A")},
+  };
+  EXPECT_TRUE(expectScreen(list.view(colours), lines, looks, legend));
 }
 
 TEST_F(ListViewTest, LastPageKeepsThePaginationLineInPlace) {
   ListView list = groceryLikeList(numberedItems(24), 76, 22);
   press(list, {"G"});
-  const auto screen = lines(list.render());
+  const auto screen = lines(list.view(out));
   ASSERT_EQ(screen.size(), 22U);
   EXPECT_EQ(screen[4].substr(0, std::string("  Item 21").size()), "  Item 21");
   EXPECT_EQ(screen[13].substr(0, std::string("\u2502 Item 24").size()), "\u2502 Item 24");
@@ -102,8 +134,8 @@ TEST_F(ListViewTest, EveryItemRemovedLeavesTheEmptyScreen) {
   expected.push_back("");  // pagination: a single page shows nothing
   expected.push_back("");
   expected.push_back("  enter choose \u2022 x delete \u2022 q quit \u2022 ? more");
-  expectScreen(list.render(), expected);
-  EXPECT_FALSE(list.keys.startFilter.isEnabled());
+  EXPECT_TRUE(expectScreen(list.view(out), expected));
+  EXPECT_FALSE(list.keys().startFilter.isEnabled());
   EXPECT_EQ(list.selectedItem(), nullptr);
 }
 
@@ -128,7 +160,7 @@ TEST_F(ListViewTest, FullHelpShowsFourColumnsEightLinesTall) {
       row("G/end", "go to end", "", "", "P", "toggle pagination", "", ""),
       row("", "", "", "", "H", "toggle help", "", ""),
   };
-  const auto screen = lines(list.render());
+  const auto screen = lines(list.view(out));
   ASSERT_EQ(screen.size(), 22U);
   for (std::size_t i = 0; i < expected.size(); ++i) {
     EXPECT_EQ(screen[14 + i], padTo(expected[i], 2 + 75)) << "help line " << i;
@@ -145,7 +177,7 @@ TEST_F(ListViewTest, AppliedFilterWidensTheFullHelpAndDropsItsLastColumn) {
   press(list, {"/"});
   deliver(list, press(list, {"e"}));
   press(list, {"enter", "?"});
-  const auto screen = lines(list.render());
+  const auto screen = lines(list.view(out));
   ASSERT_EQ(screen.size(), 22U);
   const std::string expected = "  " + padTo("\u2191/k", 8) + " " + padTo("up", 11) + "    enter choose    " +
                                padTo("/", 3) + " filter";
@@ -167,9 +199,9 @@ TEST_F(ListViewTest, AppliedFilterCutsTheShortHelpWithAnEllipsis) {
   const std::string help =
       "  \u2191/k up \u2022 \u2193/j down \u2022 enter choose \u2022 x delete \u2022 / filter \u2022 esc "
       "clear filter \u2026";
-  EXPECT_EQ(lines(list.render()).back(), help);
+  EXPECT_EQ(lines(list.view(out)).back(), help);
   EXPECT_EQ(text::lineWidth(help), 2 + 75);
-  EXPECT_EQ(lines(list.render())[2].substr(0, std::string("  \u201Ce\u201D 24 items").size()),
+  EXPECT_EQ(lines(list.view(out))[2].substr(0, std::string("  \u201Ce\u201D 24 items").size()),
             "  \u201Ce\u201D 24 items");
 }
 
@@ -185,9 +217,9 @@ class ShortHelp : public ListViewTest, public ::testing::WithParamInterface<Shor
 TEST_P(ShortHelp, EntriesFollowTheKeyStates) {
   const ShortHelpCase& c = GetParam();
   auto delegate = testing::groceryDelegate();
-  delegate->updateFunc = [](const loop::Message& msg, ListView& l) -> loop::Effect {
+  delegate.updateFunc = [](const loop::Message& msg, const ListView&) -> RowReaction {
     if (const auto* k = msg.as<loop::KeyEvent>(); k != nullptr && loop::keyName(*k) == "x")
-      l.removeSelectedItem();
+      return {.removeSelected = true, .statusMessage = std::nullopt, .effect = {}};
     return {};
   };
   ListView list(numberedItems(2), delegate, 200, 22);
@@ -210,7 +242,7 @@ TEST_P(ShortHelp, EntriesFollowTheKeyStates) {
       ASSERT_TRUE(list.items().empty());
       break;
   }
-  std::string last = lines(list.render()).back();
+  std::string last = lines(list.view(out)).back();
   last.erase(last.find_last_not_of(' ') + 1);  // the screen's fill to its widest line
   EXPECT_EQ(last, c.expected);
 }
@@ -233,13 +265,13 @@ INSTANTIATE_TEST_SUITE_P(
 TEST_F(ListViewTest, WhileTypingTheTitleBarIsTheFilterLineAndRowsAreDimmed) {
   ListView list = groceryLikeList(numberedItems(24), 76, 22);
   press(list, {"/"});
-  auto screen = lines(list.render());
+  auto screen = lines(list.view(out));
   EXPECT_EQ(screen[0], padTo("  Filter:", 76)) << "prompt, cursor blank and the empty field";
   EXPECT_EQ(screen[2].substr(0, 11), "  24 items ");
   EXPECT_EQ(screen[4].substr(0, 9), "  Item 1 ") << "no border while the filter text is empty";
 
   deliver(list, press(list, {"i", "t"}));
-  screen = lines(list.render());
+  screen = lines(list.view(out));
   EXPECT_EQ(screen[0], padTo("  Filter: it", 76));
   EXPECT_EQ(text::lineWidth(screen[0]), 2 + 8 + list.filterFieldWidth() + 1);
 }
@@ -258,7 +290,7 @@ TEST_P(TitleCut, TitleBarIsCutToTheWidthLessTwo) {
   ListView list = groceryLikeList(numberedItems(3), 76, 22);
   list.setTitle(c.title);
   if (!c.message.empty()) (void)list.newStatusMessage(c.message);
-  const auto first = lines(list.render())[0];
+  const auto first = lines(list.view(out))[0];
   EXPECT_EQ(first.substr(0, c.expected.size()), c.expected) << c.what;
   EXPECT_EQ(text::lineWidth(first.substr(c.expected.size())),
             0 + static_cast<int>(first.size() - c.expected.size()))
@@ -280,9 +312,9 @@ INSTANTIATE_TEST_SUITE_P(
 TEST_F(ListViewTest, SpinnerTakesTheFirstColumnAndTheTitleStaysPut) {
   ListView list = groceryLikeList(numberedItems(3), 76, 22);
   (void)list.startSpinner();
-  EXPECT_EQ(lines(list.render())[0].substr(0, 14), "|  Groceries  ");
+  EXPECT_EQ(lines(list.view(out))[0].substr(0, 14), "|  Groceries  ");
   press(list, {"/"});
-  EXPECT_EQ(lines(list.render())[0].substr(0, 10), "  Filter: ") << "no spinner while typing a filter";
+  EXPECT_EQ(lines(list.view(out))[0].substr(0, 10), "  Filter: ") << "no spinner while typing a filter";
 }
 
 struct PaginationCase {
@@ -298,7 +330,7 @@ TEST_P(PaginationLine, DotsOrPageNumbers) {
   ListView list = groceryLikeList(numberedItems(150), c.width, 22);
   ASSERT_EQ(list.pageCount(), 30);
   for (const char* k : c.keys) list.update(key(k));
-  const auto screen = lines(list.render());
+  const auto screen = lines(list.view(out));
   ASSERT_EQ(screen.size(), 22U);
   const std::string& line = screen[19];
   EXPECT_EQ(line.substr(0, c.expected.size()), c.expected);
@@ -355,7 +387,7 @@ TEST_P(Layout, SectionsShareTheHeight) {
   }
   EXPECT_EQ(list.rowsPerPage(), c.rowsPerPage);
   EXPECT_EQ(list.pageCount(), c.pageCount);
-  EXPECT_EQ(text::textHeight(list.render()), c.height) << "the item area fills what the others leave";
+  EXPECT_EQ(text::textHeight(list.view(out)), c.height) << "the item area fills what the others leave";
 }
 
 INSTANTIATE_TEST_SUITE_P(
@@ -370,7 +402,7 @@ TEST_F(ListViewTest, BeforeTheFirstSizeRowsAreEmptyAndOnePerPage) {
   EXPECT_EQ(list.rowsPerPage(), 1);
   EXPECT_EQ(list.pageCount(), 24);
   EXPECT_EQ(list.helpWidth(), 0);
-  const auto screen = lines(list.render());
+  const auto screen = lines(list.view(out));
   ASSERT_GE(screen.size(), 5U);
   EXPECT_EQ(screen[4].find_first_not_of(' '), std::string::npos) << "row drawn empty at width 0";
 }
@@ -417,12 +449,12 @@ INSTANTIATE_TEST_SUITE_P(
 TEST_F(ListViewTest, KeyStatesRefreshOnInsertion) {
   ListView list = groceryLikeList(numberedItems(3), 76, 22);
   ASSERT_EQ(list.pageCount(), 1);
-  list.keys.moveDown.setEnabled(false);  // stale until the next refresh
+  list.keys().moveDown.setEnabled(false);  // stale until the next refresh
   (void)list.insertItem(0, item("New"));
-  EXPECT_FALSE(list.keys.pageForward.isEnabled());
-  EXPECT_FALSE(list.keys.pageBack.isEnabled());
-  EXPECT_TRUE(list.keys.moveDown.isEnabled());
-  EXPECT_TRUE(list.keys.openFullHelp.isEnabled());
+  EXPECT_FALSE(list.keys().pageForward.isEnabled());
+  EXPECT_FALSE(list.keys().pageBack.isEnabled());
+  EXPECT_TRUE(list.keys().moveDown.isEnabled());
+  EXPECT_TRUE(list.keys().openFullHelp.isEnabled());
 }
 
 // The page keys follow the pages drawn: a size change that alters the page
@@ -432,25 +464,127 @@ TEST_F(ListViewTest, KeyStatesFollowAResizeThatChangesThePageCount) {
   // holds them on one page.
   ListView list = groceryLikeList(numberedItems(3), 76, 22);
   ASSERT_EQ(list.pageCount(), 1);
-  EXPECT_FALSE(list.keys.pageForward.isEnabled());
-  EXPECT_FALSE(list.keys.pageBack.isEnabled());
+  EXPECT_FALSE(list.keys().pageForward.isEnabled());
+  EXPECT_FALSE(list.keys().pageBack.isEnabled());
 
-  list.keys.quit.setEnabled(false);  // shows whether a refresh happened
+  list.keys().quit.setEnabled(false);  // shows whether a refresh happened
   list.setSize(76, 20);
   ASSERT_EQ(list.pageCount(), 1);
-  EXPECT_FALSE(list.keys.quit.isEnabled()) << "the same page count: no refresh";
+  EXPECT_FALSE(list.keys().quit.isEnabled()) << "the same page count: no refresh";
 
   list.setSize(76, 10);  // one row per page
   ASSERT_EQ(list.pageCount(), 3);
-  EXPECT_TRUE(list.keys.pageForward.isEnabled());
-  EXPECT_TRUE(list.keys.pageBack.isEnabled());
-  EXPECT_TRUE(list.keys.quit.isEnabled());
+  EXPECT_TRUE(list.keys().pageForward.isEnabled());
+  EXPECT_TRUE(list.keys().pageBack.isEnabled());
+  EXPECT_TRUE(list.keys().quit.isEnabled());
   list.update(key("l"));
   EXPECT_EQ(list.page(), 1);
 
   list.setSize(76, 22);
   ASSERT_EQ(list.pageCount(), 1);
-  EXPECT_FALSE(list.keys.pageForward.isEnabled());
+  EXPECT_FALSE(list.keys().pageForward.isEnabled());
+}
+
+// Not only a resize: showing or hiding a section, or the full help, makes
+// pages of one or one of pages, and the page keys follow at once.
+enum class Relayout { hideStatusAndPagination, openFullHelp, hideHelp };
+
+struct RelayoutCase {
+  const char* what;
+  int items, height;
+  Relayout change;
+  int pagesBefore, pagesAfter;
+};
+
+void PrintTo(const RelayoutCase& c, std::ostream* os) { *os << c.what; }
+
+class PageKeys : public ListViewTest, public ::testing::WithParamInterface<RelayoutCase> {};
+
+TEST_P(PageKeys, FollowEveryChangeOfThePageCount) {
+  const RelayoutCase& c = GetParam();
+  ListView list = groceryLikeList(numberedItems(c.items), 76, c.height);
+  ASSERT_EQ(list.pageCount(), c.pagesBefore) << c.what;
+  EXPECT_EQ(list.keys().pageForward.isEnabled(), c.pagesBefore > 1) << c.what;
+  switch (c.change) {
+    case Relayout::hideStatusAndPagination:
+      list.setShowStatusBar(false);
+      list.setShowPagination(false);
+      break;
+    case Relayout::openFullHelp:
+      press(list, {"?"});
+      break;
+    case Relayout::hideHelp:
+      list.setShowHelp(false);
+      break;
+  }
+  ASSERT_EQ(list.pageCount(), c.pagesAfter) << c.what;
+  EXPECT_EQ(list.keys().pageForward.isEnabled(), c.pagesAfter > 1) << c.what;
+  EXPECT_EQ(list.keys().pageBack.isEnabled(), c.pagesAfter > 1) << c.what;
+  const int page = list.page();
+  press(list, {"l"});
+  EXPECT_EQ(list.page(), c.pagesAfter > 1 ? page + 1 : page) << c.what;
+}
+
+// 76 by 22 with every section: 5 rows a page; the title bar, status bar and
+// help take 2 lines each, the pagination 1, the full help 8, every row 3.
+INSTANTIATE_TEST_SUITE_P(Sections, PageKeys,
+                         ::testing::Values(RelayoutCase{"status and pagination hidden: 6 rows", 6, 22,
+                                                        Relayout::hideStatusAndPagination, 2, 1},
+                                           RelayoutCase{"full help: 3 rows", 4, 22, Relayout::openFullHelp, 1,
+                                                        2},
+                                           RelayoutCase{"help hidden at 76 by 21: 5 rows instead of 4", 5, 21,
+                                                        Relayout::hideHelp, 2, 1}));
+
+// --- copies and the delegate ---------------------------------------------------------
+
+TEST_F(ListViewTest, CopiesAreIndependent) {
+  ListView list = groceryLikeList(numberedItems(24), 76, 22);
+  const ListView copy = list;
+  press(list, {"j", "?"});
+  (void)list.newStatusMessage("only mine");
+  (void)list.insertItem(0, item("New"));
+  list.setShowStatusBar(false);
+  EXPECT_EQ(copy.selectedIndex(), 0);
+  EXPECT_FALSE(copy.fullHelpShown());
+  EXPECT_EQ(copy.statusMessage(), "");
+  EXPECT_EQ(copy.items().size(), 24U);
+  EXPECT_TRUE(copy.showStatusBar());
+  EXPECT_EQ(copy.rowsPerPage(), 5);
+  EXPECT_NE(list.view(out), copy.view(out));
+}
+
+TEST_F(ListViewTest, KeepsACopyOfItsDelegate) {
+  DefaultDelegate delegate = testing::groceryDelegate();
+  const ListView list(numberedItems(24), delegate, 76, 22);
+  delegate.showDescription = false;  // the list's own copy stays as it was
+  delegate.shortHelpEntries.clear();
+  EXPECT_EQ(list.delegate().height(), 2);
+  EXPECT_EQ(list.rowsPerPage(), 5);
+  EXPECT_EQ(list.delegate().shortHelp().size(), 2U);
+}
+
+// The delegate hands its reaction back; the list applies it: the removal
+// first, then the message, whose timer comes back with the delegate's effect.
+TEST_F(ListViewTest, AppliesTheDelegatesReaction) {
+  DefaultDelegate delegate = testing::groceryDelegate();
+  delegate.updateFunc = [](const loop::Message& msg, const ListView& l) -> RowReaction {
+    const auto* k = msg.as<loop::KeyEvent>();
+    if (k == nullptr || loop::keyName(*k) != "x" || l.selectedItem() == nullptr) return {};
+    return {.removeSelected = true,
+            .statusMessage = "Deleted " + l.selectedItem()->FilterValue(),
+            .effect = loop::message(StatusTimeout{.generation = 99})};
+  };
+  ListView list(numberedItems(3), delegate, 76, 22);
+  press(list, {"j"});
+  const loop::Effect effect = press(list, {"x"});
+  ASSERT_EQ(list.items().size(), 2U);
+  EXPECT_EQ(list.items()[1]->FilterValue(), "Item 3");
+  EXPECT_EQ(list.statusMessage(), "Deleted Item 2");
+  const auto yielded = runEffect(effect);
+  ASSERT_EQ(yielded.size(), 2U) << "the message's timer (fired by hand) and the delegate's own";
+  EXPECT_EQ(yielded[0].as<StatusTimeout>()->generation, 1);
+  EXPECT_EQ(yielded[1].as<StatusTimeout>()->generation, 99);
+  EXPECT_TRUE(list.apply(RowReaction{}).kind() == loop::Effect::Kind::none);
 }
 
 // --- esc, q and ctrl+c ------------------------------------------------------------
@@ -495,7 +629,7 @@ INSTANTIATE_TEST_SUITE_P(States, QuitKeys,
 TEST_F(ListViewTest, StatusMessageIsATimerOfItsLifetimeThatHidesIt) {
   ListView list = groceryLikeList(numberedItems(3), 76, 22);
   const loop::Effect effect = list.newStatusMessage("Added x");
-  EXPECT_EQ(lines(list.render())[0].substr(0, 22), "   Groceries   Added x");
+  EXPECT_EQ(lines(list.view(out))[0].substr(0, 22), "   Groceries   Added x");
   ASSERT_EQ(effect.kind(), loop::Effect::Kind::timer) << "waiting is the loop's, not a thread's";
   EXPECT_EQ(effect.delay(), std::chrono::seconds(1));
   list.setStatusMessageLifetime(std::chrono::milliseconds(250));
@@ -641,9 +775,9 @@ TEST_F(ListViewTest, RemovalUnderAnAppliedFilterTakesExactlyTheSelectedItem) {
   const ItemPtr firstApple = item("Apple", "first");
   const ItemPtr secondApple = item("Apple", "second");
   auto delegate = testing::groceryDelegate();
-  delegate->updateFunc = [](const loop::Message& msg, ListView& l) -> loop::Effect {
+  delegate.updateFunc = [](const loop::Message& msg, const ListView&) -> RowReaction {
     if (const auto* k = msg.as<loop::KeyEvent>(); k != nullptr && loop::keyName(*k) == "x")
-      l.removeSelectedItem();
+      return {.removeSelected = true, .statusMessage = std::nullopt, .effect = {}};
     return {};
   };
   ListView list({firstApple, item("Pear"), secondApple}, delegate, 76, 22);
@@ -684,24 +818,38 @@ TEST_F(ListViewTest, FilterTextEditingAndItsLimit) {
   ListView list = groceryLikeList(numberedItems(3), 76, 22);
   press(list, {"/"});
   EXPECT_EQ(list.filterState(), FilterState::filtering);
-  EXPECT_FALSE(list.keys.applyFilter.isEnabled());
+  EXPECT_FALSE(list.keys().applyFilter.isEnabled());
   press(list, {"enter"});
   EXPECT_EQ(list.filterState(), FilterState::filtering) << "nothing to apply";
 
   press(list, {"q", "a", " ", "T"});
   EXPECT_EQ(list.filterText(), "qa T") << "browsing keys are typed";
-  EXPECT_TRUE(list.keys.applyFilter.isEnabled());
+  EXPECT_TRUE(list.keys().applyFilter.isEnabled());
   press(list, {"backspace", "ctrl+h"});
   EXPECT_EQ(list.filterText(), "qa");
   for (int i = 0; i < 70; ++i) list.update(key("x"));
   EXPECT_EQ(text::decodeUtf8(list.filterText())->size(), 64U);
 }
 
+// The applied filter's quote leaves out white space at either end, the
+// no-break spaces included (Unicode white space, as everywhere).
+TEST_F(ListViewTest, AppliedFilterQuoteTrimsUnicodeWhiteSpace) {
+  ListView list = groceryLikeList({item("x\u00a0y"), item("z")}, 76, 22);
+  press(list, {"/"});
+  deliver(list, press(list, {"\u00a0", "y", " "}));
+  deliver(list, press(list, {"backspace"}));
+  press(list, {"enter"});
+  ASSERT_EQ(list.filterState(), FilterState::filterApplied);
+  EXPECT_EQ(list.filterText(), "\u00a0y");
+  EXPECT_EQ(lines(list.view(out))[2].substr(0, std::string("  \u201Cy\u201D 1 item").size()),
+            "  \u201Cy\u201D 1 item");
+}
+
 TEST_F(ListViewTest, FilterThatMatchesNothingReturnsToTheFullList) {
   ListView list = groceryLikeList(numberedItems(24), 76, 22);
   press(list, {"/"});
   deliver(list, press(list, {"x", "y", "z"}));
-  EXPECT_EQ(lines(list.render())[2].substr(0, std::string("  Nothing matched \u2022 24 filtered").size()),
+  EXPECT_EQ(lines(list.view(out))[2].substr(0, std::string("  Nothing matched \u2022 24 filtered").size()),
             "  Nothing matched \u2022 24 filtered");
   press(list, {"enter"});
   EXPECT_EQ(list.filterState(), FilterState::unfiltered);
@@ -721,23 +869,23 @@ TEST(FilterPlaceholder, MatchesBytesOfASubsequenceWithoutRegardToCase) {
 // --- colour ------------------------------------------------------------------------------
 
 TEST(DefaultDelegateColour, SelectedRowInTrueColourOnDark) {
-  testing::ProfileScope colours{colour::Profile::trueColour};
+  const style::Output colours{.profile = colour::Profile::trueColour, .darkBackground = true};
   ListView list({testing::item("Item 1", "Description 1"), testing::item("Item 2", "Description 2")},
                 testing::groceryDelegate(), 76, 22);
   const DefaultDelegate delegate;
-  const std::string row = delegate.render(list, 0, *list.visibleItem(0));
+  const std::string row = delegate.render(colours, list, 0, *list.visibleItem(0));
   const std::string expected =
       "\x1b[38;2;173;88;180m\u2502\x1b[0m \x1b[38;2;238;111;248mItem 1\x1b[0m\n"
       "\x1b[38;2;173;88;180m\u2502\x1b[0m \x1b[38;2;173;88;180mDescription 1\x1b[0m";
   EXPECT_EQ(visible(row), visible(expected));
 
-  const std::string normal = delegate.render(list, 1, *list.visibleItem(1));
+  const std::string normal = delegate.render(colours, list, 1, *list.visibleItem(1));
   EXPECT_EQ(visible(normal), visible("  \x1b[38;2;221;221;221mItem 2\x1b[0m\n"
                                      "  \x1b[38;2;119;119;119mDescription 2\x1b[0m"));
 }
 
 TEST(DefaultDelegateColour, MatchedCharactersUnderlinedByByteOffset) {
-  testing::ProfileScope colours{colour::Profile::trueColour};
+  const style::Output colours{.profile = colour::Profile::trueColour, .darkBackground = true};
   ListView list({testing::item("Weißwurst", "a"), testing::item("Bratwurst", "b"), testing::item("Ham", "c")},
                 testing::groceryDelegate(), 76, 22);
   list.update(key("/"));
@@ -745,8 +893,8 @@ TEST(DefaultDelegateColour, MatchedCharactersUnderlinedByByteOffset) {
   list.update(key("enter"));
   ASSERT_EQ(list.filterState(), FilterState::filterApplied);
   const DefaultDelegate delegate;
-  const std::string selected = delegate.render(list, 0, *list.visibleItem(0));
-  const std::string normal = delegate.render(list, 1, *list.visibleItem(1));
+  const std::string selected = delegate.render(colours, list, 0, *list.visibleItem(0));
+  const std::string normal = delegate.render(colours, list, 1, *list.visibleItem(1));
   // Underline puts each underlined character in a sequence of its own.
   auto underlined = [](const std::string& fg, const std::string& plain, const std::string& matched) {
     std::string out = "\x1b[" + fg + "m\x1b[" + fg + "m" + plain + "\x1b[0m";

@@ -48,9 +48,8 @@ std::string marks(const TextInput& input) {
 }
 
 // Plain bytes: layout without escapes; and attributes without colour.
-const style::Output plain{.profile = colour::Profile::none, .hasDarkBackground = [] { return true; }};
-const style::Output trueColour{.profile = colour::Profile::trueColour,
-                               .hasDarkBackground = [] { return true; }};
+const style::Output plain{.profile = colour::Profile::none, .darkBackground = true};
+const style::Output trueColour{.profile = colour::Profile::trueColour, .darkBackground = true};
 
 struct EditCase {
   std::string keys;  // one key name, or several separated by ","

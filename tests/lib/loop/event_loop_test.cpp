@@ -27,6 +27,7 @@
 #include <vantor/loop/key.hpp>
 #include <vantor/loop/message.hpp>
 
+#include "pty.hpp"
 #include "thread_count.hpp"
 #include "visible.hpp"
 
@@ -54,32 +55,16 @@ std::size_t countOf(std::string_view text, std::string_view part) {
   return count;
 }
 
-// A pseudo-terminal whose output side is drained into a string by a thread.
-// Output processing is switched off so the bytes the loop writes are the
-// bytes read here.
+// The harness's pseudo-terminal, its output side drained into a string by a
+// thread. Output processing is switched off so the bytes the loop writes are
+// the bytes read here.
 class Pty {
  public:
-  Pty() {
-    winsize size{};
-    size.ws_col = 40;
-    size.ws_row = 10;
-    // posix_openpt rather than openpty, whose header differs between systems.
-    master_ = ::posix_openpt(O_RDWR | O_NOCTTY);
-    if (master_ < 0 || ::grantpt(master_) != 0 || ::unlockpt(master_) != 0) {
-      throw std::runtime_error("posix_openpt failed");
-    }
-    slave_ = ::open(::ptsname(master_), O_RDWR | O_NOCTTY);
-    if (slave_ < 0 || ::ioctl(slave_, TIOCSWINSZ, &size) != 0) {
-      throw std::runtime_error("opening the pseudo-terminal failed");
-    }
-    termios mode{};
-    ::tcgetattr(slave_, &mode);
-    mode.c_oflag &= ~static_cast<tcflag_t>(OPOST);
-    ::tcsetattr(slave_, TCSANOW, &mode);
+  Pty() : terminal_({.rows = 10, .columns = 40, .outputProcessing = false}) {
     drain_ = std::thread([this] {
       char buffer[512];
       for (;;) {
-        const ssize_t n = ::read(master_, buffer, sizeof buffer);
+        const ssize_t n = ::read(terminal_.master(), buffer, sizeof buffer);
         if (n <= 0) {
           break;  // the slave side is closed
         }
@@ -92,28 +77,16 @@ class Pty {
     });
   }
   ~Pty() {
-    ::close(slave_);
+    terminal_.closeSlave();
     drain_.join();
-    ::close(master_);
   }
   Pty(const Pty&) = delete;
   Pty& operator=(const Pty&) = delete;
 
-  [[nodiscard]] int slave() const { return slave_; }
-  void type(std::string_view bytes) const {
-    ASSERT_EQ(::write(master_, bytes.data(), bytes.size()), static_cast<ssize_t>(bytes.size()));
-  }
-  void resize(int columns, int rows) const {
-    winsize size{};
-    size.ws_col = static_cast<unsigned short>(columns);
-    size.ws_row = static_cast<unsigned short>(rows);
-    ::ioctl(master_, TIOCSWINSZ, &size);
-  }
-  [[nodiscard]] termios mode() const {
-    termios mode{};
-    ::tcgetattr(slave_, &mode);
-    return mode;
-  }
+  [[nodiscard]] int slave() const { return terminal_.slave(); }
+  void type(std::string_view bytes) const { terminal_.send(bytes); }
+  void resize(int columns, int rows) const { terminal_.setSize(columns, rows); }
+  [[nodiscard]] termios mode() const { return terminal_.mode(); }
   bool waitFor(std::string_view part) {
     std::unique_lock lock(mutex_);
     return changed_.wait_for(lock, kPatience, [&] { return output_.find(part) != std::string::npos; });
@@ -129,18 +102,14 @@ class Pty {
   }
 
  private:
-  int master_ = -1;
-  int slave_ = -1;
+  test_support::PseudoTerminal terminal_;
   std::thread drain_;
   std::mutex mutex_;
   std::condition_variable changed_;
   std::string output_;
 };
 
-bool sameMode(const termios& a, const termios& b) {
-  return a.c_iflag == b.c_iflag && a.c_oflag == b.c_oflag && a.c_cflag == b.c_cflag &&
-         a.c_lflag == b.c_lflag && std::equal(std::begin(a.c_cc), std::end(a.c_cc), std::begin(b.c_cc));
-}
+using test_support::sameMode;
 
 // What the model saw, shared by every copy of the model and the test.
 class Log {

@@ -208,7 +208,7 @@ TEST(KeyDecoder, GroupsAndCharacters) {
       {"\x1b[1;", {}},  // a sequence cut by the read
       {"\x1b[99z"
        "q",
-       {}},                                 // the whole group is dropped
+       {"q"}},                              // the sequence ends at its final byte
       {"\x1b\x1b[", {"alt+esc", "alt+["}},  // three characters: not dropped
       {"a b\r\n", {"a", " ", "b", "enter", "ctrl+j"}},
       {"\t", {"tab"}},
@@ -219,6 +219,30 @@ TEST(KeyDecoder, GroupsAndCharacters) {
       {"\xc3\xa9\xe6\x97\xa5\xf0\x9f\x98\x80", {"\xc3\xa9", "\xe6\x97\xa5", "\xf0\x9f\x98\x80"}},
       {"\x1b\xc3\xa9", {"alt+\xc3\xa9"}},
       {"", {}},
+  };
+  for (const Decoding& c : cases) {
+    EXPECT_EQ(names(c.input), c.names) << visible(c.input);
+  }
+}
+
+// A control sequence ends at its final byte; what follows in the same read
+// (a key typed right after it) is decoded as keys of its own.
+TEST(KeyDecoder, KeysAfterASequenceInTheSameGroup) {
+  const std::vector<Decoding> cases = {
+      {"\x1b[Aa", {"up", "a"}},
+      {"\x1b[Aab", {"up", "a", "b"}},
+      {"\x1b[A\xc3\xa9", {"up", "\xc3\xa9"}},
+      {"\x1b\x1b[Ba", {"alt+down", "a"}},
+      {"\x1b[1;5Cq", {"ctrl+right", "q"}},
+      {"\x1b[3~x", {"delete", "x"}},
+      {"\x1bOAx", {"up", "x"}},           // a sequence of the table that is no control sequence
+      {"\x1b[[Ax", {"f1", "x"}},          // one whose "[" would end a control sequence
+      {"\x1b[7$j", {"shift+home", "j"}},  // one with no final byte
+      {"\x1b[99zq", {"q"}},               // an unrecognised sequence is dropped, not what follows
+      {"\x1b[1;2;3 ~ab", {"a", "b"}},     // parameters, an intermediate byte, the final byte
+      {"\x1b\x1b[99zq", {"q"}},
+      {"\x1b[1\x01q", {}},  // no final byte: the group is dropped whole
+      {"j\x1b[Bk\x1b[Aa", {"j", "down", "k", "up", "a"}},
   };
   for (const Decoding& c : cases) {
     EXPECT_EQ(names(c.input), c.names) << visible(c.input);

@@ -32,7 +32,7 @@ void PrintTo(const Case& c, std::ostream* os) { *os << c.name; }
 #define EXPECT_BYTES(got, want) EXPECT_EQ(visible(got), visible(want))
 
 Output outputFor(Profile profile, bool dark = true) {
-  return Output{.profile = profile, .hasDarkBackground = [dark] { return dark; }};
+  return Output{.profile = profile, .darkBackground = dark};
 }
 
 // The program's own styles, as the application builds them.
@@ -50,14 +50,7 @@ Style selectedTitleStyle() {
 
 class StyleTest : public ::testing::Test {
  protected:
-  void SetUp() override {
-    text::setEastAsianWidth(false);
-    saved_ = standardOutput();
-  }
-  void TearDown() override { standardOutput() = saved_; }
-
- private:
-  Output saved_;
+  void SetUp() override { text::setEastAsianWidth(false); }
 };
 
 struct ProfileCase {
@@ -106,18 +99,13 @@ INSTANTIATE_TEST_SUITE_P(
                       StatusCase{Profile::ansi16, false, "\x1b[32mAdded Apples\x1b[0m"},
                       StatusCase{Profile::none, true, "Added Apples"}));
 
-TEST_F(StyleTest, ColourPairAsksTheProviderAtEveryRender) {
-  int asked = 0;
-  bool dark = false;
-  const Output out{.profile = Profile::ansi16, .hasDarkBackground = [&] {
-                     ++asked;
-                     return dark;
-                   }};
+TEST_F(StyleTest, ColourPairTakesTheOutputsBackground) {
   const Style s = Style().foreground(ColourPair{"1", "2"}).background(ColourPair{"3", "4"});
-  EXPECT_BYTES(s.render(out, "x"), "\x1b[31;43mx\x1b[0m");
-  dark = true;
-  EXPECT_BYTES(s.render(out, "x"), "\x1b[32;44mx\x1b[0m");
-  EXPECT_EQ(asked, 4);
+  EXPECT_BYTES(s.render(outputFor(Profile::ansi16, false), "x"), "\x1b[31;43mx\x1b[0m");
+  EXPECT_BYTES(s.render(outputFor(Profile::ansi16, true), "x"), "\x1b[32;44mx\x1b[0m");
+  // The codes kept for one output are not those of another.
+  EXPECT_BYTES(s.render(outputFor(Profile::ansi16, false), "x"), "\x1b[31;43mx\x1b[0m");
+  EXPECT_BYTES(s.render(outputFor(Profile::trueColour, true), "x"), "\x1b[32;44mx\x1b[0m");
 }
 
 TEST_F(StyleTest, ColourResolvesPlainValuesAndPairs) {
@@ -129,16 +117,21 @@ TEST_F(StyleTest, ColourResolvesPlainValuesAndPairs) {
   EXPECT_EQ(Colour().resolve(dark), "");
 }
 
-TEST_F(StyleTest, RenderWithoutOutputUsesTheStandardOutput) {
-  standardOutput() = outputFor(Profile::ansi16, false);
-  EXPECT_BYTES(Style().foreground(ColourPair{"1", "9"}).render("a"), "\x1b[31ma\x1b[0m");
-  standardOutput().hasDarkBackground = [] { return true; };
-  EXPECT_BYTES(Style().foreground(ColourPair{"1", "9"}).render("a"), "\x1b[91ma\x1b[0m");
+TEST_F(StyleTest, DefaultOutputDrawsNoColourAndTakesTheDarkValues) {
+  EXPECT_BYTES(titleStyle().bold(true).render(Output{}, "Groceries"), " Groceries ");
+  EXPECT_EQ(Output{}, measuringOutput);
+  EXPECT_EQ(Colour(ColourPair{"1", "9"}).resolve(Output{}), "9");
 }
 
-TEST_F(StyleTest, DefaultStandardOutputDrawsNoColour) {
-  standardOutput() = Output{};
-  EXPECT_BYTES(titleStyle().bold(true).render("Groceries"), " Groceries ");
+// A changed copy works out its own codes: the kept codes of the style it
+// came from are not taken over.
+TEST_F(StyleTest, ChangedCopyDoesNotKeepTheOriginalsCodes) {
+  const Output out = outputFor(Profile::ansi16);
+  const Style base = Style().foreground("1");
+  EXPECT_BYTES(base.render(out, "a"), "\x1b[31ma\x1b[0m");
+  const Style changed = base.foreground("2");
+  EXPECT_BYTES(changed.render(out, "a"), "\x1b[32ma\x1b[0m");
+  EXPECT_BYTES(base.render(out, "a"), "\x1b[31ma\x1b[0m");
 }
 
 struct BlockCase {
@@ -332,7 +325,7 @@ TEST_F(StyleTest, RenderJoinsTextsWithSpaces) {
   EXPECT_BYTES(Style().text("own").render(out, std::vector<std::string>{}), "own");
   EXPECT_BYTES(Style().render(out, std::vector<std::string>{}), "");
   // A braced list is a list of texts, never a pointer pair.
-  EXPECT_BYTES(Style().paddingLeft(1).render({"a", "b"}), " a b");
+  EXPECT_BYTES(Style().paddingLeft(1).render(out, {"a", "b"}), " a b");
 }
 
 TEST_F(StyleTest, SettersReturnChangedCopies) {
@@ -453,8 +446,7 @@ TEST_F(StyleTest, StyleByIndexCountsCharactersNotBytes) {
   EXPECT_BYTES(styleByIndex(out, "abc", {}, matched, other), "\x1b[31mabc\x1b[0m");
   EXPECT_BYTES(styleByIndex(out, "abc", {0, 1, 2, 9}, matched, other), "\x1b[4;31mabc\x1b[0m");
   EXPECT_BYTES(styleByIndex(out, "", {0}, matched, other), "");
-  standardOutput() = outputFor(Profile::none);
-  EXPECT_BYTES(styleByIndex("ab", {1}, matched, other), "ab");
+  EXPECT_BYTES(styleByIndex(outputFor(Profile::none), "ab", {1}, matched, other), "ab");
 }
 
 TEST_F(StyleTest, NormalBorderGlyphs) {

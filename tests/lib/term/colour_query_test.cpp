@@ -13,7 +13,7 @@
 #include <thread>
 #include <vector>
 
-#include "pty.hpp"
+#include "term_test_support.hpp"
 
 namespace vantor::term {
 namespace {

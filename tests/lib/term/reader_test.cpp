@@ -14,7 +14,7 @@
 #include <string>
 #include <thread>
 
-#include "pty.hpp"
+#include "term_test_support.hpp"
 
 namespace vantor::term {
 namespace {

@@ -12,7 +12,7 @@
 #include <functional>
 #include <string>
 
-#include "pty.hpp"
+#include "term_test_support.hpp"
 
 namespace vantor::term {
 namespace {

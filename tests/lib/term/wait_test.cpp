@@ -11,7 +11,7 @@
 #include <chrono>
 #include <thread>
 
-#include "pty.hpp"
+#include "term_test_support.hpp"
 
 namespace vantor::term {
 namespace {

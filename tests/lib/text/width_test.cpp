@@ -215,11 +215,11 @@ INSTANTIATE_TEST_SUITE_P(Width, EastAsianDecision, testing::ValuesIn(kLocales),
 
 // Every character of the Unicode data file agrees with the widths: ambiguous
 // ones that take a cell take two under East Asian width, all others keep their
-// width. Skipped where the data file (Debian package unicode-data) is missing
-// or is of another Unicode version than the generated table.
+// width. The data file is the one the table was generated from, kept in the
+// tree (tests/data/unicode).
 TEST(Width, AmbiguousTableMatchesUnicodeData) {
-  std::ifstream data("/usr/share/unicode/EastAsianWidth.txt");
-  if (!data) GTEST_SKIP() << "no /usr/share/unicode/EastAsianWidth.txt";
+  std::ifstream data(VANTOR_SOURCE_DIR "/tests/data/unicode/EastAsianWidth.txt");
+  ASSERT_TRUE(data) << "tests/data/unicode/EastAsianWidth.txt missing";
   std::stringstream whole;
   whole << data.rdbuf();
   const std::string text = whole.str();
@@ -233,7 +233,7 @@ TEST(Width, AmbiguousTableMatchesUnicodeData) {
   ASSERT_TRUE(std::regex_search(incWhole, m, std::regex(R"(Unicode ([0-9.]+))")));
   const std::string tableVersion = m[1];
   ASSERT_TRUE(std::regex_search(text, m, std::regex(R"(EastAsianWidth-([0-9.]+)\.txt)")));
-  if (m[1] != tableVersion) GTEST_SKIP() << "data file is Unicode " << m[1] << ", table " << tableVersion;
+  ASSERT_EQ(m[1], tableVersion) << "the table was generated from another Unicode version";
 
   std::vector<bool> ambiguous(0x110000, false);
   std::istringstream lines(text);

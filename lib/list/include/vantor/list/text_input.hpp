@@ -145,7 +145,6 @@ class TextInput {
   // Prompt, visible part, cursor cell and the blanks that fill the field:
   // prompt width + field width + 1 columns when the field width is above 0
   // and the visible part fits it.
-  [[nodiscard]] std::string view() const;
   [[nodiscard]] std::string view(const style::Output& output) const;
 
  private:

@@ -22,13 +22,13 @@ namespace vantor::loop {
 class Message {
  public:
   Message() = default;
+  // Implicit on purpose, and constrained so it never stands in for the copy
+  // and move constructors.
   template <class T>
   requires(!std::is_same_v<std::decay_t<T>, Message>)
-      // Implicit on purpose, and constrained so it never stands in for the copy
-      // and move constructors.
+      // NOLINTNEXTLINE(google-explicit-constructor,bugprone-forwarding-reference-overload)
       Message(T&& value)
-      : value_(std::forward<T>(value)) {
-  }  // NOLINT(google-explicit-constructor,bugprone-forwarding-reference-overload)
+      : value_(std::forward<T>(value)) {}
 
   template <class T>
   [[nodiscard]] const T* as() const {

@@ -2,7 +2,6 @@
 // Style: a value holding optional text properties that renders text into
 // styled terminal text. Every setter returns a changed copy.
 
-#include <functional>
 #include <initializer_list>
 #include <memory>
 #include <optional>
@@ -16,28 +15,19 @@
 
 namespace vantor::style {
 
-// The output everything is drawn on: its colour profile, and how to learn
-// whether its background is dark (asked when a ColourPair resolves). The
-// application wires both at start; the defaults draw no colour, dark.
+// The output everything is drawn on: its colour profile, and whether its
+// background is dark (which picks the value of a ColourPair). A plain value
+// that the application decides once at start and hands to every render;
+// styling itself never asks a terminal anything. The default draws no colour
+// and takes the dark values.
 struct Output {
   colour::Profile profile = colour::Profile::none;
-  std::function<bool()> hasDarkBackground = [] { return true; };
+  bool darkBackground = true;
+  friend bool operator==(const Output&, const Output&) = default;
 };
-Output& standardOutput();
-
-// While one is alive on a thread, renders there that name no output draw no
-// colour and never ask the terminal anything: for layout work that needs only
-// sizes (asking an unresponsive terminal costs seconds per question).
-class MeasuringScope {
- public:
-  MeasuringScope();
-  ~MeasuringScope();
-  MeasuringScope(const MeasuringScope&) = delete;
-  MeasuringScope& operator=(const MeasuringScope&) = delete;
-
- private:
-  bool previous_;
-};
+// For layout work that needs only sizes: no colour is drawn, so nothing
+// depends on the terminal and the text is as short as it can be.
+inline constexpr Output measuringOutput{};
 
 struct ColourPair {
   std::string light;
@@ -69,6 +59,11 @@ struct Border {
   std::string top, bottom, left, right, topLeft, topRight, bottomRight, bottomLeft;
 };
 Border normalBorder();
+
+namespace detail {
+struct StyleProps;
+struct StyleImpl;
+}  // namespace detail
 
 class Style {
  public:
@@ -129,14 +124,16 @@ class Style {
   [[nodiscard]] Style inheritFrom(const Style& other) const;
 
   // Renders the style's own text (when not empty) and the given texts, joined
-  // by single spaces, on standardOutput() or on the given output.
-  [[nodiscard]] std::string render(std::string_view text) const;
-  [[nodiscard]] std::string render(const std::vector<std::string>& texts) const;
-  // Without it, render({"a", "b"}) would build one string_view from two
-  // unrelated pointers.
-  [[nodiscard]] std::string render(std::initializer_list<std::string_view> texts) const;
+  // by single spaces, on the given output. The codes a style gives on an
+  // output are worked out on its first render there and kept with the style,
+  // so a style rendered every frame reduces no colour twice.
   [[nodiscard]] std::string render(const Output& output, std::string_view text) const;
   [[nodiscard]] std::string render(const Output& output, const std::vector<std::string>& texts) const;
+  // Without it, render(out, {"a", "b"}) would build one string_view from two
+  // unrelated pointers.
+  [[nodiscard]] std::string render(const Output& output, std::initializer_list<std::string_view> texts) const;
+  // Appends what render(output, text) gives to `out`.
+  void renderTo(std::string& out, const Output& output, std::string_view text) const;
 
   // Cells added around the content: (horizontal, vertical).
   [[nodiscard]] std::pair<int, int> frameSize() const;
@@ -146,13 +143,13 @@ class Style {
   friend Style copyStyle(const Style& s) { return s; }
 
  private:
-  struct Props;  // defined in the implementation; held by value
-  struct Impl;
+  using Props = detail::StyleProps;  // defined in the implementation; held by value
+  using Impl = detail::StyleImpl;
   // A copy of this style's properties (none set yet for a fresh style), to be
   // changed once and then held by the returned style only.
   [[nodiscard]] std::pair<Style, Props*> changed() const;
-  // Renders `text`, already joined with the style's own text.
-  [[nodiscard]] std::string renderJoined(const Output& output, std::string text) const;
+  // Appends `text`, already joined with the style's own text, rendered.
+  void renderJoined(std::string& out, const Output& output, std::string_view text) const;
   std::shared_ptr<const Impl> impl_;  // copy on write: setters copy, then change; null: nothing set
 };
 
@@ -162,8 +159,6 @@ std::string joinStacked(double position, const std::vector<std::string>& blocks)
 
 // Renders runs of characters (positions count characters from 0) with
 // `matched` when their position is in `positions`, else with `other`.
-std::string styleByIndex(std::string_view text, const std::vector<int>& positions, const Style& matched,
-                         const Style& other);
 std::string styleByIndex(const Output& output, std::string_view text, const std::vector<int>& positions,
                          const Style& matched, const Style& other);
 

@@ -23,6 +23,9 @@ struct DecodedRune {
   bool valid = false;
 };
 DecodedRune decodeRune(std::string_view bytes);
+// Whether `bytes` begin one valid character but stop before its end (more
+// input could finish it), as a read cut in the middle of a character leaves.
+bool isUnfinishedRune(std::string_view bytes);
 
 // Decodes UTF-8; nullopt when the bytes are not valid UTF-8.
 std::optional<std::u32string> decodeUtf8(std::string_view bytes);

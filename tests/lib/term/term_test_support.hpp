@@ -1,9 +1,7 @@
 #pragma once
-// A pseudo-terminal for tests: the test code holds the program's end (the
-// slave, a real terminal device) and plays the terminal on the master end,
-// directly or through a FakeTerminal thread.
+// Terminal tests play the terminal on the master end of the harness's
+// pseudo-terminal, directly or through a FakeTerminal thread.
 
-#include <termios.h>
 #include <chrono>
 #include <functional>
 #include <ostream>
@@ -14,42 +12,14 @@
 
 #include <vantor/colour/colour.hpp>
 
+#include "pty.hpp"
 #include "visible.hpp"
 
 namespace vantor::term::testing {
 
-class Pty {
- public:
-  // Throws std::runtime_error when no pseudo-terminal can be had.
-  Pty();
-  Pty(const Pty&) = delete;
-  Pty& operator=(const Pty&) = delete;
-  ~Pty();
-
-  [[nodiscard]] int master() const { return master_; }
-  [[nodiscard]] int slave() const { return slave_; }
-  [[nodiscard]] const std::string& slaveName() const { return slaveName_; }
-
-  // Reads from the master until `needle` has been seen, the master reports
-  // an error, or `limit` passes (a safety net, not a measurement).
-  std::string readUntil(std::string_view needle, std::chrono::milliseconds limit = std::chrono::seconds(20));
-  // Whatever the master can read right now, without waiting.
-  std::string pending();
-  // Bytes the terminal sends to the program.
-  void send(std::string_view bytes);
-
-  [[nodiscard]] termios mode() const;
-  void setSize(int columns, int rows);
-
- private:
-  int master_ = -1;
-  int slave_ = -1;
-  std::string slaveName_;
-};
-
-// The parts of two terminal modes that matter, compared whole.
-bool sameMode(const termios& a, const termios& b);
-std::string describeMode(const termios& mode);
+using Pty = vantor::test_support::PseudoTerminal;
+using vantor::test_support::describeMode;
+using vantor::test_support::sameMode;
 
 // A terminal on its own thread: for each exchange, waits for the request bytes
 // on the master, then sends the reply (possibly nothing).

@@ -1,0 +1,75 @@
+#pragma once
+// Help: the short help line and the full help columns, made from key
+// bindings. A value with update() and view().
+//
+// Short help: the enabled bindings as "key description", joined by the short
+// separator; a binding that would make the line wider than the width ends it
+// with a blank and the ellipsis instead (when those still fit). Full help:
+// each column's enabled bindings as keys one per line beside their
+// descriptions, the columns side by side with the full separator between;
+// a column or separator that would go past the width, and all after it, are
+// left out. A width of 0 or less sets no limit.
+
+#include <span>
+#include <string>
+#include <vector>
+
+#include <vantor/list/key_binding.hpp>
+#include <vantor/loop/message.hpp>
+#include <vantor/style/style.hpp>
+
+namespace vantor::list {
+
+// What a key map tells the help: its bindings for the short line, and its
+// columns for the full help.
+class HelpKeyMap {
+ public:
+  virtual ~HelpKeyMap() = default;
+  [[nodiscard]] virtual std::vector<KeyBinding> shortHelp() const = 0;
+  [[nodiscard]] virtual std::vector<std::vector<KeyBinding>> fullHelp() const = 0;
+};
+
+struct HelpStyles {
+  style::Style key{};
+  style::Style description{};
+  style::Style separator{};  // separators and the ellipsis
+};
+
+struct HelpOptions {
+  std::string shortSeparator = " \u2022 ";
+  std::string fullSeparator = "    ";
+  std::string ellipsis = "\u2026";
+  HelpStyles styles{};
+  int width = 0;
+  bool showAll = false;  // the full help instead of the short line
+};
+
+class Help {
+ public:
+  explicit Help(HelpOptions options = {}) : options_(std::move(options)) {}
+
+  [[nodiscard]] std::string shortHelpView(const style::Output& output,
+                                          const std::vector<KeyBinding>& bindings) const;
+  // The same for bindings held elsewhere, so a frame copies none.
+  [[nodiscard]] std::string shortHelpView(const style::Output& output,
+                                          std::span<const KeyBinding* const> bindings) const;
+  [[nodiscard]] std::string fullHelpView(const style::Output& output,
+                                         const std::vector<std::vector<KeyBinding>>& columns) const;
+  // The full help when showing all, else the short line.
+  [[nodiscard]] std::string view(const style::Output& output, const HelpKeyMap& keys) const;
+
+  // A window size sets the width; everything else changes nothing.
+  loop::Effect update(const loop::Message& msg);
+
+  void setWidth(int width) { options_.width = width; }
+  [[nodiscard]] int width() const { return options_.width; }
+  void setShowAll(bool on) { options_.showAll = on; }
+  [[nodiscard]] bool showAll() const { return options_.showAll; }
+  void setStyles(HelpStyles styles) { options_.styles = std::move(styles); }
+  [[nodiscard]] const HelpStyles& styles() const { return options_.styles; }
+
+ private:
+  HelpOptions options_;
+};
+
+}  // namespace vantor::list

@@ -1,0 +1,27 @@
+#pragma once
+// What a list holds: items with the value a filter matches against, and
+// items the standard row delegate can draw.
+
+#include <memory>
+#include <string>
+#include <vector>
+
+namespace vantor::list {
+
+class Item {
+ public:
+  virtual ~Item() = default;
+  [[nodiscard]] virtual std::string FilterValue() const = 0;
+};
+
+// Items the standard row delegate draws: a title and a description.
+class DefaultItem : public Item {
+ public:
+  [[nodiscard]] virtual std::string Title() const = 0;
+  [[nodiscard]] virtual std::string Description() const = 0;
+};
+
+using ItemPtr = std::shared_ptr<const Item>;
+using ItemList = std::vector<ItemPtr>;
+
+}  // namespace vantor::list

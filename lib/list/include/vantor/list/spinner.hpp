@@ -1,0 +1,67 @@
+#pragma once
+// Spinner: a frame that turns one step per interval while the spinner runs.
+// A value with update() and view(). Its steps are timers the event loop
+// serves, so a turning spinner holds no thread; each tick names the spinner
+// and its newest step, so ticks of another spinner, or of a chain stopped
+// and started again, are never taken.
+//
+// Copies share their identity, as successive states of one spinner do.
+
+#include <chrono>
+#include <string>
+#include <vector>
+
+#include <vantor/loop/message.hpp>
+#include <vantor/style/style.hpp>
+
+namespace vantor::list {
+
+struct SpinnerTick {
+  std::chrono::steady_clock::time_point time;
+  int id = 0;        // 0 is taken by every spinner
+  int sequence = 0;  // 0 is taken whatever the spinner's sequence
+};
+
+struct SpinnerOptions {
+  std::vector<std::string> frames{"|", "/", "-", "\\"};  // at least one
+  std::chrono::milliseconds interval{100};
+  style::Style style{};
+};
+
+class Spinner {
+ public:
+  explicit Spinner(SpinnerOptions options = {});
+
+  // Runs the spinner and returns its first tick, delivered at once.
+  [[nodiscard]] loop::Effect start();
+  // The tick already on its way still turns the frame once; no next one
+  // follows it.
+  void stop() { running_ = false; }
+  [[nodiscard]] bool running() const { return running_; }
+
+  // A tick of this spinner's newest step turns the frame and, while the
+  // spinner runs, returns the next step: a timer of one interval. Anything
+  // else changes nothing.
+  loop::Effect update(const loop::Message& msg);
+
+  // The current frame in the spinner's style.
+  [[nodiscard]] std::string view(const style::Output& output) const;
+  [[nodiscard]] const std::string& frameText() const;
+  [[nodiscard]] int frame() const { return frame_; }
+  [[nodiscard]] int id() const { return id_; }
+  [[nodiscard]] int sequence() const { return sequence_; }
+  [[nodiscard]] std::chrono::milliseconds interval() const { return interval_; }
+  [[nodiscard]] const style::Style& style() const { return style_; }
+  void setStyle(style::Style style) { style_ = std::move(style); }
+
+ private:
+  std::vector<std::string> frames_;
+  std::chrono::milliseconds interval_;
+  style::Style style_;
+  int id_;
+  int frame_ = 0;
+  int sequence_ = 0;
+  bool running_ = false;
+};
+
+}  // namespace vantor::list
