@@ -128,7 +128,7 @@ std::string_view ItemSequence::filterValue(std::size_t i) const {
   return index_->chunks[chunk]->value(at);
 }
 
-ItemSequence ItemSequence::inserted(std::size_t index, ItemPtr item) const {
+ItemSequence ItemSequence::inserted(std::size_t index, const ItemPtr& item) const {
   if (!item) return *this;
   const std::string value = item->FilterValue();
   const auto& chunks = index_->chunks;

@@ -58,10 +58,10 @@ ListKeyMap defaultListKeyMap() {
   return k;
 }
 
-ListView::ListView(ItemList items, int width, int height)
+ListView::ListView(const ItemList& items, int width, int height)
     : ListView(ItemSequence(items), DefaultDelegate{}, width, height) {}
 
-ListView::ListView(ItemList items, const RowDelegate& delegate, int width, int height)
+ListView::ListView(const ItemList& items, const RowDelegate& delegate, int width, int height)
     : ListView(ItemSequence(items), delegate, width, height) {}
 
 ListView::ListView(ItemSequence items, const RowDelegate& delegate, int width, int height)
@@ -182,8 +182,8 @@ ItemPtr ListView::selectedItem() const { return visibleItem(selectedIndex()); }
 
 int ListView::rowsOnPage() const { return paginator_.itemsOnPage(visibleCount()); }
 
-Effect ListView::insertItem(int index, ItemPtr item) {
-  items_ = items_.inserted(static_cast<std::size_t>(std::max(index, 0)), std::move(item));
+Effect ListView::insertItem(int index, const ItemPtr& item) {
+  items_ = items_.inserted(static_cast<std::size_t>(std::max(index, 0)), item);
   Effect effect;
   if (filterState_ != FilterState::unfiltered) effect = matchingEffect();
   updatePagination();

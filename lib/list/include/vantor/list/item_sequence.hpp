@@ -49,7 +49,7 @@ class ItemSequence {
 
   // A new sequence with `item` at `index`, or at the end when `index` is at
   // or beyond it. A null item gives an unchanged copy.
-  [[nodiscard]] ItemSequence inserted(std::size_t index, ItemPtr item) const;
+  [[nodiscard]] ItemSequence inserted(std::size_t index, const ItemPtr& item) const;
   // A new sequence without the item at `index`; unchanged past the end.
   [[nodiscard]] ItemSequence erased(std::size_t index) const;
   // The position of this very object (not of an equal one), or npos.

@@ -81,8 +81,8 @@ class ListView {
   static constexpr std::chrono::milliseconds spinnerInterval{100};
 
   // The standard delegate, or a copy of the one given.
-  ListView(ItemList items, int width, int height);
-  ListView(ItemList items, const RowDelegate& delegate, int width, int height);
+  ListView(const ItemList& items, int width, int height);
+  ListView(const ItemList& items, const RowDelegate& delegate, int width, int height);
   ListView(ItemSequence items, const RowDelegate& delegate, int width, int height);
 
   // Title and sections. Showing or hiding a section recomputes the pagination.
@@ -142,7 +142,7 @@ class ListView {
   // Items. Insertion keeps the selected index, and while filtered returns
   // the matching effect for the new items; removal takes exactly the
   // selected item out (of the matches too while a filter applies).
-  loop::Effect insertItem(int index, ItemPtr item);
+  loop::Effect insertItem(int index, const ItemPtr& item);
   void removeSelectedItem();
   [[nodiscard]] const ItemSequence& items() const { return items_; }
   [[nodiscard]] ItemList visibleItems() const;  // a copy; view never needs it
