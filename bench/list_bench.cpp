@@ -9,6 +9,7 @@
 //   listRematch/N           "h" and backspace in turn after "/c": the key,
 //                           the matching task, the result taken
 //   listInsertTop/N         an insertion at the top of N items (unfiltered)
+//   itemSequenceInsertTop/N the item sequence's part of it
 //   vectorCopyInsertTop/N   the same by copying a vector of N item pointers,
 //                           as the list did before its items were chunked
 //   listInsertTopRematch/N  an insertion under the applied filter "ch" and
@@ -174,6 +175,18 @@ void listInsertTop(benchmark::State& state) {
   state.counters["items"] = static_cast<double>(list.items().size());
 }
 BENCHMARK(listInsertTop)->Arg(24)->Arg(100'000)->Unit(benchmark::kMicrosecond);
+
+// The item sequence's part of an insertion (the rest is the pagination and
+// the key states the list recomputes).
+void itemSequenceInsertTop(benchmark::State& state) {
+  vantor::list::ItemSequence items(benchItems(static_cast<std::size_t>(state.range(0))));
+  const ItemPtr added = std::make_shared<BenchItem>("Weißwurst", 0);
+  for (auto _ : state) {
+    items = items.inserted(0, added);
+    benchmark::DoNotOptimize(items.size());
+  }
+}
+BENCHMARK(itemSequenceInsertTop)->Arg(24)->Arg(100'000)->Unit(benchmark::kMicrosecond);
 
 void vectorCopyInsertTop(benchmark::State& state) {
   auto items = std::make_shared<const ItemList>(benchItems(static_cast<std::size_t>(state.range(0))));
