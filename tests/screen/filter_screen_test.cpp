@@ -87,9 +87,21 @@ std::string count(std::size_t shown, std::size_t filtered) {
   return out;
 }
 
+// A frame may reach the terminal in several reads; the help line is its
+// last line, so once it shows what a state shows, the whole frame is in.
+const std::string kHelpLine = "    ↑/k up • ↓/j down • enter choose • x delete • / filter • q quit • ? more";
+const std::string kAppliedHelpLine =
+    "    ↑/k up • ↓/j down • enter choose • x delete • / filter • esc clear filter …";
+
 bool startScreen(const Screen& s) {
   return s.line(1) == "     Groceries" && s.line(3) == "    24 items" &&
-         rowTitles(s) == firstPage(titles()) && markedRow(s) == 5;
+         rowTitles(s) == firstPage(titles()) && markedRow(s) == 5 && s.line(22) == kHelpLine;
+}
+
+// The filter applied (its text in the status bar) and the whole frame in.
+bool applied(const Screen& s, const std::string& text) {
+  return s.line(1) == "     Groceries" && s.line(3).rfind("    “" + text + "”", 0) == 0 &&
+         s.line(22) == kAppliedHelpLine;
 }
 
 ::testing::AssertionResult waitStarted(Session& s) { return s.waitFor("the start screen", startScreen); }
@@ -113,7 +125,8 @@ bool filterLine(const Screen& s, const std::string& text) {
   const std::size_t shown = ranked(text).size();
   const std::string status = shown > 0 ? count(shown, 24 - shown) : "Nothing matched • 24 filtered";
   return s.waitFor("the filter \"" + text + "\" typed", [&](const Screen& sc) {
-    return filterLine(sc, text) && sc.line(3) == "    " + status && rowTitles(sc) == expected;
+    return filterLine(sc, text) && sc.line(3) == "    " + status && rowTitles(sc) == expected &&
+           sc.line(22) == (text.empty() ? "    esc cancel" : "    enter apply filter • esc cancel");
   });
 }
 
@@ -148,7 +161,7 @@ TEST(FilterScreen, TypingRematchesAndEnterAppliesInScoreOrder) {
   ASSERT_EQ(ranked("an").size(), 10U);
   s.send(keys::enter);
   ASSERT_TRUE(s.waitFor("the filter applied", [](const Screen& sc) {
-    return sc.line(1) == "     Groceries" && sc.line(3) == "    “an” 10 items • 14 filtered";
+    return applied(sc, "an") && sc.line(3) == "    “an” 10 items • 14 filtered";
   }));
   EXPECT_EQ(rowTitles(s), firstPage(ranked("an"))) << s.dump();
   EXPECT_EQ(markedRow(s), 5);
@@ -168,7 +181,7 @@ TEST(FilterScreen, AnAppliedTextOfTenOrMoreCharactersIsCutInTheStatusBar) {
   ASSERT_TRUE(waitFiltering(s, text));
   s.send(keys::enter);
   EXPECT_TRUE(s.waitFor("the cut quote", [](const Screen& sc) {
-    return sc.line(3) == "    “Heavy whi…” 1 item • 23 filtered";
+    return applied(sc, "Heavy whi…") && sc.line(3) == "    “Heavy whi…” 1 item • 23 filtered";
   }));
 }
 
@@ -182,8 +195,7 @@ TEST(FilterScreen, EscCancelsWhileTypingAndClearsOnceApplied) {
   s.send("/an");
   ASSERT_TRUE(waitFiltering(s, "an"));
   s.send(keys::enter);
-  ASSERT_TRUE(s.waitFor("the filter applied",
-                        [](const Screen& sc) { return sc.line(3).find("“an”") != std::string::npos; }));
+  ASSERT_TRUE(s.waitFor("the filter applied", [](const Screen& sc) { return applied(sc, "an"); }));
   s.send(keys::esc);
   ASSERT_TRUE(s.waitFor("the full list after the clear", startScreen));
   EXPECT_FALSE(s.exitStatus()) << "esc cleared the filter and did not quit";
@@ -245,21 +257,23 @@ TEST(FilterScreen, DeletingUnderAnAppliedFilterRemovesExactlyTheSelectedItem) {
   s.send("/an");
   ASSERT_TRUE(waitFiltering(s, "an"));
   s.send(keys::enter);
-  ASSERT_TRUE(s.waitFor("the filter applied",
-                        [](const Screen& sc) { return sc.line(3).find("“an”") != std::string::npos; }));
+  ASSERT_TRUE(s.waitFor("the filter applied", [](const Screen& sc) { return applied(sc, "an"); }));
   s.send("j");
   ASSERT_TRUE(s.waitFor("the second row selected", [](const Screen& sc) { return markedRow(sc) == 8; }));
   const std::string gone = ranked("an")[1];
   s.send("x");
   ASSERT_TRUE(s.waitFor("the deletion", [&](const Screen& sc) {
-    return sc.line(1) == "     Groceries   Deleted " + gone && sc.line(3) == "    “an” 9 items • 14 filtered";
+    return sc.line(1) == "     Groceries   Deleted " + gone &&
+           sc.line(3) == "    “an” 9 items • 14 filtered" && sc.line(22) == kAppliedHelpLine;
   }));
   std::vector<std::string> rest = ranked("an");
   rest.erase(rest.begin() + 1);
   EXPECT_EQ(rowTitles(s), firstPage(rest)) << s.dump();
 
   s.send(keys::esc);
-  ASSERT_TRUE(s.waitFor("the full list", [](const Screen& sc) { return sc.line(3) == "    23 items"; }));
+  ASSERT_TRUE(s.waitFor("the full list", [](const Screen& sc) {
+    return sc.line(3) == "    23 items" && sc.line(22) == kHelpLine;
+  }));
   std::vector<std::string> remaining = titles();
   std::erase(remaining, gone);
   for (std::size_t page = 0; page < 5; ++page) {
@@ -307,10 +321,12 @@ TEST(FilterScreen, PasteInsertsSanitisedTextCutToTheRoomLeft) {
   Session s(app(clipboard.env()));
   ASSERT_TRUE(waitStarted(s));
   s.send("/" + keys::ctrl('v'));
-  ASSERT_TRUE(
-      s.waitFor("the pasted text", [](const Screen& sc) { return filterLine(sc, "ok]2;pwned end"); }));
+  // The status bar shows that the paste rematched.
+  ASSERT_TRUE(s.waitFor("the pasted text", [](const Screen& sc) {
+    return filterLine(sc, "ok]2;pwned end") && sc.line(3) == "    Nothing matched • 24 filtered" &&
+           sc.line(22) == "    enter apply filter • esc cancel";
+  }));
   EXPECT_EQ(s.output().find("\x1b]2;"), std::string::npos) << "the clipboard's sequence was written";
-  EXPECT_EQ(s.line(3), "    Nothing matched • 24 filtered") << "the paste rematched";
 
   s.send(keys::ctrl('u') + std::string(60, 'm') + keys::ctrl('v'));
   EXPECT_TRUE(s.waitFor("the paste cut to four characters",

@@ -19,13 +19,16 @@ namespace {
 
 struct Capture {
   const char* name;
-  std::string keys;     // typed after the start screen
-  std::string waitFor;  // a text on the screen once it is drawn
+  std::string keys;    // typed after the start screen
+  std::string status;  // the status bar once it is drawn
+  std::string help;    // the help line, the frame's last: once it shows, the frame is in
 };
 
 const Capture kCaptures[] = {
-    {"start", "", "24 items"},
-    {"applied filter", "/an\r", "“an” 10 items"},
+    {"start", "", "    24 items",
+     "    ↑/k up • ↓/j down • enter choose • x delete • / filter • q quit • ? more"},
+    {"applied filter", "/an\r", "    “an” 10 items • 14 filtered",
+     "    ↑/k up • ↓/j down • enter choose • x delete • / filter • esc clear filter …"},
 };
 
 // The screen's rows, without the empty rows above and below.
@@ -45,10 +48,11 @@ std::string capture(const Capture& c) {
   o.env = {{"VANTOR_SEED", "20251221"}};
   Session s(o);
   EXPECT_TRUE(s.waitFor("the start screen", [](const Screen& sc) {
-    return sc.line(3) == "    24 items" && sc.line(22).find("? more") != std::string::npos;
+    return sc.line(3) == kCaptures[0].status && sc.line(22) == kCaptures[0].help;
   }));
   if (!c.keys.empty()) s.send(c.keys);
-  EXPECT_TRUE(s.waitForText(c.waitFor));
+  EXPECT_TRUE(s.waitFor(std::string("the ") + c.name + " screen",
+                        [&](const Screen& sc) { return sc.line(3) == c.status && sc.line(22) == c.help; }));
   return screenText(s);
 }
 
