@@ -101,6 +101,23 @@ std::string fuzzyMatch(std::string_view input) {
   const fuzzy::Ranking parallel = fuzzy::rank(pattern, values, {.threads = 4, .minTextsPerThread = 1});
   if (!(sequential == parallel))
     return fail("parallel ranking differs from the sequential one", pattern, input);
+  // Held in pieces (of one to three texts, by the pattern's first byte),
+  // the list ranks as when joined.
+  std::vector<std::string> buffers;
+  std::vector<std::vector<std::uint32_t>> ends;
+  const std::size_t perPiece = 1 + (pattern.empty() ? 0U : static_cast<std::uint8_t>(pattern[0]) % 3U);
+  for (std::size_t i = 0; i < values.size(); ++i) {
+    if (i % perPiece == 0) {
+      buffers.emplace_back();
+      ends.emplace_back();
+    }
+    buffers.back() += values[i];
+    ends.back().push_back(static_cast<std::uint32_t>(buffers.back().size()));
+  }
+  std::vector<fuzzy::PackedTexts> pieces;
+  for (std::size_t p = 0; p < buffers.size(); ++p) pieces.push_back({buffers[p], ends[p]});
+  if (!(fuzzy::rank(pattern, pieces, {.threads = 3, .minTextsPerThread = 1}) == sequential))
+    return fail("ranking of the pieces differs from that of the joined list", pattern, input);
   std::size_t expected = 0;
   for (const auto& m : matches) expected += m || pattern.empty() ? 1U : 0U;
   if (sequential.size() != expected) return fail("ranking does not hold every match", pattern, input);

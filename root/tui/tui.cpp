@@ -37,7 +37,7 @@ model NewModel(style::Output output) {
     items.push_back(std::make_shared<item>(generator->next()));
   }
 
-  list::ListView groceries(std::move(items), newItemDelegate(delegateKeys, output), 0, 0);
+  list::ListView groceries(items, newItemDelegate(delegateKeys, output), 0, 0);
   groceries.setTitle("Groceries");
   groceries.setTitleStyle(titleStyle);
   groceries.setAdditionalFullHelpKeys([keys] {
@@ -94,7 +94,7 @@ loop::Effect updateModel(model& m, const loop::Message& msg) {
       m.delegateKeys->remove.setEnabled(true);
       auto added = std::make_shared<item>(m.itemGenerator->next());
       const std::string title = added->Title();
-      loop::Effect inserted = list.insertItem(0, std::move(added));
+      loop::Effect inserted = list.insertItem(0, added);
       loop::Effect status = list.newStatusMessage(statusMessageStyle(m.output, "Added " + title));
       return loop::batch({std::move(inserted), std::move(status)});
     }

@@ -217,6 +217,25 @@ TEST_F(ModelTest, HiddenTitleSwitchesFilteringOff) {
   EXPECT_EQ(m.list.filterState(), list::FilterState::filtering);
 }
 
+// "T" with a filter applied hides the title and the filter input, and
+// switches filtering off, which clears the filter: the full list returns.
+TEST_F(ModelTest, HidingTheTitleClearsAnAppliedFilter) {
+  model m = sized();
+  send(m, chars("/"));
+  // The matching result, delivered as the loop would.
+  for (const loop::Message& result : flatten(send(m, chars(titles(m)[3].substr(0, 3)))())) {
+    if (result.is<list::FilterResult>()) send(m, result);
+  }
+  send(m, kind(loop::KeyKind::enter));
+  ASSERT_EQ(m.list.filterState(), list::FilterState::filterApplied);
+  ASSERT_LT(m.list.visibleCount(), 24);
+  send(m, chars("T"));
+  EXPECT_EQ(m.list.filterState(), list::FilterState::unfiltered);
+  EXPECT_EQ(m.list.filterText(), "");
+  EXPECT_EQ(m.list.visibleCount(), 24);
+  EXPECT_FALSE(m.list.keys().startFilter.isEnabled());
+}
+
 struct SizeCase {
   int width, height, listWidth, listHeight;
 };

@@ -309,19 +309,65 @@ struct Share {
   std::vector<std::uint32_t> counts;
 };
 
+// A list held in one piece.
+template <class T>
+struct FlatTexts {
+  std::span<const T> texts;
+  [[nodiscard]] std::size_t size() const { return texts.size(); }
+  template <class Fn>
+  void forRange(std::size_t begin, std::size_t end, const Fn& fn) const {
+    for (std::size_t i = begin; i < end; ++i) fn(i, std::string_view(texts[i]));
+  }
+};
+
+// A list held in pieces, walked piece by piece: finding where a share begins
+// costs one search, every later text a step.
+class PiecedTexts {
+ public:
+  explicit PiecedTexts(std::span<const PackedTexts> pieces) : pieces_(pieces) {
+    starts_.reserve(pieces.size() + 1);
+    std::size_t total = 0;
+    for (const PackedTexts& piece : pieces) {
+      starts_.push_back(total);
+      total += piece.size();
+    }
+    starts_.push_back(total);
+  }
+  [[nodiscard]] std::size_t size() const { return starts_.back(); }
+  template <class Fn>
+  void forRange(std::size_t begin, std::size_t end, const Fn& fn) const {
+    if (begin >= end) return;
+    // The last piece that starts at or before `begin` (empty pieces share a start).
+    std::size_t p = static_cast<std::size_t>(std::upper_bound(starts_.begin(), starts_.end() - 1, begin) -
+                                             starts_.begin()) -
+                    1;
+    std::size_t local = begin - starts_[p];
+    for (std::size_t i = begin; i < end; ++i, ++local) {
+      while (local >= pieces_[p].size()) {
+        ++p;
+        local = 0;
+      }
+      fn(i, pieces_[p][local]);
+    }
+  }
+
+ private:
+  std::span<const PackedTexts> pieces_;
+  std::vector<std::size_t> starts_;
+};
+
 template <class Texts>
 void matchShare(const Pattern& pattern, const Texts& texts, bool keepPositions, Share& share) {
   const std::size_t m = pattern.folded.size();
   std::vector<Offset> scratch(m);
   Offset* const out = keepPositions ? scratch.data() : nullptr;
-  for (std::size_t i = share.begin; i < share.end; ++i) {
-    const std::string_view text(texts[i]);
-    if (text.size() > std::numeric_limits<Offset>::max()) continue;
+  texts.forRange(share.begin, share.end, [&](std::size_t i, std::string_view text) {
+    if (text.size() > std::numeric_limits<Offset>::max()) return;
     Score score = 0;
-    if (!matchText(pattern, text, score, out)) continue;
+    if (!matchText(pattern, text, score, out)) return;
     share.entries.push_back({score, static_cast<std::uint32_t>(i)});
     if (keepPositions) share.positions.insert(share.positions.end(), scratch.begin(), scratch.end());
-  }
+  });
   if (share.entries.empty()) return;
   const auto [low, high] =
       std::minmax_element(share.entries.begin(), share.entries.end(),
@@ -360,6 +406,19 @@ std::optional<Match> match(std::string_view pattern, std::string_view text) {
 std::span<const Offset> Ranking::positions(std::size_t rank) const {
   if (!hasPositions_ || patternLength_ == 0) return {};
   return std::span<const Offset>(positions_).subspan(rank * patternLength_, patternLength_);
+}
+
+void Ranking::eraseEntry(std::size_t rank) {
+  if (rank >= entries_.size()) return;
+  const std::uint32_t gone = entries_[rank].index;
+  entries_.erase(entries_.begin() + static_cast<std::ptrdiff_t>(rank));
+  for (Entry& entry : entries_) {
+    if (entry.index > gone) --entry.index;
+  }
+  if (hasPositions_ && patternLength_ > 0) {
+    const auto from = positions_.begin() + static_cast<std::ptrdiff_t>(rank * patternLength_);
+    positions_.erase(from, from + static_cast<std::ptrdiff_t>(patternLength_));
+  }
 }
 
 struct RankingBuilder {
@@ -483,11 +542,15 @@ struct RankingBuilder {
 };
 
 Ranking rank(std::string_view pattern, std::span<const std::string> texts, const Options& options) {
-  return RankingBuilder::build(pattern, texts, options);
+  return RankingBuilder::build(pattern, FlatTexts<std::string>{texts}, options);
 }
 
 Ranking rank(std::string_view pattern, std::span<const std::string_view> texts, const Options& options) {
-  return RankingBuilder::build(pattern, texts, options);
+  return RankingBuilder::build(pattern, FlatTexts<std::string_view>{texts}, options);
+}
+
+Ranking rank(std::string_view pattern, std::span<const PackedTexts> pieces, const Options& options) {
+  return RankingBuilder::build(pattern, PiecedTexts(pieces), options);
 }
 
 }  // namespace vantor::fuzzy

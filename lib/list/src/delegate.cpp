@@ -13,26 +13,26 @@ namespace vantor::list {
 
 namespace {
 
-// Matches are byte offsets into the title; styleByIndex counts characters,
-// so translate by walking the cut title.
-std::vector<int> characterPositions(std::string_view cut, const std::vector<int>& offsets) {
+// Matches are byte offsets into the title, in increasing order;
+// styleByIndex counts characters, so translate by walking the cut title.
+// Offsets past the cut, or inside a character, mark nothing.
+std::vector<int> characterPositions(std::string_view cut, std::span<const fuzzy::Offset> offsets) {
   std::vector<int> positions;
   int character = 0;
-  for (std::size_t i = 0; i < cut.size(); ++i) {
+  std::size_t next = 0;
+  for (std::size_t i = 0; i < cut.size() && next < offsets.size(); ++i) {
     if ((static_cast<unsigned char>(cut[i]) & 0xC0U) == 0x80U) continue;  // continuation byte
-    if (std::find(offsets.begin(), offsets.end(), static_cast<int>(i)) != offsets.end()) {
-      positions.push_back(character);
-    }
+    while (next < offsets.size() && offsets[next] < i) ++next;
+    if (next < offsets.size() && offsets[next] == i) positions.push_back(character);
     ++character;
   }
   return positions;
 }
 
 std::string underlineMatches(const style::Output& output, const std::string& cut,
-                             const std::vector<int>* offsets, const style::Style& match,
+                             std::span<const fuzzy::Offset> offsets, const style::Style& match,
                              const style::Colour& colour) {
-  const std::vector<int> none;
-  const auto positions = characterPositions(cut, offsets ? *offsets : none);
+  const auto positions = characterPositions(cut, offsets);
   const style::Style plain = style::Style().foreground(colour);
   return style::styleByIndex(output, cut, positions, match.foreground(colour), plain);
 }
@@ -67,7 +67,7 @@ std::string DefaultDelegate::render(const style::Output& output, const ListView&
 
   const FilterState state = list.filterState();
   const bool filtering = state == FilterState::filtering;
-  if (filtering && list.filterText().empty()) {
+  if (filtering && list.filterInput().characters().empty()) {
     title = styles.dimmedTitle.render(output, title);
     desc = styles.dimmedDesc.render(output, desc);
   } else if (index == list.selectedIndex() && !filtering) {

@@ -7,8 +7,6 @@
 
 #include <vantor/text/text.hpp>
 
-#include "filter_match.hpp"
-
 namespace vantor::list {
 
 using loop::Effect;
@@ -17,19 +15,13 @@ using loop::Message;
 
 namespace {
 
-std::shared_ptr<const std::vector<FilterMatch>> everyItem(const ItemList& items) {
-  return detail::matchItems({}, FilterState::unfiltered, items);
-}
-
-// Control characters are dropped, except the three that become a blank.
-bool admitRune(char32_t& c) {
-  if (c == U'\r' || c == U'\n' || c == U'\t') {
-    c = U' ';
-    return true;
-  }
-  if (c == 0xFFFD) return false;
-  if (c < 32 || (c >= 127 && c <= 159)) return false;
-  return true;
+// What the matching effect computes: every item for an empty text or an
+// unfiltered list, else the ranking of the stored filter values, walked
+// chunk by chunk.
+FilterMatches matchItems(const std::string& text, FilterState state, const ItemSequence& items) {
+  if (text.empty() || state == FilterState::unfiltered) return FilterMatches::everyItem(items);
+  const std::vector<fuzzy::PackedTexts> pieces = items.filterValuePieces();
+  return {items, fuzzy::rank(text, pieces)};
 }
 
 PaginatorStyles paginatorStyles(const ListStyles& s) {
@@ -66,12 +58,16 @@ ListKeyMap defaultListKeyMap() {
   return k;
 }
 
-ListView::ListView(ItemList items, int width, int height)
-    : ListView(std::move(items), DefaultDelegate{}, width, height) {}
+ListView::ListView(const ItemList& items, int width, int height)
+    : ListView(ItemSequence(items), DefaultDelegate{}, width, height) {}
 
-ListView::ListView(ItemList items, const RowDelegate& delegate, int width, int height)
-    : items_(std::make_shared<const ItemList>(std::move(items))),
+ListView::ListView(const ItemList& items, const RowDelegate& delegate, int width, int height)
+    : ListView(ItemSequence(items), delegate, width, height) {}
+
+ListView::ListView(ItemSequence items, const RowDelegate& delegate, int width, int height)
+    : items_(std::move(items)),
       delegate_(delegate.clone()),
+      filterInput_(TextInputOptions{.prompt = "Filter: ", .charLimit = maxFilterLength}),
       width_(width),
       height_(height),
       keys_(defaultListKeyMap()),
@@ -127,6 +123,11 @@ void ListView::setStyles(ListStyles styles) {
   spinner_.setStyle(styles_.spinner);
   paginator_.setStyles(paginatorStyles(styles_));
   help_.setStyles(helpStyles(styles_));
+  filterInput_.setStyles({.prompt = styles_.filterPrompt, .cursor = styles_.filterCursor});
+}
+
+void ListView::setFilterClipboard(std::function<std::optional<std::string>()> read) {
+  filterInput_.setClipboard(std::move(read));
 }
 
 void ListView::setDelegate(const RowDelegate& delegate) {
@@ -142,38 +143,37 @@ void ListView::setSize(int width, int height) {
   const style::Output& measuring = style::measuringOutput;
   filterFieldWidth_ = width - text::lineWidth(styles_.title.render(measuring, "Filter: ")) -
                       text::lineWidth(spinner_.view(measuring));
+  filterInput_.setWidth(filterFieldWidth_);
   updatePagination();
 }
 
 // --- items ------------------------------------------------------------------
 
-std::string ListView::filterText() const { return text::encodeUtf8(filter_); }
-
 int ListView::visibleCount() const {
-  if (filterState_ == FilterState::unfiltered) return static_cast<int>(items_->size());
+  if (filterState_ == FilterState::unfiltered) return static_cast<int>(items_.size());
   return matches_ ? static_cast<int>(matches_->size()) : 0;
 }
 
 ItemPtr ListView::visibleItem(int index) const {
   if (index < 0 || index >= visibleCount()) return nullptr;
   const auto i = static_cast<std::size_t>(index);
-  if (filterState_ == FilterState::unfiltered) return (*items_)[i];
-  return (*matches_)[i].item;
+  if (filterState_ == FilterState::unfiltered) return items_[i];
+  return matches_->item(i);
 }
 
 ItemList ListView::visibleItems() const {
-  if (filterState_ == FilterState::unfiltered) return *items_;
+  if (filterState_ == FilterState::unfiltered) return items_.toList();
   ItemList out;
   if (!matches_) return out;
   out.reserve(matches_->size());
-  for (const auto& m : *matches_) out.push_back(m.item);
+  for (std::size_t r = 0; r < matches_->size(); ++r) out.push_back(matches_->item(r));
   return out;
 }
 
-const std::vector<int>* ListView::matchPositions(int visibleIndex) const {
-  if (filterState_ == FilterState::unfiltered || !matches_) return nullptr;
-  if (visibleIndex < 0 || visibleIndex >= static_cast<int>(matches_->size())) return nullptr;
-  return &(*matches_)[static_cast<std::size_t>(visibleIndex)].positions;
+std::span<const fuzzy::Offset> ListView::matchPositions(int visibleIndex) const {
+  if (filterState_ == FilterState::unfiltered || !matches_) return {};
+  if (visibleIndex < 0 || visibleIndex >= static_cast<int>(matches_->size())) return {};
+  return matches_->positions(static_cast<std::size_t>(visibleIndex));
 }
 
 bool ListView::hasSelection(int index) const { return index >= 0 && index < visibleCount(); }
@@ -182,11 +182,8 @@ ItemPtr ListView::selectedItem() const { return visibleItem(selectedIndex()); }
 
 int ListView::rowsOnPage() const { return paginator_.itemsOnPage(visibleCount()); }
 
-Effect ListView::insertItem(int index, ItemPtr item) {
-  auto next = std::make_shared<ItemList>(*items_);
-  const auto at = static_cast<std::size_t>(std::clamp(index, 0, static_cast<int>(next->size())));
-  next->insert(next->begin() + static_cast<std::ptrdiff_t>(at), std::move(item));
-  items_ = std::move(next);
+Effect ListView::insertItem(int index, const ItemPtr& item) {
+  items_ = items_.inserted(static_cast<std::size_t>(std::max(index, 0)), item);
   Effect effect;
   if (filterState_ != FilterState::unfiltered) effect = matchingEffect();
   updatePagination();
@@ -197,20 +194,21 @@ Effect ListView::insertItem(int index, ItemPtr item) {
 void ListView::removeSelectedItem() {
   const int index = selectedIndex();
   if (!hasSelection(index)) return;
-  auto next = std::make_shared<ItemList>(*items_);
-  const auto i = static_cast<std::ptrdiff_t>(index);
+  const auto i = static_cast<std::size_t>(index);
   if (filterState_ == FilterState::unfiltered) {
-    next->erase(next->begin() + i);
-    items_ = std::move(next);
+    items_ = items_.erased(i);
   } else {
-    // The entry names the item; take out that very object, never an equal one.
-    auto remaining = std::make_shared<std::vector<FilterMatch>>(*matches_);
-    const ItemPtr target = (*remaining)[static_cast<std::size_t>(index)].item;
-    remaining->erase(remaining->begin() + i);
-    if (auto it = std::find(next->begin(), next->end(), target); it != next->end()) next->erase(it);
-    items_ = std::move(next);
-    const bool none = remaining->empty();
-    matches_ = std::move(remaining);
+    FilterMatches remaining = matches_->erased(i);
+    if (matches_->items().generation() == items_.generation()) {
+      // Matched in these very items: the entry's index is the item's place.
+      items_ = remaining.items();
+    } else if (const std::size_t at = items_.find(matches_->item(i).get()); at != ItemSequence::npos) {
+      // Matched in older items (a rematch is on its way): take out that very
+      // object, never an equal one.
+      items_ = items_.erased(at);
+    }
+    const bool none = remaining.empty();
+    matches_ = std::make_shared<const FilterMatches>(std::move(remaining));
     if (none) resetFilter();
   }
   updatePagination();
@@ -248,7 +246,7 @@ void ListView::updatePagination() {
 void ListView::updateKeyStates() {
   const bool filtering = filterState_ == FilterState::filtering;
   const bool browsing = !filtering;
-  const bool hasItems = !items_->empty();
+  const bool hasItems = !items_.empty();
   const bool pages = paginator_.totalPages() > 1;
 
   keys_.moveUp.setEnabled(browsing && hasItems);
@@ -260,7 +258,7 @@ void ListView::updateKeyStates() {
   keys_.startFilter.setEnabled(browsing && filteringEnabled_ && hasItems);
   keys_.removeFilter.setEnabled(browsing && filterState_ == FilterState::filterApplied);
   keys_.cancelFilter.setEnabled(filtering);
-  keys_.applyFilter.setEnabled(filtering && !filter_.empty());
+  keys_.applyFilter.setEnabled(filtering && !filterInput_.characters().empty());
   keys_.quit.setEnabled(browsing);
 
   // Whether help is worth opening is judged without the help keys themselves.
@@ -282,10 +280,7 @@ Effect ListView::update(const Message& msg) {
   const KeyEvent* key = msg.as<KeyEvent>();
   if (key != nullptr && matches(*key, keys_.interrupt)) return loop::quit();
 
-  if (const auto* result = msg.as<FilterResult>()) {
-    matches_ = result->entries ? result->entries : std::make_shared<const std::vector<FilterMatch>>();
-    return {};
-  }
+  if (const auto* result = msg.as<FilterResult>()) return takeFilterResult(*result);
 
   std::vector<Effect> effects;
   if (msg.is<SpinnerTick>()) {
@@ -372,21 +367,25 @@ Effect ListView::startFilter() {
   hideStatusMessage();
   // Started again from an applied filter, the text and matches stay so the
   // user edits that filter.
-  if (filter_.empty()) matches_ = everyItem(*items_);
+  if (filterInput_.characters().empty()) {
+    matches_ = std::make_shared<const FilterMatches>(FilterMatches::everyItem(items_));
+  }
   paginator_.setPage(0);
   cursor_ = 0;
   filterState_ = FilterState::filtering;
-  filterCursor_ = filter_.size();
-  filterFocus_ = true;
+  filterInput_.cursorEnd();
+  Effect blink = filterInput_.focus();
   updateKeyStates();
-  return {};  // the cursor's blink timer starts here once the cursor blinks
+  return blink;
 }
 
 void ListView::resetFilter() {
   if (filterState_ == FilterState::unfiltered) return;
   filterState_ = FilterState::unfiltered;
-  filter_.clear();
-  filterCursor_ = 0;
+  filterInput_.reset();
+  // The input keeps its focus but is neither drawn nor handed messages now,
+  // so its blinking would only wake the program for nothing.
+  filterInput_.stopBlinking();
   matches_.reset();
   updatePagination();
   updateKeyStates();
@@ -394,12 +393,12 @@ void ListView::resetFilter() {
 
 void ListView::applyFilter() {
   hideStatusMessage();
-  if (items_->empty()) return;
+  if (items_.empty()) return;
   if (visibleCount() == 0) {
     resetFilter();
     return;
   }
-  filterFocus_ = false;
+  filterInput_.blur();
   filterState_ = FilterState::filterApplied;
   updateKeyStates();
 }
@@ -414,48 +413,48 @@ Effect ListView::filterStep(const Message& msg) {
     applyFilter();
   }
 
-  const std::u32string before = filter_;
-  if (key != nullptr && filterFocus_) editFilter(*key);
-
+  // A blurred input takes nothing, so the key that applied is not typed.
+  const std::u32string before = filterInput_.characters();
   std::vector<Effect> effects;
-  if (filter_ != before) {
+  effects.push_back(filterInput_.update(msg));
+  if (filterInput_.characters() != before) {
     effects.push_back(matchingEffect());
-    keys_.applyFilter.setEnabled(!filter_.empty());
+    keys_.applyFilter.setEnabled(!filterInput_.characters().empty());
   }
   updatePagination();
   return loop::batch(std::move(effects));
 }
 
-bool ListView::editFilter(const KeyEvent& key) {
-  const std::string name = loop::keyName(key);
-  if (name == "backspace" || name == "ctrl+h") {
-    if (filterCursor_ == 0) return false;
-    filter_.erase(filterCursor_ - 1, 1);
-    --filterCursor_;
-    return true;
+Effect ListView::takeFilterResult(const FilterResult& result) {
+  if (!result.matches) return {};
+  // A later edit started its own effect; that result will stand instead.
+  if (result.text != filterInput_.value()) return {};
+  if (result.generation != items_.generation() ||
+      result.matches->items().generation() != items_.generation()) {
+    // Matched in items since changed. An insertion started the effect for
+    // the new items; a removal did not, so the first stale result asks.
+    if (filterState_ != FilterState::unfiltered && requestedGeneration_ != items_.generation()) {
+      return matchingEffect();
+    }
+    return {};
   }
-  if (key.kind != loop::KeyKind::characters && key.kind != loop::KeyKind::space) return false;
-  const auto runes = text::decodeUtf8(key.characters);
-  if (!runes) return false;
-  std::u32string admitted;
-  for (char32_t c : *runes) {
-    if (filter_.size() + admitted.size() >= maxFilterLength) break;
-    if (admitRune(c)) admitted.push_back(c);
-  }
-  if (admitted.empty()) return false;
-  filter_.insert(filterCursor_, admitted);
-  filterCursor_ += admitted.size();
-  return true;
+  const int before = visibleCount();
+  matches_ = result.matches;
+  // Otherwise the page count would wait for the next key: page dots under
+  // "Nothing matched", or pages missing for the rows that arrived.
+  if (visibleCount() != before) updatePagination();
+  return {};
 }
 
-Effect ListView::matchingEffect() const {
-  // A copy of the text and state, and the immutable item snapshot: the
-  // effect runs off the update thread and must not see later changes.
-  std::u32string pattern = filter_;
-  const FilterState state = filterState_;
-  std::shared_ptr<const ItemList> items = items_;
-  return [pattern = std::move(pattern), state, items = std::move(items)]() -> Message {
-    return FilterResult{detail::matchItems(pattern, state, *items)};
+Effect ListView::matchingEffect() {
+  // A copy of the text and state, and the immutable items: the effect runs
+  // off the update thread and must not see later changes. Copying the
+  // sequence copies a pointer, never the items or their values.
+  requestedGeneration_ = items_.generation();
+  return [text = filterInput_.value(), state = filterState_, items = items_]() -> Message {
+    return FilterResult{.text = text,
+                        .generation = items.generation(),
+                        .matches = std::make_shared<const FilterMatches>(matchItems(text, state, items))};
   };
 }
 

@@ -104,7 +104,7 @@ std::string ListView::titleBarView(const style::Output& output) const {
   std::string content;
   bool framed = false;
   if (showFilter_ && filterState_ == FilterState::filtering) {
-    content = filterLineView(output);
+    content = filterInput_.view(output);
   } else if (showTitle_) {
     if (spinner_.running()) {
       // The frame takes the padding's first column, so the title stays put.
@@ -124,32 +124,9 @@ std::string ListView::titleBarView(const style::Output& output) const {
   return styles_.titleBar.render(output, content);
 }
 
-std::string ListView::filterLineView(const style::Output& output) const {
-  std::string out = styles_.filterPrompt.render(output, "Filter: ");
-  // The whole text is visible: at most 64 characters fit the field of any
-  // usable width. A scrolling window joins the cursor movement keys.
-  const std::u32string_view visible = filter_;
-  const std::size_t cursor = std::min(filterCursor_, visible.size());
-  const style::Style cursorStyle = styles_.filterCursor.reverse(true);
-  out += text::encodeUtf8(visible.substr(0, cursor));
-  const bool inside = cursor < visible.size();
-  if (inside) {
-    out += cursorStyle.render(output, text::encodeUtf8(visible.substr(cursor, 1)));
-    out += text::encodeUtf8(visible.substr(cursor + 1));
-  } else {
-    out += cursorStyle.render(output, " ");
-  }
-  const int visibleWidth = text::lineWidth(text::encodeUtf8(visible));
-  if (filterFieldWidth_ > 0 && visibleWidth <= filterFieldWidth_) {
-    const int blanks = filterFieldWidth_ - visibleWidth + (inside ? 1 : 0);
-    out.append(static_cast<std::size_t>(blanks), ' ');
-  }
-  return out;
-}
-
 std::string ListView::statusBarView(const style::Output& output) const {
   const int shown = visibleCount();
-  const int total = static_cast<int>(items_->size());
+  const int total = static_cast<int>(items_.size());
   const std::string& name = shown == 1 ? itemSingular_ : itemPlural_;
   std::string count = std::to_string(shown);
   count += ' ';
@@ -161,7 +138,8 @@ std::string ListView::statusBarView(const style::Output& output) const {
   } else if (total == 0) {
     status = styles_.statusEmpty.render(output, "No " + itemPlural_);
   } else if (filterState_ == FilterState::filterApplied) {
-    status = "\u201C" + text::truncate(text::encodeUtf8(trimBlanks(filter_)), 10) + "\u201D " + count;
+    status = "\u201C" + text::truncate(text::encodeUtf8(trimBlanks(filterInput_.characters())), 10) +
+             "\u201D " + count;
   } else {
     status = std::move(count);
   }

@@ -232,7 +232,8 @@ void TextInput::fitWindow() {
 Effect TextInput::focus() {
   focused_ = true;
   phase_ = CursorPhase::visible;
-  return [id = id_]() -> Message { return BlinkStart{id}; };
+  // Delivered at once by the loop itself: no worker thread for a message.
+  return loop::message(BlinkStart{id_});
 }
 
 void TextInput::blur() {

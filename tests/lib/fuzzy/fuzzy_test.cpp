@@ -323,6 +323,78 @@ TEST(FuzzyRank, StringViewsRankLikeStrings) {
   EXPECT_TRUE(fuzzy::rank("ch", views) == fuzzy::rank("ch", values));
 }
 
+// Texts packed into pieces of the given sizes (0: an empty piece), each
+// piece a buffer of its own.
+struct Packed {
+  std::vector<std::string> buffers;
+  std::vector<std::vector<std::uint32_t>> ends;
+  std::vector<fuzzy::PackedTexts> pieces;
+};
+Packed pack(const std::vector<std::string>& values, const std::vector<std::size_t>& sizes) {
+  Packed p;
+  std::size_t next = 0;
+  for (const std::size_t size : sizes) {
+    std::string& bytes = p.buffers.emplace_back();
+    std::vector<std::uint32_t>& ends = p.ends.emplace_back();
+    for (std::size_t i = 0; i < size && next < values.size(); ++i, ++next) {
+      bytes += values[next];
+      ends.push_back(static_cast<std::uint32_t>(bytes.size()));
+    }
+  }
+  for (std::size_t k = 0; k < p.buffers.size(); ++k) p.pieces.push_back({p.buffers[k], p.ends[k]});
+  return p;
+}
+
+// A list held in pieces ranks exactly as the joined list, on one thread or
+// several, whichever way it is cut: empty pieces, a share boundary inside
+// a piece, one text per piece.
+TEST(FuzzyRank, PiecesRankLikeTheJoinedList) {
+  std::mt19937 rng(7);
+  std::vector<std::string> values;
+  for (int i = 0; i < 3000; ++i) values.push_back(randomText(rng, 14));
+  values[5] = "";
+  struct Cut {
+    const char* name;
+    std::vector<std::size_t> sizes;
+  };
+  const std::vector<Cut> cuts = {
+      {"one piece", {3000}},
+      {"even pieces", std::vector<std::size_t>(12, 250)},
+      {"empty pieces between", {0, 1000, 0, 0, 1, 1999, 0}},
+      {"uneven", {7, 1500, 3, 1490}},
+      {"one text each", std::vector<std::size_t>(3000, 1)},
+  };
+  for (const Cut& cut : cuts) {
+    const Packed packed = pack(values, cut.sizes);
+    for (const std::string pattern : {"c", "ch", "\u00DF", "", "\xFF"}) {
+      SCOPED_TRACE(std::string(cut.name) + ", pattern \"" + fuzzy::testing::visible(pattern) + "\"");
+      const fuzzy::Ranking flat = fuzzy::rank(pattern, values, {.threads = 1});
+      ASSERT_TRUE(fuzzy::rank(pattern, packed.pieces, {.threads = 1}) == flat);
+      ASSERT_TRUE(fuzzy::rank(pattern, packed.pieces, {.threads = 3, .minTextsPerThread = 1}) == flat);
+    }
+  }
+  EXPECT_TRUE(fuzzy::rank("a", std::span<const fuzzy::PackedTexts>{}).empty());
+}
+
+// Taking an entry out describes the list without its text: the same as
+// ranking that shorter list.
+TEST(FuzzyRank, ErasingAnEntryIsRankingTheListWithoutItsText) {
+  const std::vector<std::string> values = {"Cashews", "Artichoke", "Chard", "Cashew Apple", "Peach", "Rice"};
+  for (const std::string pattern : {"ch", ""}) {
+    const fuzzy::Ranking full = fuzzy::rank(pattern, values);
+    for (std::size_t rank = 0; rank < full.size(); ++rank) {
+      fuzzy::Ranking erased = full;
+      erased.eraseEntry(rank);
+      std::vector<std::string> fewer = values;
+      fewer.erase(fewer.begin() + static_cast<std::ptrdiff_t>(full.index(rank)));
+      EXPECT_TRUE(erased == fuzzy::rank(pattern, fewer)) << "pattern \"" << pattern << "\", rank " << rank;
+    }
+    fuzzy::Ranking unchanged = full;
+    unchanged.eraseEntry(full.size());
+    EXPECT_TRUE(unchanged == full) << "a rank past the end changes nothing";
+  }
+}
+
 TEST(FuzzyScore, LongAdjacentRunsSaturateInsteadOfOverflowing) {
   const std::string value(200, 'a');
   const auto m = fuzzy::match(std::string(100, 'a'), value);

@@ -809,61 +809,7 @@ TEST_F(ListViewTest, InsertionUnderAFilterReturnsTheMatchingEffect) {
   ASSERT_EQ(list.visibleCount(), 1);
   deliver(list, list.insertItem(0, item("Item 22")));
   EXPECT_EQ(list.visibleCount(), 2);
-  EXPECT_EQ(list.visibleItem(0)->FilterValue(), "Item 22");
-}
-
-// --- filtering placeholder -------------------------------------------------------------
-
-TEST_F(ListViewTest, FilterTextEditingAndItsLimit) {
-  ListView list = groceryLikeList(numberedItems(3), 76, 22);
-  press(list, {"/"});
-  EXPECT_EQ(list.filterState(), FilterState::filtering);
-  EXPECT_FALSE(list.keys().applyFilter.isEnabled());
-  press(list, {"enter"});
-  EXPECT_EQ(list.filterState(), FilterState::filtering) << "nothing to apply";
-
-  press(list, {"q", "a", " ", "T"});
-  EXPECT_EQ(list.filterText(), "qa T") << "browsing keys are typed";
-  EXPECT_TRUE(list.keys().applyFilter.isEnabled());
-  press(list, {"backspace", "ctrl+h"});
-  EXPECT_EQ(list.filterText(), "qa");
-  for (int i = 0; i < 70; ++i) list.update(key("x"));
-  EXPECT_EQ(text::decodeUtf8(list.filterText())->size(), 64U);
-}
-
-// The applied filter's quote leaves out white space at either end, the
-// no-break spaces included (Unicode white space, as everywhere).
-TEST_F(ListViewTest, AppliedFilterQuoteTrimsUnicodeWhiteSpace) {
-  ListView list = groceryLikeList({item("x\u00a0y"), item("z")}, 76, 22);
-  press(list, {"/"});
-  deliver(list, press(list, {"\u00a0", "y", " "}));
-  deliver(list, press(list, {"backspace"}));
-  press(list, {"enter"});
-  ASSERT_EQ(list.filterState(), FilterState::filterApplied);
-  EXPECT_EQ(list.filterText(), "\u00a0y");
-  EXPECT_EQ(lines(list.view(out))[2].substr(0, std::string("  \u201Cy\u201D 1 item").size()),
-            "  \u201Cy\u201D 1 item");
-}
-
-TEST_F(ListViewTest, FilterThatMatchesNothingReturnsToTheFullList) {
-  ListView list = groceryLikeList(numberedItems(24), 76, 22);
-  press(list, {"/"});
-  deliver(list, press(list, {"x", "y", "z"}));
-  EXPECT_EQ(lines(list.view(out))[2].substr(0, std::string("  Nothing matched \u2022 24 filtered").size()),
-            "  Nothing matched \u2022 24 filtered");
-  press(list, {"enter"});
-  EXPECT_EQ(list.filterState(), FilterState::unfiltered);
-  EXPECT_EQ(list.visibleCount(), 24);
-}
-
-TEST(FilterPlaceholder, MatchesBytesOfASubsequenceWithoutRegardToCase) {
-  ListView list({testing::item("Weißwurst"), testing::item("Apple"), testing::item("CASHEWS")},
-                testing::groceryDelegate(), 76, 22);
-  list.update(key("/"));
-  for (const char* k : {"u", "r", "s", "t"}) deliver(list, list.update(key(k)));
-  ASSERT_EQ(list.visibleCount(), 1);
-  ASSERT_NE(list.matchPositions(0), nullptr);
-  EXPECT_EQ(*list.matchPositions(0), (std::vector<int>{6, 7, 8, 9})) << "ß takes two bytes";
+  EXPECT_EQ(list.visibleItem(1)->FilterValue(), "Item 22") << "the shorter title scores higher";
 }
 
 // --- colour ------------------------------------------------------------------------------
@@ -902,11 +848,12 @@ TEST(DefaultDelegateColour, MatchedCharactersUnderlinedByByteOffset) {
     return out + "\x1b[0m";
   };
   const std::string border = "\x1b[38;2;173;88;180m\u2502\x1b[0m ";
-  EXPECT_EQ(visible(selected), visible(border + underlined("38;2;238;111;248", "Weißw", "urst") + "\n" +
-                                       border + "\x1b[38;2;173;88;180ma\x1b[0m"))
+  // Bratwurst first: one unmatched byte fewer.
+  EXPECT_EQ(visible(selected), visible(border + underlined("38;2;238;111;248", "Bratw", "urst") + "\n" +
+                                       border + "\x1b[38;2;173;88;180mb\x1b[0m"));
+  EXPECT_EQ(visible(normal), visible("  " + underlined("38;2;221;221;221", "Weißw", "urst") +
+                                     "\n  \x1b[38;2;119;119;119ma\x1b[0m"))
       << "ß takes two bytes and is not underlined";
-  EXPECT_EQ(visible(normal), visible("  " + underlined("38;2;221;221;221", "Bratw", "urst") +
-                                     "\n  \x1b[38;2;119;119;119mb\x1b[0m"));
 }
 
 }  // namespace

@@ -87,6 +87,11 @@ class Ranking {
   [[nodiscard]] std::size_t patternLength() const { return patternLength_; }
   [[nodiscard]] bool hasPositions() const { return hasPositions_; }
 
+  // Takes the entry at `rank` out as if its text had left the ranked list:
+  // the indexes of the texts after it go down by one, so the ranking still
+  // describes the list without that text. O(size()).
+  void eraseEntry(std::size_t rank);
+
   friend bool operator==(const Ranking&, const Ranking&) = default;
 
  private:
@@ -104,5 +109,24 @@ class Ranking {
 // whatever the number of threads.
 Ranking rank(std::string_view pattern, std::span<const std::string> texts, const Options& options = {});
 Ranking rank(std::string_view pattern, std::span<const std::string_view> texts, const Options& options = {});
+
+// A run of texts stored back to back in one buffer: text i is the bytes from
+// ends[i - 1] (0 for the first) to ends[i]. A list held in pieces, such as a
+// chunked sequence, is ranked as one list without being joined.
+struct PackedTexts {
+  std::string_view bytes;
+  std::span<const std::uint32_t> ends;
+
+  [[nodiscard]] std::size_t size() const { return ends.size(); }
+  [[nodiscard]] std::string_view operator[](std::size_t i) const {
+    const std::uint32_t begin = i == 0 ? 0 : ends[i - 1];
+    return bytes.substr(begin, ends[i] - begin);
+  }
+};
+
+// Ranks the texts of all pieces as one list, in the pieces' order: an
+// entry's index counts across them. The result equals that of rank() over
+// the joined list.
+Ranking rank(std::string_view pattern, std::span<const PackedTexts> pieces, const Options& options = {});
 
 }  // namespace vantor::fuzzy

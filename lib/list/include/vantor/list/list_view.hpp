@@ -4,27 +4,41 @@
 // status message, paginator, help) and drawn row by row by its RowDelegate.
 //
 // A value held by its owner. What it keeps is its durable state: the items
-// (an immutable snapshot shared between copies and replaced on change), the
-// selection, the page, the filter state and the components; view() draws a
-// frame from it and keeps nothing of what it drew. Copies are independent:
-// each holds its own immutable copy of the delegate, and shares with the
-// others only what cannot change (the items) or what belongs to one run of a
-// timer (a pending status message or spinner step).
+// (an immutable ItemSequence shared between copies; a change makes a new one
+// that shares all but one chunk), the matches of the filter, the selection,
+// the page, the filter state and the components, the filter input among
+// them; view() draws a frame from it and keeps nothing of what it drew.
+// Copies are independent: each holds its own immutable copy of the delegate,
+// and shares with the others only what cannot change (the items, the
+// matches) or what belongs to one run of a timer (a pending status message,
+// spinner step or cursor blink).
+//
+// Filtering: "/" starts it, each edit of the filter text starts a matching
+// effect that ranks the stored filter values off the update thread, and the
+// result comes back as a FilterResult. A result is taken only while it
+// belongs to the current filter text and item sequence: one computed for an
+// older text or older items never stands.
 
 #include <chrono>
 #include <cstddef>
+#include <cstdint>
 #include <functional>
 #include <memory>
+#include <optional>
+#include <span>
 #include <string>
 #include <vector>
 
+#include <vantor/list/filter_matches.hpp>
 #include <vantor/list/help.hpp>
 #include <vantor/list/item.hpp>
+#include <vantor/list/item_sequence.hpp>
 #include <vantor/list/key_binding.hpp>
 #include <vantor/list/paginator.hpp>
 #include <vantor/list/row_delegate.hpp>
 #include <vantor/list/spinner.hpp>
 #include <vantor/list/status_message.hpp>
+#include <vantor/list/text_input.hpp>
 #include <vantor/loop/message.hpp>
 #include <vantor/style/style.hpp>
 
@@ -32,17 +46,13 @@ namespace vantor::list {
 
 enum class FilterState { unfiltered, filtering, filterApplied };
 
-// One item that a filter matched, with the byte offsets (into its
-// FilterValue) of the matched characters.
-struct FilterMatch {
-  ItemPtr item;
-  std::vector<int> positions;
-};
-using FilterMatches = std::shared_ptr<const std::vector<FilterMatch>>;
-
-// Yielded by the matching effect; replaces the matches whatever the state.
+// Yielded by the matching effect: the matches of `text` in the item
+// sequence of that generation. Taken, whatever the filter state, only while
+// both are still the list's own.
 struct FilterResult {
-  FilterMatches entries;
+  std::string text;
+  std::uint64_t generation = 0;
+  std::shared_ptr<const FilterMatches> matches;
 };
 
 struct ListStyles {
@@ -71,8 +81,9 @@ class ListView {
   static constexpr std::chrono::milliseconds spinnerInterval{100};
 
   // The standard delegate, or a copy of the one given.
-  ListView(ItemList items, int width, int height);
-  ListView(ItemList items, const RowDelegate& delegate, int width, int height);
+  ListView(const ItemList& items, int width, int height);
+  ListView(const ItemList& items, const RowDelegate& delegate, int width, int height);
+  ListView(ItemSequence items, const RowDelegate& delegate, int width, int height);
 
   // Title and sections. Showing or hiding a section recomputes the pagination.
   void setTitle(std::string title);
@@ -107,10 +118,17 @@ class ListView {
   [[nodiscard]] const RowDelegate& delegate() const { return *delegate_; }
   void setDelegate(const RowDelegate& delegate);  // recomputes the pagination
 
-  // Filter text (UTF-8) and the matched offsets of a visible item (null
-  // when it has none, as while unfiltered).
-  [[nodiscard]] std::string filterText() const;
-  [[nodiscard]] const std::vector<int>* matchPositions(int visibleIndex) const;
+  // Filter text (UTF-8) and the matched byte offsets (into its filter
+  // value) of a visible item: none while unfiltered or for an empty filter.
+  [[nodiscard]] std::string filterText() const { return filterInput_.value(); }
+  [[nodiscard]] std::span<const fuzzy::Offset> matchPositions(int visibleIndex) const;
+  // The filter input: prompt "Filter: ", at most maxFilterLength characters,
+  // focused from the start of a filter until it is applied; it blinks only
+  // while focused and drawn.
+  [[nodiscard]] const TextInput& filterInput() const { return filterInput_; }
+  // Where the clipboard is read from for ctrl+v while filtering (absent: the
+  // system clipboard).
+  void setFilterClipboard(std::function<std::optional<std::string>()> read);
 
   // Spinner: start returns the first tick as an immediate message; each tick
   // taken returns the next as a timer of spinnerInterval while shown.
@@ -121,11 +139,12 @@ class ListView {
   [[nodiscard]] int spinnerId() const { return spinner_.id(); }
   [[nodiscard]] int spinnerSequence() const { return spinner_.sequence(); }
 
-  // Items. Insertion keeps the selected index; removal takes exactly the
+  // Items. Insertion keeps the selected index, and while filtered returns
+  // the matching effect for the new items; removal takes exactly the
   // selected item out (of the matches too while a filter applies).
-  loop::Effect insertItem(int index, ItemPtr item);
+  loop::Effect insertItem(int index, const ItemPtr& item);
   void removeSelectedItem();
-  [[nodiscard]] const ItemList& items() const { return *items_; }
+  [[nodiscard]] const ItemSequence& items() const { return items_; }
   [[nodiscard]] ItemList visibleItems() const;  // a copy; view never needs it
   [[nodiscard]] int visibleCount() const;
   [[nodiscard]] ItemPtr visibleItem(int index) const;  // null outside
@@ -170,8 +189,9 @@ class ListView {
   loop::Effect startFilter();
   void resetFilter();
   void applyFilter();
-  bool editFilter(const loop::KeyEvent& key);
-  [[nodiscard]] loop::Effect matchingEffect() const;
+  loop::Effect takeFilterResult(const FilterResult& result);
+  // Matches the filter text in the current items, off the update thread.
+  loop::Effect matchingEffect();
   void moveUp();
   void moveDown();
   // Rows per page and page count for the layout as it would be drawn now;
@@ -183,7 +203,6 @@ class ListView {
 
   // Drawing: each section from the state, nothing kept.
   [[nodiscard]] std::string titleBarView(const style::Output& output) const;
-  [[nodiscard]] std::string filterLineView(const style::Output& output) const;
   [[nodiscard]] std::string statusBarView(const style::Output& output) const;
   [[nodiscard]] std::string itemsView(const style::Output& output) const;
   [[nodiscard]] std::string paginationView(const style::Output& output) const;
@@ -192,8 +211,8 @@ class ListView {
   [[nodiscard]] int availableForItems() const;
 
   // What is listed.
-  std::shared_ptr<const ItemList> items_;
-  FilterMatches matches_;  // null while unfiltered
+  ItemSequence items_;
+  std::shared_ptr<const FilterMatches> matches_;  // null while unfiltered
   std::shared_ptr<const RowDelegate> delegate_;
   std::function<std::vector<KeyBinding>()> additionalFullHelp_;
   std::function<std::vector<KeyBinding>()> additionalShortHelp_;
@@ -203,9 +222,10 @@ class ListView {
 
   // Filter state.
   FilterState filterState_ = FilterState::unfiltered;
-  std::u32string filter_;
-  std::size_t filterCursor_ = 0;
-  bool filterFocus_ = true;
+  TextInput filterInput_;
+  // The items of the newest matching effect: a result for older items may
+  // find none on its way and then starts one.
+  std::uint64_t requestedGeneration_ = 0;
 
   // Sections shown.
   bool showTitle_ = true;

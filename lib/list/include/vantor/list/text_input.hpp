@@ -109,10 +109,17 @@ class TextInput {
   void cursorEnd() { setCursor(text_.size()); }
 
   // Focus: only a focused input takes messages and blinks. focus() shows the
-  // cursor and returns the effect that starts its blinking; blur() hides it
-  // and stops the blinking, so nothing wakes for it any more.
+  // cursor and returns the effect that starts its blinking (BlinkStart, as
+  // an immediate message); blur() hides it and stops the blinking, so
+  // nothing wakes for it any more.
   [[nodiscard]] loop::Effect focus();
   void blur();
+  // Cancels the pending blink timer and keeps the focus: for an owner that
+  // stops drawing the input and handing it messages while it stays focused.
+  // The next cursor move, or focus(), starts blinking again.
+  void stopBlinking() { stopBlinkTimer(); }
+  // Whether a blink timer is pending (one that has not been cancelled).
+  [[nodiscard]] bool blinkPending() const { return blinkTimer_ && !blinkTimer_.cancelled(); }
   [[nodiscard]] bool focused() const { return focused_; }
 
   // Lowering the limit below the length cuts the text.
@@ -125,6 +132,8 @@ class TextInput {
   [[nodiscard]] std::size_t windowEnd() const { return windowEnd_; }
 
   void setPrompt(std::string prompt) { prompt_ = std::move(prompt); }
+  // Where the paste key reads from (absent: the system clipboard).
+  void setClipboard(std::function<std::optional<std::string>()> read) { readClipboard_ = std::move(read); }
   [[nodiscard]] const std::string& prompt() const { return prompt_; }
   void setStyles(TextInputStyles styles);
   [[nodiscard]] const TextInputStyles& styles() const { return styles_; }

@@ -1,0 +1,108 @@
+#pragma once
+// ItemSequence: the items of a list beside their filter values, as an
+// immutable value.
+//
+// The items are held in chunks of a few hundred, each chunk holding its
+// items and their filter values packed into one buffer. A change makes a new
+// sequence that shares every chunk it did not touch with the old one: an
+// insertion or a removal copies one chunk and the small index of chunks, so
+// it costs the same for 24 items as for 100,000, and copies of a sequence
+// (and of the lists that hold one) never see each other's changes.
+//
+// Each item's FilterValue() is asked once, when the item enters a sequence;
+// matching then reads the stored values (filterValuePieces()), with no call
+// per item and no copy of the texts.
+
+#include <cstddef>
+#include <cstdint>
+#include <iterator>
+#include <memory>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include <vantor/fuzzy/fuzzy.hpp>
+#include <vantor/list/item.hpp>
+
+namespace vantor::list {
+
+class ItemSequence {
+  struct Chunk;
+  struct Index;
+
+ public:
+  static constexpr std::size_t npos = static_cast<std::size_t>(-1);
+
+  ItemSequence();
+  // Asks each item for its filter value once. Null items are left out.
+  explicit ItemSequence(const ItemList& items);
+
+  [[nodiscard]] std::size_t size() const;
+  [[nodiscard]] bool empty() const { return size() == 0; }
+  // The item at `i` (< size()); a search among the chunks.
+  [[nodiscard]] const ItemPtr& operator[](std::size_t i) const;
+  [[nodiscard]] const ItemPtr& front() const { return (*this)[0]; }
+  [[nodiscard]] const ItemPtr& back() const { return (*this)[size() - 1]; }
+  // The filter value stored for the item at `i`. A value of 4 GiB or more
+  // is stored empty (such a text never matches a pattern anyway).
+  [[nodiscard]] std::string_view filterValue(std::size_t i) const;
+
+  // A new sequence with `item` at `index`, or at the end when `index` is at
+  // or beyond it. A null item gives an unchanged copy.
+  [[nodiscard]] ItemSequence inserted(std::size_t index, const ItemPtr& item) const;
+  // A new sequence without the item at `index`; unchanged past the end.
+  [[nodiscard]] ItemSequence erased(std::size_t index) const;
+  // The position of this very object (not of an equal one), or npos.
+  [[nodiscard]] std::size_t find(const Item* item) const;
+
+  // The filter values, one piece per chunk, in order, for fuzzy::rank. They
+  // point into the chunks, which live as long as any sequence holding them.
+  [[nodiscard]] std::vector<fuzzy::PackedTexts> filterValuePieces() const;
+
+  // Names this value: every sequence made (by construction or change) gets a
+  // new number, process-wide; copies keep it. Equal numbers: equal items.
+  [[nodiscard]] std::uint64_t generation() const { return generation_; }
+
+  [[nodiscard]] ItemList toList() const;
+
+  class const_iterator {
+   public:
+    using iterator_category = std::forward_iterator_tag;
+    using value_type = ItemPtr;
+    using difference_type = std::ptrdiff_t;
+    using pointer = const ItemPtr*;
+    using reference = const ItemPtr&;
+
+    const_iterator() = default;
+    reference operator*() const;
+    pointer operator->() const { return &**this; }
+    const_iterator& operator++();
+    const_iterator operator++(int) {
+      const_iterator before = *this;
+      ++*this;
+      return before;
+    }
+    friend bool operator==(const const_iterator& a, const const_iterator& b) {
+      return a.chunk_ == b.chunk_ && a.at_ == b.at_;
+    }
+
+   private:
+    friend class ItemSequence;
+    const_iterator(const Index* index, std::size_t chunk) : index_(index), chunk_(chunk) {}
+    const Index* index_ = nullptr;
+    std::size_t chunk_ = 0;
+    std::size_t at_ = 0;
+  };
+  [[nodiscard]] const_iterator begin() const;
+  [[nodiscard]] const_iterator end() const;
+
+ private:
+  explicit ItemSequence(std::shared_ptr<const Index> index);
+  // The chunk holding item `i` and the item's place in it.
+  [[nodiscard]] std::pair<std::size_t, std::size_t> locate(std::size_t i) const;
+
+  std::shared_ptr<const Index> index_;
+  std::uint64_t generation_;
+};
+
+}  // namespace vantor::list

@@ -1,0 +1,217 @@
+// ItemSequence: chunks of items with their packed filter values, shared
+// between the sequences made from one another.
+
+#include <vantor/list/item_sequence.hpp>
+
+#include <algorithm>
+#include <atomic>
+#include <limits>
+#include <utility>
+
+namespace vantor::list {
+
+struct ItemSequence::Chunk {
+  ItemList items;
+  std::string bytes;                // the filter values back to back
+  std::vector<std::uint32_t> ends;  // where each value ends in `bytes`
+
+  [[nodiscard]] std::string_view value(std::size_t i) const {
+    const std::uint32_t begin = i == 0 ? 0 : ends[i - 1];
+    return std::string_view(bytes).substr(begin, ends[i] - begin);
+  }
+};
+
+struct ItemSequence::Index {
+  std::vector<std::shared_ptr<const Chunk>> chunks;  // never an empty one
+  std::vector<std::size_t> starts;                   // of each chunk, then the size
+};
+
+namespace {
+
+// Chunks are made this full, so that insertions fill them before they split.
+constexpr std::size_t kFill = 256;
+// An insertion into a chunk this full splits it in two.
+constexpr std::size_t kMaxItems = 512;
+// A chunk takes no more values past this many bytes (a longer value still
+// gets a chunk of its own), so the offsets of a chunk always fit 32 bits.
+constexpr std::size_t kMaxBytes = std::size_t{1} << 20U;
+
+// NOLINTNEXTLINE(cppcoreguidelines-avoid-non-const-global-variables)
+std::atomic<std::uint64_t> nextGeneration{1};
+
+std::uint64_t newGeneration() { return nextGeneration.fetch_add(1, std::memory_order_relaxed); }
+
+struct Entry {
+  const ItemPtr* item;
+  std::string_view value;
+};
+
+// Packs entries into chunks of at most `fill` items (and kMaxBytes bytes).
+template <class Chunk>
+void pack(const std::vector<Entry>& entries, std::size_t fill,
+          std::vector<std::shared_ptr<const Chunk>>& out) {
+  std::shared_ptr<Chunk> open;
+  const auto close = [&] {
+    if (open) out.push_back(std::move(open));
+    open.reset();
+  };
+  for (const Entry& entry : entries) {
+    // 4 GiB or more cannot be addressed by the chunk's offsets.
+    const std::string_view value =
+        entry.value.size() >= std::numeric_limits<std::uint32_t>::max() ? std::string_view() : entry.value;
+    if (open && (open->items.size() >= fill || open->bytes.size() + value.size() > kMaxBytes)) close();
+    if (!open) {
+      open = std::make_shared<Chunk>();
+      open->items.reserve(std::min(fill, entries.size()));
+      open->ends.reserve(std::min(fill, entries.size()));
+    }
+    open->items.push_back(*entry.item);
+    open->bytes += value;
+    open->ends.push_back(static_cast<std::uint32_t>(open->bytes.size()));
+  }
+  close();
+}
+
+template <class Index>
+std::shared_ptr<Index> withStarts(std::shared_ptr<Index> index) {
+  index->starts.clear();
+  index->starts.reserve(index->chunks.size() + 1);
+  std::size_t total = 0;
+  for (const auto& chunk : index->chunks) {
+    index->starts.push_back(total);
+    total += chunk->items.size();
+  }
+  index->starts.push_back(total);
+  return index;
+}
+
+}  // namespace
+
+ItemSequence::ItemSequence() : ItemSequence(ItemList{}) {}
+
+ItemSequence::ItemSequence(const ItemList& items) : generation_(newGeneration()) {
+  std::vector<std::string> values;
+  values.reserve(items.size());
+  std::vector<Entry> entries;
+  entries.reserve(items.size());
+  for (const ItemPtr& item : items) {
+    if (item) values.push_back(item->FilterValue());
+  }
+  std::size_t v = 0;
+  for (const ItemPtr& item : items) {
+    if (item) entries.push_back({&item, values[v++]});
+  }
+  auto index = std::make_shared<Index>();
+  pack(entries, kFill, index->chunks);
+  index_ = withStarts(std::move(index));
+}
+
+ItemSequence::ItemSequence(std::shared_ptr<const Index> index)
+    : index_(std::move(index)), generation_(newGeneration()) {}
+
+std::size_t ItemSequence::size() const { return index_->starts.back(); }
+
+std::pair<std::size_t, std::size_t> ItemSequence::locate(std::size_t i) const {
+  const auto& starts = index_->starts;
+  const auto after = std::upper_bound(starts.begin(), starts.end() - 1, i);
+  const auto chunk = static_cast<std::size_t>(after - starts.begin()) - 1;
+  return {chunk, i - starts[chunk]};
+}
+
+const ItemPtr& ItemSequence::operator[](std::size_t i) const {
+  const auto [chunk, at] = locate(i);
+  return index_->chunks[chunk]->items[at];
+}
+
+std::string_view ItemSequence::filterValue(std::size_t i) const {
+  const auto [chunk, at] = locate(i);
+  return index_->chunks[chunk]->value(at);
+}
+
+ItemSequence ItemSequence::inserted(std::size_t index, const ItemPtr& item) const {
+  if (!item) return *this;
+  const std::string value = item->FilterValue();
+  const auto& chunks = index_->chunks;
+  auto next = std::make_shared<Index>();
+  if (chunks.empty()) {
+    pack({{&item, value}}, kFill, next->chunks);
+    return ItemSequence(withStarts(std::move(next)));
+  }
+  index = std::min(index, size());
+  // At the end, the item joins the last chunk.
+  const auto [c, at] =
+      index == size() ? std::pair{chunks.size() - 1, chunks.back()->items.size()} : locate(index);
+  const Chunk& old = *chunks[c];
+  std::vector<Entry> entries;
+  entries.reserve(old.items.size() + 1);
+  for (std::size_t i = 0; i < old.items.size(); ++i) {
+    if (i == at) entries.push_back({&item, value});
+    entries.push_back({&old.items[i], old.value(i)});
+  }
+  if (at == old.items.size()) entries.push_back({&item, value});
+
+  next->chunks.reserve(chunks.size() + 1);
+  next->chunks.insert(next->chunks.end(), chunks.begin(), chunks.begin() + static_cast<std::ptrdiff_t>(c));
+  const std::size_t fill = entries.size() <= kMaxItems ? kMaxItems : (entries.size() + 1) / 2;
+  pack(entries, fill, next->chunks);
+  next->chunks.insert(next->chunks.end(), chunks.begin() + static_cast<std::ptrdiff_t>(c) + 1, chunks.end());
+  return ItemSequence(withStarts(std::move(next)));
+}
+
+ItemSequence ItemSequence::erased(std::size_t index) const {
+  if (index >= size()) return *this;
+  const auto& chunks = index_->chunks;
+  const auto [c, at] = locate(index);
+  const Chunk& old = *chunks[c];
+  std::vector<Entry> entries;
+  entries.reserve(old.items.size());
+  for (std::size_t i = 0; i < old.items.size(); ++i) {
+    if (i != at) entries.push_back({&old.items[i], old.value(i)});
+  }
+  auto next = std::make_shared<Index>();
+  next->chunks.reserve(chunks.size());
+  next->chunks.insert(next->chunks.end(), chunks.begin(), chunks.begin() + static_cast<std::ptrdiff_t>(c));
+  pack(entries, kMaxItems, next->chunks);  // nothing when the chunk held only this item
+  next->chunks.insert(next->chunks.end(), chunks.begin() + static_cast<std::ptrdiff_t>(c) + 1, chunks.end());
+  return ItemSequence(withStarts(std::move(next)));
+}
+
+std::size_t ItemSequence::find(const Item* item) const {
+  for (std::size_t c = 0; c < index_->chunks.size(); ++c) {
+    const ItemList& items = index_->chunks[c]->items;
+    for (std::size_t i = 0; i < items.size(); ++i) {
+      if (items[i].get() == item) return index_->starts[c] + i;
+    }
+  }
+  return npos;
+}
+
+std::vector<fuzzy::PackedTexts> ItemSequence::filterValuePieces() const {
+  std::vector<fuzzy::PackedTexts> pieces;
+  pieces.reserve(index_->chunks.size());
+  for (const auto& chunk : index_->chunks) pieces.push_back({chunk->bytes, chunk->ends});
+  return pieces;
+}
+
+ItemList ItemSequence::toList() const {
+  ItemList out;
+  out.reserve(size());
+  for (const auto& chunk : index_->chunks) out.insert(out.end(), chunk->items.begin(), chunk->items.end());
+  return out;
+}
+
+const ItemPtr& ItemSequence::const_iterator::operator*() const { return index_->chunks[chunk_]->items[at_]; }
+
+ItemSequence::const_iterator& ItemSequence::const_iterator::operator++() {
+  if (++at_ == index_->chunks[chunk_]->items.size()) {
+    ++chunk_;
+    at_ = 0;
+  }
+  return *this;
+}
+
+ItemSequence::const_iterator ItemSequence::begin() const { return {index_.get(), 0}; }
+
+ItemSequence::const_iterator ItemSequence::end() const { return {index_.get(), index_->chunks.size()}; }
+
+}  // namespace vantor::list
