@@ -24,7 +24,9 @@ std::uint8_t byteAt(std::string_view s, std::size_t i) {
 }
 
 // The input after its first `n` bytes, which the targets use as parameters.
-std::string_view rest(std::string_view s, std::size_t n) { return s.size() > n ? s.substr(n) : std::string_view(); }
+std::string_view rest(std::string_view s, std::size_t n) {
+  return s.size() > n ? s.substr(n) : std::string_view();
+}
 
 std::string fail(std::string_view what, std::string_view input) {
   return std::string(what) + " (input \"" + visible(input) + "\")";
@@ -37,6 +39,34 @@ int widestLine(std::string_view s) {
     widest = std::max(widest, text::lineWidth(line));
   }
   return widest;
+}
+
+// What every delivered key holds: a name; a character event exactly one
+// UTF-8 character and never a control byte (those are control keys, and a
+// character event is inserted as text, so one would reach the screen); the
+// space key a single space; every other kind no characters.
+std::string checkKeys(const std::vector<loop::KeyEvent>& keys) {
+  for (const loop::KeyEvent& key : keys) {
+    if (loop::keyName(key).empty()) {
+      return "key event without a name";
+    }
+    if (key.kind == loop::KeyKind::characters) {
+      const text::DecodedRune rune = text::decodeRune(key.characters);
+      if (!rune.valid || static_cast<std::size_t>(rune.length) != key.characters.size()) {
+        return "character event not holding exactly one UTF-8 character: \"" + visible(key.characters) + "\"";
+      }
+      if (std::any_of(key.characters.begin(), key.characters.end(), [](char c) {
+            const auto u = static_cast<unsigned char>(c);
+            return u < 0x20U || u == 0x7fU;
+          })) {
+        return "control byte in a character event: \"" + visible(key.characters) + "\"";
+      }
+    } else if (key.kind == loop::KeyKind::space ? key.characters != " " : !key.characters.empty()) {
+      return "key of kind \"" + std::string(loop::kindName(key.kind)) + "\" carrying \"" +
+             visible(key.characters) + "\"";
+    }
+  }
+  return {};
 }
 
 }  // namespace
@@ -70,20 +100,22 @@ std::string keyDecoder(std::string_view input) {
     return fail("keys and mouse events from one read", input);
   }
   // Without ESC there is nothing to group: every character is one key.
-  if (const auto runes = text::decodeUtf8(input); runes && result.mouse.empty() && input.find('\x1b') == std::string_view::npos) {
+  if (const auto runes = text::decodeUtf8(input);
+      runes && result.mouse.empty() && input.find('\x1b') == std::string_view::npos) {
     if (result.keys.size() != runes->size()) {
       return fail("characters without ESC did not give one key each", input);
     }
     for (std::size_t i = 0; i < runes->size(); ++i) {
       const loop::KeyEvent& key = result.keys[i];
-      if (key.alt || (key.kind == loop::KeyKind::characters && key.characters != text::encodeUtf8(runes->substr(i, 1)))) {
+      if (key.alt || (key.kind == loop::KeyKind::characters &&
+                      key.characters != text::encodeUtf8(runes->substr(i, 1)))) {
         return fail("key " + std::to_string(i) + " is not its character", input);
       }
     }
   }
   for (const loop::KeySequence& sequence : loop::keySequences()) {
-    if (sequence.bytes == input &&
-        (result.keys.size() != 1 || result.keys[0].kind != sequence.kind || result.keys[0].alt != sequence.alt)) {
+    if (sequence.bytes == input && (result.keys.size() != 1 || result.keys[0].kind != sequence.kind ||
+                                    result.keys[0].alt != sequence.alt)) {
       return fail("a sequence of the table does not give its key", input);
     }
   }
@@ -92,17 +124,27 @@ std::string keyDecoder(std::string_view input) {
       return fail("mouse event without three bytes", input);
     }
   }
-  for (const loop::KeyEvent& key : result.keys) {
-    if (loop::keyName(key).empty()) {
-      return fail("key event without a name", input);
+  if (std::string broken = checkKeys(result.keys); !broken.empty()) {
+    return fail(broken, input);
+  }
+  // The same bytes read by read, cut where byte 0 says, the first read as a
+  // full buffer (so an unfinished sequence at its end is held): whatever the
+  // cut, what is delivered keeps the same guarantees.
+  loop::InputDecoder decoder;
+  const std::size_t cut = input.empty() ? 0 : byteAt(input, 0) % (input.size() + 1);
+  std::vector<loop::KeyEvent> joined;
+  for (const loop::DecodeResult& part :
+       {decoder.feed(input.substr(0, cut), true), decoder.feed(input.substr(cut), false), decoder.flush()}) {
+    if (std::string broken = checkKeys(part.keys); !broken.empty()) {
+      return fail(broken + " (read cut after " + std::to_string(cut) + " bytes)", input);
     }
-    if (key.kind == loop::KeyKind::characters) {
-      const text::DecodedRune rune = text::decodeRune(key.characters);
-      if (!rune.valid || static_cast<std::size_t>(rune.length) != key.characters.size()) {
-        return fail("character event not holding exactly one UTF-8 character: \"" + visible(key.characters) + "\"",
-                    input);
-      }
-    }
+    joined.insert(joined.end(), part.keys.begin(), part.keys.end());
+  }
+  // Without ESC nothing is grouped, so a character cut in two is held and
+  // the reads give the keys of the whole.
+  if (validUtf8 && result.mouse.empty() && input.find('\x1b') == std::string_view::npos &&
+      joined != result.keys) {
+    return fail("a read cut after " + std::to_string(cut) + " bytes gives other keys than the whole", input);
   }
   return {};
 }
@@ -122,7 +164,8 @@ std::string text(std::string_view input) {
   // Any four bytes as a character: encoding gives valid UTF-8 that decodes to
   // it, or to U+FFFD for what cannot be encoded.
   for (std::size_t i = 0; i + 4 <= s.size() && i < 64; i += 4) {
-    const char32_t rune = static_cast<char32_t>(byteAt(s, i)) | static_cast<char32_t>(byteAt(s, i + 1)) << 8U |
+    const char32_t rune = static_cast<char32_t>(byteAt(s, i)) |
+                          static_cast<char32_t>(byteAt(s, i + 1)) << 8U |
                           static_cast<char32_t>(byteAt(s, i + 2)) << 16U |
                           static_cast<char32_t>(byteAt(s, i + 3) & 0x1fU) << 24U;
     const std::u32string one(1, rune);
@@ -142,8 +185,9 @@ std::string text(std::string_view input) {
   }
   const std::string cut = text::cutLine(s, cells);
   if (text::lineWidth(cut) > std::max(cells, 0)) {
-    return fail("cutLine wider than asked: " + std::to_string(text::lineWidth(cut)) + " > " + std::to_string(cells),
-                input);
+    return fail(
+        "cutLine wider than asked: " + std::to_string(text::lineWidth(cut)) + " > " + std::to_string(cells),
+        input);
   }
   if (text::truncate(s, -1) != s) {
     return fail("truncate with a negative width changed the line", input);
@@ -165,7 +209,8 @@ std::string text(std::string_view input) {
   const std::string wrapped = text::hardWrap(s, cells);
   // Printable ASCII, tabs and newlines only: every hard-wrapped line fits,
   // and wrapping only moves white space, never other characters.
-  const bool plain = std::all_of(s.begin(), s.end(), [](char c) { return (c >= ' ' && c <= '~') || c == '\n' || c == '\t'; });
+  const bool plain = std::all_of(s.begin(), s.end(),
+                                 [](char c) { return (c >= ' ' && c <= '~') || c == '\n' || c == '\t'; });
   if (plain && cells >= 1) {
     if (widestLine(wrapped) > cells) {
       return fail("hardWrap line wider than the limit: " + std::to_string(widestLine(wrapped)) + " > " +
@@ -174,7 +219,8 @@ std::string text(std::string_view input) {
     }
     const auto ink = [](std::string_view t) {
       std::string out;
-      std::copy_if(t.begin(), t.end(), std::back_inserter(out), [](char c) { return c != ' ' && c != '\n' && c != '\t'; });
+      std::copy_if(t.begin(), t.end(), std::back_inserter(out),
+                   [](char c) { return c != ' ' && c != '\n' && c != '\t'; });
       return out;
     };
     if (ink(wrapped) != ink(s) || ink(wordWrapped) != ink(s)) {
@@ -217,7 +263,8 @@ std::string colourParse(std::string_view input) {
       return fail("accepted a colour of the wrong shape", input);
     }
   } else if (const auto* index = std::get_if<colour::PaletteIndex>(&parsed)) {
-    const bool digits = !input.empty() && std::all_of(input.begin(), input.end(), [](char c) { return c >= '0' && c <= '9'; });
+    const bool digits = !input.empty() &&
+                        std::all_of(input.begin(), input.end(), [](char c) { return c >= '0' && c <= '9'; });
     if (!digits || index->index < 0 || index->index > 255) {
       return fail("accepted a palette index that is not 0..255 in digits", input);
     }
@@ -240,8 +287,8 @@ std::string colourParse(std::string_view input) {
       return fail("palette index " + std::to_string(index) + " does not read back", input);
     }
   }
-  for (const auto profile :
-       {colour::Profile::none, colour::Profile::ansi16, colour::Profile::ansi256, colour::Profile::trueColour}) {
+  for (const auto profile : {colour::Profile::none, colour::Profile::ansi16, colour::Profile::ansi256,
+                             colour::Profile::trueColour}) {
     for (const auto layer : {colour::Layer::foreground, colour::Layer::background}) {
       const std::string code = colour::code(input, profile, layer);
       if (std::holds_alternative<std::monostate>(parsed) && !code.empty()) {
@@ -257,7 +304,7 @@ std::string styleRender(std::string_view input) {
   // Byte 0 picks the style and the profile; the rest is the text.
   struct Case {
     Style style;
-    int maxWidth;  // 0: none
+    int maxWidth;                // 0: none
     bool eachCharacter = false;  // underline or strike-through spaces
     int width = 0;               // set without maxWidth: every line this wide or wider, all alike
   };
@@ -271,7 +318,11 @@ std::string styleRender(std::string_view input) {
         {base.inlined(true).underline(true).maxWidth(5), 5, true},
         {base.maxHeight(2).maxWidth(1).margin({1, 2}), 1},
         {base.width(6).padding({1, 2, 0, 1}).underlineSpaces(true).strikethrough(true), 0, true, 6},
-        {base.border(style::normalBorder()).borderForeground(style::ColourPair{"#000", "#fff"}).width(3).height(3), 0, false, 5},
+        {base.border(style::normalBorder())
+             .borderForeground(style::ColourPair{"#000", "#fff"})
+             .width(3)
+             .height(3),
+         0, false, 5},
     };
   }();
   const std::uint8_t selector = byteAt(input, 0);
@@ -304,17 +355,20 @@ std::string styleRender(std::string_view input) {
     const int ha = text::textHeight(rendered);
     const int hb = text::textHeight(content);
     if (text::textWidth(beside) != a + b || text::textHeight(beside) != std::max(ha, hb)) {
-      return fail("side by side join is not as wide as both blocks and as high as the higher: \"" + visible(beside) + "\"",
+      return fail("side by side join is not as wide as both blocks and as high as the higher: \"" +
+                      visible(beside) + "\"",
                   input);
     }
     if (text::textWidth(stacked) != std::max(a, b) || text::textHeight(stacked) != ha + hb) {
-      return fail("stacked join is not as wide as the wider block and as high as both: \"" + visible(stacked) + "\"",
-                  input);
+      return fail(
+          "stacked join is not as wide as the wider block and as high as both: \"" + visible(stacked) + "\"",
+          input);
     }
   }
   // Colour never changes the layout: the same lines, as wide, in every profile.
   style::Output plainOutput;
-  plainOutput.profile = output.profile == colour::Profile::none ? colour::Profile::trueColour : colour::Profile::none;
+  plainOutput.profile =
+      output.profile == colour::Profile::none ? colour::Profile::trueColour : colour::Profile::none;
   const std::string other = c.style.render(plainOutput, rest(input, 1));
   // An escape sequence left open swallows whatever follows it when measured,
   // and what follows differs between profiles; styles that style every
@@ -325,13 +379,15 @@ std::string styleRender(std::string_view input) {
     if (c.eachCharacter) {
       return {};
     }
-    for (std::size_t at = content.find('\x1b'); at != std::string_view::npos; at = content.find('\x1b', at + 1)) {
+    for (std::size_t at = content.find('\x1b'); at != std::string_view::npos;
+         at = content.find('\x1b', at + 1)) {
       // Closed, and printable ASCII up to its letter (so no line break or
       // wrapping point inside).
       const std::string_view sequence = content.substr(at, text::escapeSequenceLength(content.substr(at)));
       const char last = sequence.back();
       const bool closed = (last >= 'a' && last <= 'z') || (last >= '@' && last <= 'Z');
-      if (!closed || !std::all_of(sequence.begin() + 1, sequence.end(), [](char b) { return b > ' ' && b <= '~'; })) {
+      if (!closed ||
+          !std::all_of(sequence.begin() + 1, sequence.end(), [](char b) { return b > ' ' && b <= '~'; })) {
         return {};
       }
     }
@@ -343,13 +399,15 @@ std::string styleRender(std::string_view input) {
   }
   for (std::size_t i = 0; i < lines.size(); ++i) {
     if (text::lineWidth(lines[i]) != text::lineWidth(otherLines[i])) {
-      return fail("line width depends on the profile: \"" + visible(lines[i]) + "\" vs \"" + visible(otherLines[i]) + "\"",
+      return fail("line width depends on the profile: \"" + visible(lines[i]) + "\" vs \"" +
+                      visible(otherLines[i]) + "\"",
                   input);
     }
   }
   if (c.maxWidth > 0 && widestLine(rendered) > c.maxWidth) {
-    return fail("rendered line wider than maxWidth " + std::to_string(c.maxWidth) + ": \"" + visible(rendered) + "\"",
-                input);
+    return fail(
+        "rendered line wider than maxWidth " + std::to_string(c.maxWidth) + ": \"" + visible(rendered) + "\"",
+        input);
   }
   return {};
 }
@@ -385,11 +443,13 @@ std::string styleBuilt(std::string_view input) {
   output.profile = (flags & 1U) != 0 ? colour::Profile::trueColour : colour::Profile::none;
   const std::string rendered = s.render(output, rest(input, 7));
   if (maxWidth > 0 && widestLine(rendered) > maxWidth) {
-    return fail("rendered line wider than maxWidth " + std::to_string(maxWidth) + ": \"" + visible(rendered) + "\"",
-                input);
+    return fail(
+        "rendered line wider than maxWidth " + std::to_string(maxWidth) + ": \"" + visible(rendered) + "\"",
+        input);
   }
   if ((flags & 64U) != 0 && maxHeight > 0 && text::textHeight(rendered) > maxHeight) {
-    return fail("rendered text higher than maxHeight " + std::to_string(maxHeight) + ": \"" + visible(rendered) + "\"",
+    return fail("rendered text higher than maxHeight " + std::to_string(maxHeight) + ": \"" +
+                    visible(rendered) + "\"",
                 input);
   }
   return {};
