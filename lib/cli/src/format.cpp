@@ -147,17 +147,8 @@ std::string hex(unsigned value, int digits) {
   return buffer.data();
 }
 
-// Appends one character, escaped as needed, inside a quote of `quote`.
-void appendQuoted(std::string& out, char32_t c, char quote) {
-  if (c == static_cast<char32_t>(quote) || c == U'\\') {
-    out += '\\';
-    out += static_cast<char>(c);
-    return;
-  }
-  if (isPrintable(c)) {
-    appendUtf8(out, c);
-    return;
-  }
+// Appends the escape of a character that does not print.
+void appendEscape(std::string& out, char32_t c) {
   switch (c) {
     case U'\a':
       out += "\\a";
@@ -192,6 +183,18 @@ void appendQuoted(std::string& out, char32_t c, char quote) {
   }
 }
 
+// Appends one character, escaped as needed, inside a quote of `quote`.
+void appendQuoted(std::string& out, char32_t c, char quote) {
+  if (c == static_cast<char32_t>(quote) || c == U'\\') {
+    out += '\\';
+    out += static_cast<char>(c);
+  } else if (isPrintable(c)) {
+    appendUtf8(out, c);
+  } else {
+    appendEscape(out, c);
+  }
+}
+
 }  // namespace
 
 std::string quoteText(std::string_view text) {
@@ -207,6 +210,26 @@ std::string quoteText(std::string_view text) {
     pos += rune.length;
   }
   out += '"';
+  return out;
+}
+
+std::string escapeControls(std::string_view text) {
+  std::string out;
+  out.reserve(text.size());
+  for (std::size_t pos = 0; pos < text.size();) {
+    const Rune rune = decodeAt(text, pos);
+    if (rune.length == 0) {
+      out += "\\x" + hex(static_cast<unsigned char>(text[pos]), 2);
+      ++pos;
+      continue;
+    }
+    if ((rune.value < 0x20 && rune.value != U'\t') || (rune.value >= 0x7F && rune.value <= 0x9F)) {
+      appendEscape(out, rune.value);
+    } else {
+      out.append(text.substr(pos, rune.length));
+    }
+    pos += rune.length;
+  }
   return out;
 }
 
