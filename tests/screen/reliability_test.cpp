@@ -129,7 +129,16 @@ int openProgramTerminal(pid_t pid) {
   // No error and no exit: the loop only stops reading. A resize still
   // reaches it (at 12 rows a page holds one row: 24 dots), so it still runs.
   s.resize(12, 80);
-  return s.waitFor("the list laid out again for 12 rows", [](const Screen& sc) { return dots(sc) == 24; });
+  const auto laidOut = [](const Screen& sc) { return dots(sc) == 24; };
+  // Under ThreadSanitizer a signal that comes while the loop is between two
+  // calls the sanitizer intercepts waits for the next such call; with no
+  // input left nothing else comes, so the window-change signal is sent again
+  // until one gets through. A build without it redraws at the first.
+  for (int again = 0; again < 10; ++again) {
+    if (s.waitFor("the list laid out again for 12 rows", laidOut, 3s)) return ::testing::AssertionSuccess();
+    s.signal(SIGWINCH);
+  }
+  return s.waitFor("the list laid out again for 12 rows", laidOut);
 }
 
 class ExitPaths : public ::testing::TestWithParam<ExitPath> {};
