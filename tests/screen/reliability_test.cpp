@@ -145,7 +145,7 @@ class ExitPaths : public ::testing::TestWithParam<ExitPath> {};
 
 TEST_P(ExitPaths, RestoreTheTerminalEveryTime) {
   const ExitPath& path = GetParam();
-  if (path.way == Way::endOfInput && ::access("/proc/self/fd/0", F_OK) != 0) {
+  if (path.way == Way::endOfInput && ::access("/proc/self/fd", F_OK) != 0) {
     GTEST_SKIP() << "no /proc to reach the program's terminal";
   }
   const rlimit noCore{0, 0};
