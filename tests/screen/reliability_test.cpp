@@ -182,21 +182,21 @@ TEST_P(ExitPaths, RestoreTheTerminalEveryTime) {
   RecordProperty("restored", restored);
 }
 
-ExitPath path(const char* name, Way way, std::string key, int signal = 0, ExitStatus status = {true, 0, 0},
-              std::string lastWords = {}) {
+ExitPath exitPath(const char* name, Way way, std::string key, int signal = 0,
+                  ExitStatus status = {true, 0, 0}, std::string lastWords = {}) {
   return ExitPath{name, way, std::move(key), signal, status, std::move(lastWords)};
 }
 
 INSTANTIATE_TEST_SUITE_P(
     Ways, ExitPaths,
-    ::testing::Values(path("q", Way::key, "q"), path("esc", Way::key, "\x1b"),
-                      path("ctrl_c", Way::key, "\x03"), path("SIGINT", Way::signal, "", SIGINT),
-                      path("SIGTERM", Way::signal, "", SIGTERM),
-                      path("invalid_utf8", Way::key, "\xff", 0, ExitStatus{true, 1, 0},
-                           "Error running program: could not decode rune"),
-                      path("end_of_input", Way::endOfInput, "", SIGTERM),
-                      path("SIGSEGV", Way::signal, "", SIGSEGV, ExitStatus{false, -1, SIGSEGV}),
-                      path("SIGABRT", Way::signal, "", SIGABRT, ExitStatus{false, -1, SIGABRT})),
+    ::testing::Values(exitPath("q", Way::key, "q"), exitPath("esc", Way::key, "\x1b"),
+                      exitPath("ctrl_c", Way::key, "\x03"), exitPath("SIGINT", Way::signal, "", SIGINT),
+                      exitPath("SIGTERM", Way::signal, "", SIGTERM),
+                      exitPath("invalid_utf8", Way::key, "\xff", 0, ExitStatus{true, 1, 0},
+                               "Error running program: could not decode rune"),
+                      exitPath("end_of_input", Way::endOfInput, "", SIGTERM),
+                      exitPath("SIGSEGV", Way::signal, "", SIGSEGV, ExitStatus{false, -1, SIGSEGV}),
+                      exitPath("SIGABRT", Way::signal, "", SIGABRT, ExitStatus{false, -1, SIGABRT})),
     [](const auto& p) { return std::string(p.param.name); });
 
 // ---- resize storm ------------------------------------------------------------
@@ -215,7 +215,8 @@ std::vector<std::string> withoutItemText(const Screen& s) {
     const bool help = line.find("? more") != std::string::npos;
     if (dots || help) inItems = false;
     if (inItems) {
-      out.push_back(line.empty() ? "" : (s.cell(r, 2).text == "│" ? "<selected item line>" : "<item line>"));
+      out.emplace_back(line.empty() ? ""
+                                    : (s.cell(r, 2).text == "│" ? "<selected item line>" : "<item line>"));
     } else {
       out.push_back(line);
     }
@@ -239,7 +240,7 @@ TEST(ResizeStorm, TheProgramStaysUpAndEndsLikeAFreshStartAtTheFinalSize) {
   constexpr int kFinalCols = 100;
   Session s(app());
   ASSERT_TRUE(waitStarted(s));
-  std::mt19937 random(11);
+  std::mt19937 random(11);  // NOLINT(cert-msc32-c,cert-msc51-cpp): the same storm every run
   std::uniform_int_distribution<int> rows(1, 100);
   std::uniform_int_distribution<int> cols(1, 300);
   const auto start = Clock::now();
@@ -326,11 +327,12 @@ class OutputToFile {
     if (master_ < 0 || ::grantpt(master_) != 0 || ::unlockpt(master_) != 0)
       throw std::runtime_error("posix_openpt");
     ::fcntl(master_, F_SETFD, FD_CLOEXEC);
-    const std::string name = ::ptsname(master_);
+    const std::string name = ::ptsname(master_);  // NOLINT(concurrency-mt-unsafe): the test's only thread
     slave_ = ::open(name.c_str(), O_RDWR | O_NOCTTY | O_CLOEXEC);
     if (slave_ < 0 || ::tcgetattr(slave_, &before_) != 0) throw std::runtime_error("open " + name);
     std::vector<std::string> env = buildEnvironment({});
     std::vector<char*> envp;
+    envp.reserve(env.size() + 1);
     for (std::string& e : env) envp.push_back(e.data());
     envp.push_back(nullptr);
     std::string program = VANTOR_BINARY;
@@ -494,8 +496,8 @@ TEST_P(PasteFlood, DISABLED_TheFilterKeepsSixtyFourSanitisedCharacters) {
   StandIns standIns;
   standIns.clipboard(f.clipboard);
   Options o = app();
-  o.env = {{"PATH",
-            standIns.path() + ":" + std::string(std::getenv("PATH") ? std::getenv("PATH") : "/usr/bin:/bin")},
+  const char* inherited = std::getenv("PATH");  // NOLINT(concurrency-mt-unsafe): the test's only thread
+  o.env = {{"PATH", standIns.path() + ":" + std::string(inherited != nullptr ? inherited : "/usr/bin:/bin")},
            {"DISPLAY", ":99"},
            {"WAYLAND_DISPLAY", std::nullopt}};
   Session s(o);

@@ -48,7 +48,8 @@ class Pty {
     if (master_ < 0 || ::grantpt(master_) != 0 || ::unlockpt(master_) != 0) {
       throw std::runtime_error("posix_openpt failed");
     }
-    slave_ = ::open(::ptsname(master_), O_RDWR | O_NOCTTY);
+    slave_ =
+        ::open(::ptsname(master_), O_RDWR | O_NOCTTY);  // NOLINT(concurrency-mt-unsafe): before any thread
     winsize size{};
     size.ws_col = 40;
     size.ws_row = 10;
@@ -124,7 +125,7 @@ struct ThrowingModel {
   Origin origin;
   std::shared_ptr<std::atomic<bool>> armed = std::make_shared<std::atomic<bool>>(false);
 
-  Effect Init() {
+  [[nodiscard]] Effect Init() const {
     if (origin == Origin::init) throw std::runtime_error("from Init");
     return enterAltScreen();
   }
