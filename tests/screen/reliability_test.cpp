@@ -435,6 +435,44 @@ TEST(OutputToAFile, TheListStillRunsOnTheKeysOfTheTerminal) {
   ::unlink(file.c_str());
 }
 
+// ---- words of the command line echoed on standard error --------------------------
+
+struct Words {
+  const char* name;
+  std::vector<std::string> args;
+  std::string firstLine;  // of standard error
+  int status;
+};
+
+void PrintTo(const Words& w, std::ostream* os) { *os << w.name; }
+
+class HostileWords : public ::testing::TestWithParam<Words> {};
+
+// Standard error is usually the terminal: a word that would set its title or
+// clear it is shown with its control characters escaped.
+TEST_P(HostileWords, ReachStandardErrorEscaped) {
+  Options o = app();
+  o.args = GetParam().args;
+  const DetachedRun run = runDetached(o);
+  ASSERT_TRUE(run.status.has_value());
+  EXPECT_EQ(*run.status, (ExitStatus{true, GetParam().status, 0})) << run.status->describe();
+  EXPECT_EQ(run.err.substr(0, run.err.find('\n')), GetParam().firstLine) << test_support::visible(run.err);
+  // Everything before the usage (whose example is the program's own styled text).
+  const std::string message = run.err.substr(0, run.err.find("Usage:"));
+  EXPECT_EQ(message.find_first_of("\x1b\x07\r"), std::string::npos) << test_support::visible(message);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Words, HostileWords,
+    ::testing::Values(
+        Words{"unknown_flag", {"--\x1b]0;owned\x07"}, R"(Error: unknown flag: --\x1b]0;owned\a)", 1},
+        Words{"bad_syntax", {"---\x1b[2J\r"}, R"(Error: bad flag syntax: ---\x1b[2J\r)", 1},
+        Words{"completion_message",
+              {"__complete", "--\x1b[31m", ""},
+              R"([Debug] [Error] Error while parsing flags from args [--\x1b[31m]: unknown flag: --\x1b[31m)",
+              0}),
+    [](const auto& p) { return std::string(p.param.name); });
+
 // ---- clipboard flood into the filter ---------------------------------------------
 
 // A folder of stand-in commands for the PATH the program gets.
