@@ -553,7 +553,8 @@ TEST_P(PasteFlood, DISABLED_TheFilterKeepsSixtyFourSanitisedCharacters) {
     EXPECT_EQ(written.find(bytes), std::string::npos)
         << test_support::visible(bytes) << " reached the terminal";
   }
-  s.send("\x1b");  // cancels the filter
+  s.send("\x1b");  // cancels the filter; alone, or it would be alt with the next key
+  ASSERT_TRUE(s.waitForNoText("Filter: "));
   s.send("q");
   ASSERT_TRUE(s.waitForExit());
   EXPECT_TRUE(s.terminalRestored());
