@@ -541,7 +541,7 @@ TEST_P(PasteFlood, DISABLED_TheFilterKeepsSixtyFourSanitisedCharacters) {
   Session s(o);
   ASSERT_TRUE(waitStarted(s));
   s.send("/");
-  ASSERT_TRUE(s.waitForText("Filter: "));
+  ASSERT_TRUE(s.waitForText("Filter:"));  // a line ends at its last character: no blank after it
   const std::size_t before = s.output().size();
   s.send("\x16");  // ctrl+v
   ASSERT_TRUE(s.waitForText("Filter: " + f.filter, 30s));
@@ -554,7 +554,7 @@ TEST_P(PasteFlood, DISABLED_TheFilterKeepsSixtyFourSanitisedCharacters) {
         << test_support::visible(bytes) << " reached the terminal";
   }
   s.send("\x1b");  // cancels the filter; alone, or it would be alt with the next key
-  ASSERT_TRUE(s.waitForNoText("Filter: "));
+  ASSERT_TRUE(s.waitForNoText("Filter:"));
   s.send("q");
   ASSERT_TRUE(s.waitForExit());
   EXPECT_TRUE(s.terminalRestored());
