@@ -1,10 +1,12 @@
 // The command-line parser and the completion request on arbitrary words.
 
+#include <algorithm>
 #include <cstdlib>
 #include <sstream>
 #include <vector>
 
 #include <vantor/cli/command.hpp>
+#include <vantor/text/text.hpp>
 
 #include "targets.hpp"
 
@@ -88,6 +90,15 @@ int directiveOf(const std::string& out) {
   return last == ":4" ? 4 : -1;
 }
 
+// Standard error is the user's terminal: it holds UTF-8 whose only control
+// characters are line feeds and tabs, whatever the words were.
+bool safeForATerminal(std::string_view text) {
+  const auto runes = text::decodeUtf8(text);
+  return runes && std::none_of(runes->begin(), runes->end(), [](char32_t c) {
+           return (c < 0x20 && c != U'\n' && c != U'\t') || (c >= 0x7f && c <= 0x9f);
+         });
+}
+
 }  // namespace
 
 std::string commandLine(std::string_view input) {
@@ -106,6 +117,9 @@ std::string commandLine(std::string_view input) {
   }
 
   const Outcome o = execute(withSubcommands, args);
+  if (!safeForATerminal(o.err)) {
+    return fail("standard error holds what a terminal acts on: \"" + visible(o.err) + "\"", input);
+  }
   if (o.status != 0 && o.status != 1) {
     return fail("exit status " + std::to_string(o.status), input);
   }

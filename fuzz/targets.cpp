@@ -41,6 +41,34 @@ int widestLine(std::string_view s) {
   return widest;
 }
 
+// What every delivered key holds: a name; a character event exactly one
+// UTF-8 character and never a control byte (those are control keys, and a
+// character event is inserted as text, so one would reach the screen); the
+// space key a single space; every other kind no characters.
+std::string checkKeys(const std::vector<loop::KeyEvent>& keys) {
+  for (const loop::KeyEvent& key : keys) {
+    if (loop::keyName(key).empty()) {
+      return "key event without a name";
+    }
+    if (key.kind == loop::KeyKind::characters) {
+      const text::DecodedRune rune = text::decodeRune(key.characters);
+      if (!rune.valid || static_cast<std::size_t>(rune.length) != key.characters.size()) {
+        return "character event not holding exactly one UTF-8 character: \"" + visible(key.characters) + "\"";
+      }
+      if (std::any_of(key.characters.begin(), key.characters.end(), [](char c) {
+            const auto u = static_cast<unsigned char>(c);
+            return u < 0x20U || u == 0x7fU;
+          })) {
+        return "control byte in a character event: \"" + visible(key.characters) + "\"";
+      }
+    } else if (key.kind == loop::KeyKind::space ? key.characters != " " : !key.characters.empty()) {
+      return "key of kind \"" + std::string(loop::kindName(key.kind)) + "\" carrying \"" +
+             visible(key.characters) + "\"";
+    }
+  }
+  return {};
+}
+
 }  // namespace
 
 std::string visible(std::string_view bytes) {
@@ -96,18 +124,27 @@ std::string keyDecoder(std::string_view input) {
       return fail("mouse event without three bytes", input);
     }
   }
-  for (const loop::KeyEvent& key : result.keys) {
-    if (loop::keyName(key).empty()) {
-      return fail("key event without a name", input);
+  if (std::string broken = checkKeys(result.keys); !broken.empty()) {
+    return fail(broken, input);
+  }
+  // The same bytes read by read, cut where byte 0 says, the first read as a
+  // full buffer (so an unfinished sequence at its end is held): whatever the
+  // cut, what is delivered keeps the same guarantees.
+  loop::InputDecoder decoder;
+  const std::size_t cut = input.empty() ? 0 : byteAt(input, 0) % (input.size() + 1);
+  std::vector<loop::KeyEvent> joined;
+  for (const loop::DecodeResult& part :
+       {decoder.feed(input.substr(0, cut), true), decoder.feed(input.substr(cut), false), decoder.flush()}) {
+    if (std::string broken = checkKeys(part.keys); !broken.empty()) {
+      return fail(broken + " (read cut after " + std::to_string(cut) + " bytes)", input);
     }
-    if (key.kind == loop::KeyKind::characters) {
-      const text::DecodedRune rune = text::decodeRune(key.characters);
-      if (!rune.valid || static_cast<std::size_t>(rune.length) != key.characters.size()) {
-        return fail(
-            "character event not holding exactly one UTF-8 character: \"" + visible(key.characters) + "\"",
-            input);
-      }
-    }
+    joined.insert(joined.end(), part.keys.begin(), part.keys.end());
+  }
+  // Without ESC nothing is grouped, so a character cut in two is held and
+  // the reads give the keys of the whole.
+  if (validUtf8 && result.mouse.empty() && input.find('\x1b') == std::string_view::npos &&
+      joined != result.keys) {
+    return fail("a read cut after " + std::to_string(cut) + " bytes gives other keys than the whole", input);
   }
   return {};
 }

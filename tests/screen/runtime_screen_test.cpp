@@ -234,6 +234,7 @@ TEST(Threads, StayFewAndFixedThroughABurstOfKeys) {
         return sc.line(1).find("Added") == std::string::npos;
       },
       30s));
+  EXPECT_EQ(status(s), "3024 items") << "exactly one item per key, none lost and none twice";
   const int after = test_support::threadCount(s.pid());
   std::cout << "threads: before " << before << ", peak " << peak << ", after " << after << "\n";
   RecordProperty("threads_before", before);

@@ -208,7 +208,9 @@ std::string parseFlags(Command& command, const std::vector<std::string>& args,
 }
 
 int reportError(const Command& command, std::string_view path, std::string_view message, Streams streams) {
-  streams.err << "Error: " << message << '\n' << usageText(command, path) << '\n';
+  // The message may echo the user's words; what a terminal would act on is
+  // shown escaped.
+  streams.err << "Error: " << escapeControls(message) << '\n' << usageText(command, path) << '\n';
   streams.err.flush();
   return 1;
 }

@@ -13,6 +13,7 @@
 #include <system_error>
 
 #include <vantor/cli/command.hpp>
+#include <vantor/cli/format.hpp>
 
 #include <vantor/text/text.hpp>
 
@@ -200,11 +201,12 @@ int complete(Command& root, const std::vector<std::string>& words, bool descript
   const Answer result = answer(root, typed, words.back());
 
   if (result.message) {
-    const std::string text = "[Debug] [Error] " + *result.message + "\n";
+    // The message echoes typed words, which a shell hands over as they are.
+    const std::string text = "[Debug] [Error] " + escapeControls(*result.message) + "\n";
     streams.err << text;
     streams.err.flush();
     if (const std::string failure = appendToDebugFile(text); !failure.empty()) {
-      streams.err << "Error: " << failure << '\n';
+      streams.err << "Error: " << escapeControls(failure) << '\n';  // holds the file's name
       streams.err.flush();
       return 1;
     }

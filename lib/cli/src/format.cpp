@@ -73,17 +73,8 @@ std::string hex(unsigned value, int digits) {
   return buffer.data();
 }
 
-// Appends one character, escaped as needed, inside a quote of `quote`.
-void appendQuoted(std::string& out, char32_t c, char quote) {
-  if (c == static_cast<char32_t>(quote) || c == U'\\') {
-    out += '\\';
-    out += static_cast<char>(c);
-    return;
-  }
-  if (isPrintable(c)) {
-    text::appendUtf8(out, c);
-    return;
-  }
+// Appends the escape of a character that does not print.
+void appendEscape(std::string& out, char32_t c) {
   switch (c) {
     case U'\a':
       out += "\\a";
@@ -118,6 +109,18 @@ void appendQuoted(std::string& out, char32_t c, char quote) {
   }
 }
 
+// Appends one character, escaped as needed, inside a quote of `quote`.
+void appendQuoted(std::string& out, char32_t c, char quote) {
+  if (c == static_cast<char32_t>(quote) || c == U'\\') {
+    out += '\\';
+    out += static_cast<char>(c);
+  } else if (isPrintable(c)) {
+    text::appendUtf8(out, c);
+  } else {
+    appendEscape(out, c);
+  }
+}
+
 }  // namespace
 
 std::string quoteText(std::string_view text) {
@@ -133,6 +136,27 @@ std::string quoteText(std::string_view text) {
     pos += static_cast<std::size_t>(rune.length);
   }
   out += '"';
+  return out;
+}
+
+std::string escapeControls(std::string_view text) {
+  std::string out;
+  out.reserve(text.size());
+  for (std::size_t pos = 0; pos < text.size();) {
+    const text::DecodedRune rune = text::decodeRune(text.substr(pos));
+    if (!rune.valid) {
+      out += "\\x" + hex(static_cast<unsigned char>(text[pos]), 2);
+      ++pos;
+      continue;
+    }
+    const auto length = static_cast<std::size_t>(rune.length);
+    if ((rune.rune < 0x20 && rune.rune != U'\t') || (rune.rune >= 0x7F && rune.rune <= 0x9F)) {
+      appendEscape(out, rune.rune);
+    } else {
+      out.append(text.substr(pos, length));
+    }
+    pos += length;
+  }
   return out;
 }
 

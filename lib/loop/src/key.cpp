@@ -442,6 +442,12 @@ bool unfinishedEscape(std::string_view group) {
   return std::all_of(rest.begin(), rest.end(), [](char c) { return c >= 0x20 && c <= 0x3F; });
 }
 
+// The longest unfinished escape sequence held for the next read. A real one
+// is a few bytes; input that keeps a sequence open (parameter bytes without
+// end) would otherwise be held, and decoded again with every read, for as
+// long as it comes.
+constexpr std::size_t kLongestHeldSequence = 256;
+
 // How many bytes at the end of `data` wait for the next read.
 std::size_t heldTail(std::string_view data, bool more) {
   // The last group: ESC is one byte in UTF-8 and never part of another
@@ -457,7 +463,10 @@ std::size_t heldTail(std::string_view data, bool more) {
     // ESC followed by a character is that character with Alt: keep them together.
     return escapeGroup ? data.size() - lastGroup : unfinished;
   }
-  if (more && escapeGroup && unfinishedEscape(data.substr(lastGroup))) return data.size() - lastGroup;
+  if (more && escapeGroup && data.size() - lastGroup <= kLongestHeldSequence &&
+      unfinishedEscape(data.substr(lastGroup))) {
+    return data.size() - lastGroup;
+  }
   return 0;
 }
 

@@ -13,6 +13,10 @@ namespace {
 constexpr char kEsc = '\x1b';
 constexpr char kBel = '\a';
 constexpr std::size_t kLongestAnswer = 25;
+// Bytes passed over before an answer begins (keys typed meanwhile, noise): a
+// terminal that keeps sending something else must not hold the start-up for
+// as long as it sends.
+constexpr std::size_t kMostSkipped = 256;
 
 int hexValue(char c) {
   if (c >= '0' && c <= '9') return c - '0';
@@ -64,8 +68,9 @@ struct Answer {
   std::string bytes;
 };
 
-// Skips to the next ESC, then reads one colour answer (to BEL or the next
-// ESC) or one position answer (to "R"). `timedOut` tells a terminal that
+// Skips to the next ESC (past at most kMostSkipped other bytes), then reads
+// one colour answer (to BEL or the next ESC) or one position answer (to "R"),
+// of at most kLongestAnswer bytes. `timedOut` tells a terminal that
 // stopped sending from one that sent something else.
 std::optional<Answer> readAnswer(int fd, std::chrono::milliseconds perByte, bool& timedOut) {
   timedOut = false;
@@ -75,9 +80,10 @@ std::optional<Answer> readAnswer(int fd, std::chrono::milliseconds perByte, bool
     timedOut = got == ByteRead::timedOut;
     return got == ByteRead::byte;
   };
-  do {
-    if (!next()) return std::nullopt;
-  } while (byte != kEsc);
+  for (std::size_t skipped = 0;; ++skipped) {
+    if (!next() || (byte != kEsc && skipped == kMostSkipped)) return std::nullopt;
+    if (byte == kEsc) break;
+  }
   Answer answer;
   answer.bytes.push_back(kEsc);
   if (!next()) return std::nullopt;

@@ -127,7 +127,17 @@ INSTANTIATE_TEST_SUITE_P(
         Case{{"--=x"}, Outcome::error, "bad flag syntax: --=x", {}},
         Case{{"--help=yes"}, Outcome::error, kInvalidYes, {}},
         Case{{"--help="}, Outcome::error, kInvalidEmpty, {}},
-        Case{{"-h=yes"}, Outcome::error, kInvalidYes, {}}));
+        Case{{"-h=yes"}, Outcome::error, kInvalidYes, {}},
+        // Words echoed in a message reach a terminal: what it would act on
+        // (a title set, a colour, a cursor move, a C1 CSI, a stray byte) is
+        // shown escaped, everything else as typed.
+        Case{{"--x\x1b]0;owned\x07"}, Outcome::error, R"(unknown flag: --x\x1b]0;owned\a)", {}},
+        Case{{"---\x1b[2J\r\n"}, Outcome::error, R"(bad flag syntax: ---\x1b[2J\r\n)", {}},
+        Case{{"-x\u009b31m\xff\x7f"},
+             Outcome::error,
+             R"(unknown shorthand flag: 'x' in -x\u009b31m\xff\x7f)",
+             {}},
+        Case{{"--gr\u00fcn\tx"}, Outcome::error, "unknown flag: --gr\u00fcn\tx", {}}));
 
 TEST(ExecuteTest, RunActionErrorIsReportedWithUsage) {
   Command command;
@@ -194,6 +204,14 @@ TEST(QuoteByteTest, HighBytesShowAsTheirCodePoint) {
   EXPECT_EQ(quoteByte(0xE9), "'\u00e9'");
   EXPECT_EQ(quoteByte(0x9B), R"('\u009b')");
   EXPECT_EQ(quoteByte(0), R"('\x00')");
+}
+
+TEST(EscapeControlsTest, LeavesPrintableTextAndTabsAsTheyAre) {
+  EXPECT_EQ(escapeControls(""), "");
+  EXPECT_EQ(escapeControls("plain \"quoted\" back\\slash\tand caf\u00e9 \u4e2d"),
+            "plain \"quoted\" back\\slash\tand caf\u00e9 \u4e2d");
+  EXPECT_EQ(escapeControls(std::string("\0\x1b\x08\x9b\xc2\x85\xe2\x82", 8)),
+            R"(\x00\x1b\b\x9b\u0085\xe2\x82)");
 }
 
 }  // namespace

@@ -118,6 +118,18 @@ INSTANTIATE_TEST_SUITE_P(
              {"__complete", "-\xc3\xa9="},
              ":0\n",
              "[Debug] [Error] Subcommand 'app' does not support flag '\xc3\xa9'\n" + kDefault},
+        Case{"typed_words_with_controls",
+             false,
+             {"__complete", "--\x1b]2;t\x07", ""},
+             ":0\n",
+             "[Debug] [Error] Error while parsing flags from args [--\\x1b]2;t\\a]: unknown flag: "
+             "--\\x1b]2;t\\a\n" +
+                 kDefault},
+        Case{"pending_name_with_controls",
+             false,
+             {"__complete", "--\x1b[31m="},
+             ":0\n",
+             "[Debug] [Error] Subcommand 'app' does not support flag '\\x1b[31m'\n" + kDefault},
         Case{"known_long_name_with_shorthand_form", false, {"__complete", "--h="}, ":0\n", kDefault},
         Case{"value_of_a_known_flag", false, {"__complete", "-h", ""}, ":4\n", kNoFiles},
         Case{"value_after_flags_ended", false, {"__complete", "--", "-z", ""}, ":0\n", kDefault},

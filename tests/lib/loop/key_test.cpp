@@ -388,6 +388,20 @@ TEST(InputDecoder, HoldsOnlyWhatCouldStillGrow) {
   EXPECT_FALSE(decoder.holding());
 }
 
+// A sequence kept open read after read (parameter bytes without end) is held
+// only up to a bound; then it is decoded as it stands (an unrecognised
+// sequence, dropped) and what follows comes as keys.
+TEST(InputDecoder, HoldsAnOpenSequenceOnlySoLong) {
+  InputDecoder decoder;
+  std::size_t keys = decoder.feed(std::string(254, 'k') + "\x1b[", true).keys.size();
+  EXPECT_EQ(keys, 254U);
+  for (int read = 0; read < 8; ++read) {
+    keys += decoder.feed(std::string(256, '1'), true).keys.size();
+  }
+  EXPECT_GT(keys, 254U + 6U * 256U) << "all but about one read's worth comes through";
+  EXPECT_LT(keys, 254U + 8U * 256U) << "the open sequence is dropped";
+}
+
 TEST(KeyNames, EveryControlKeyByCode) {
   const std::vector<std::pair<int, std::string_view>> controls = {
       {0, "ctrl+@"},  {1, "ctrl+a"},  {2, "ctrl+b"},      {3, "ctrl+c"},  {4, "ctrl+d"},   {5, "ctrl+e"},

@@ -158,6 +158,12 @@ INSTANTIATE_TEST_SUITE_P(
         TerminalCase{"black", "\x1b]11;rgb:0000/0000/0000\a\x1b[12;1R", "0;15", kBlack, true},
         TerminalCase{"colour", "\x1b]11;rgb:1e1e/2828/3c3c\a\x1b[3;7R", "", Rgb{0x1e, 0x28, 0x3c}, true},
         TerminalCase{"noiseBeforeTheAnswer", "ab\x1b]11;rgb:ffff/ffff/ffff\a\x1b[1;1R", "", kWhite, false},
+        TerminalCase{"noiseUpToTheBound", std::string(256, 'k') + "\x1b]11;rgb:ffff/ffff/ffff\a\x1b[1;1R", "",
+                     kWhite, false},
+        // Endless noise would hold the start for as long as it lasts: past
+        // the bound the question is given up, without waiting.
+        TerminalCase{"noiseBeyondTheBound", std::string(257, 'k') + "\x1b]11;rgb:ffff/ffff/ffff\a\x1b[1;1R",
+                     "15;0", kBlack, true},
         TerminalCase{"onlyThePosition", "\x1b[24;80R", "0;15", kWhite, false},
         TerminalCase{"onlyThePositionNoColorfgbg", "\x1b[24;80R", "", kBlack, true},
         TerminalCase{"garbledAnswer", "\x1b]11;rgb:zzzz/ffff/ffff\a\x1b[1;1R", "0;15", kWhite, false},

@@ -14,6 +14,13 @@ std::string quoteText(std::string_view text);
 // escaped the same way.
 std::string quoteByte(unsigned char byte);
 
+// The text as it is, except what a terminal would act on rather than show:
+// control characters (C0 but tab, DEL, C1) and bytes that are not UTF-8 are
+// written as the escapes quoteText uses. For words from outside (arguments, the
+// environment) echoed in a message, so they cannot move the cursor, set a
+// title or answer back through the terminal.
+std::string escapeControls(std::string_view text);
+
 // Without the white space at the end (ASCII and the other Unicode white-space
 // characters). An escape sequence is no white space and stops the removal.
 std::string trimTrailingSpace(std::string_view text);
