@@ -34,6 +34,7 @@
 
 #include <gtest/gtest.h>
 
+#include "list_screen.hpp"
 #include "screen_session.hpp"
 
 namespace vantor::screen {
@@ -53,27 +54,6 @@ Options app(int rows = 24, int cols = 80) {
 
 double secondsSince(Clock::time_point start) {
   return std::chrono::duration<double>(Clock::now() - start).count();
-}
-
-// The item count of the status bar ("24 items"), or "".
-std::string status(const Screen& s) {
-  static const std::regex count("^    (\\d+ items?)$");
-  for (int r = 0; r < s.rows(); ++r) {
-    std::smatch m;
-    const std::string line = s.line(r);
-    if (std::regex_match(line, m, count)) return m[1];
-  }
-  return "";
-}
-
-// The number of pagination dots, 0 without a pagination line.
-int dots(const Screen& s) {
-  static const std::regex line("^    (•)+$");
-  for (int r = 0; r < s.rows(); ++r) {
-    const std::string text = s.line(r);
-    if (std::regex_match(text, line)) return static_cast<int>((text.size() - 4) / std::string("•").size());
-  }
-  return 0;
 }
 
 // The first row of the page carries the selection border ("│" in the

@@ -14,6 +14,7 @@
 
 #include <gtest/gtest.h>
 
+#include "list_screen.hpp"
 #include "screen_session.hpp"
 #include "thread_count.hpp"
 
@@ -24,36 +25,6 @@ Options app() {
   Options o;
   o.program = VANTOR_BINARY;
   return o;
-}
-
-// The screen row whose two lines carry the selection border ("│" in the
-// margin's next column), or -1.
-int markedRow(const Screen& s) {
-  for (int r = 0; r + 1 < s.rows(); ++r) {
-    if (s.cell(r, 2).text == "│" && s.cell(r + 1, 2).text == "│") return r;
-  }
-  return -1;
-}
-
-// The item count of the status bar ("24 items"), or "".
-std::string status(const Screen& s) {
-  static const std::regex count("^    (\\d+ items?)$");
-  for (int r = 0; r < s.rows(); ++r) {
-    std::smatch m;
-    const std::string line = s.line(r);
-    if (std::regex_match(line, m, count)) return m[1];
-  }
-  return "";
-}
-
-// The number of pagination dots, 0 without a pagination line.
-int dots(const Screen& s) {
-  static const std::regex line("^    (•)+$");
-  for (int r = 0; r < s.rows(); ++r) {
-    const std::string text = s.line(r);
-    if (std::regex_match(text, line)) return static_cast<int>((text.size() - 4) / std::string("•").size());
-  }
-  return 0;
 }
 
 // The start screen at 80x24: 24 items, the first of five rows selected.

@@ -121,27 +121,11 @@ void appendQuoted(std::string& out, char32_t c, char quote) {
   }
 }
 
-}  // namespace
-
-std::string quoteText(std::string_view text) {
-  std::string out = "\"";
-  for (std::size_t pos = 0; pos < text.size();) {
-    const text::DecodedRune rune = text::decodeRune(text.substr(pos));
-    if (!rune.valid) {
-      out += "\\x" + hex(static_cast<unsigned char>(text[pos]), 2);
-      ++pos;
-      continue;
-    }
-    appendQuoted(out, rune.rune, '"');
-    pos += static_cast<std::size_t>(rune.length);
-  }
-  out += '"';
-  return out;
-}
-
-std::string escapeControls(std::string_view text) {
-  std::string out;
-  out.reserve(text.size());
+// Walks `text` a character at a time: each valid one goes to `onCharacter`
+// with its bytes, each byte that starts no valid character is written to
+// `out` as \xNN.
+template <typename OnCharacter>
+void escapeEach(std::string_view text, std::string& out, OnCharacter onCharacter) {
   for (std::size_t pos = 0; pos < text.size();) {
     const text::DecodedRune rune = text::decodeRune(text.substr(pos));
     if (!rune.valid) {
@@ -150,13 +134,30 @@ std::string escapeControls(std::string_view text) {
       continue;
     }
     const auto length = static_cast<std::size_t>(rune.length);
-    if ((rune.rune < 0x20 && rune.rune != U'\t') || (rune.rune >= 0x7F && rune.rune <= 0x9F)) {
-      appendEscape(out, rune.rune);
-    } else {
-      out.append(text.substr(pos, length));
-    }
+    onCharacter(rune.rune, text.substr(pos, length));
     pos += length;
   }
+}
+
+}  // namespace
+
+std::string quoteText(std::string_view text) {
+  std::string out = "\"";
+  escapeEach(text, out, [&out](char32_t c, std::string_view) { appendQuoted(out, c, '"'); });
+  out += '"';
+  return out;
+}
+
+std::string escapeControls(std::string_view text) {
+  std::string out;
+  out.reserve(text.size());
+  escapeEach(text, out, [&out](char32_t c, std::string_view bytes) {
+    if ((c < 0x20 && c != U'\t') || (c >= 0x7F && c <= 0x9F)) {
+      appendEscape(out, c);
+    } else {
+      out.append(bytes);
+    }
+  });
   return out;
 }
 

@@ -1,14 +1,17 @@
 #pragma once
 // A reader that waits in select() on the input and on a self-pipe, so another
-// thread can cancel a blocked read. macOS cannot poll() a terminal device, so
+// thread can cancel a blocked read: a WakePipe and waitReadable() put together
+// for a program that reads on a thread of its own. macOS cannot poll() a terminal device, so
 // select() is used everywhere (no kqueue, no epoll: one code path).
 //
 // One thread reads; cancel() may come from any thread or a signal handler.
 
 #include <cstddef>
 #include <span>
+#include <utility>
 
 #include <vantor/term/terminal.hpp>
+#include <vantor/term/wait.hpp>
 
 namespace vantor::term {
 
@@ -21,14 +24,13 @@ class CancelReader {
   CancelReader& operator=(CancelReader&&) = delete;
   CancelReader(const CancelReader&) = delete;
   CancelReader& operator=(const CancelReader&) = delete;
-  ~CancelReader();
+  ~CancelReader() = default;
 
   enum class Status { data, endOfInput, cancelled, failed };
   struct Result {
     Status status = Status::failed;
     std::size_t count = 0;
-    Error error;  // "select: ...", "read: ...", "reading cancel signal: ...",
-                  // "select returned without setting a file descriptor"
+    Error error;  // "select: ...", "read: ..."
   };
   // Waits for input and reads up to buffer.size() bytes. A cancel that is
   // pending wins over pending input. Interrupted calls are retried; a read of
@@ -39,10 +41,9 @@ class CancelReader {
   void cancel();
 
  private:
-  CancelReader(int fd, int readEnd, int writeEnd) : fd_(fd), pipeRead_(readEnd), pipeWrite_(writeEnd) {}
+  CancelReader(int fd, WakePipe cancel) : fd_(fd), cancel_(std::move(cancel)) {}
   int fd_ = -1;
-  int pipeRead_ = -1;
-  int pipeWrite_ = -1;
+  WakePipe cancel_;
   bool cancelled_ = false;  // touched by the reading thread only
 };
 
