@@ -1,7 +1,6 @@
 #include <vantor/term/signals.hpp>
 #include <vantor/term/wait.hpp>
 
-#include <sys/select.h>
 #include <unistd.h>
 #include <algorithm>
 #include <atomic>
@@ -165,25 +164,13 @@ std::optional<Signal> SignalPipe::take() {
 
 std::optional<Signal> SignalPipe::wait() {
   if (readFd_ < 0) return std::nullopt;
+  const int fds[] = {readFd_, wakeRead_};
   for (;;) {
-    char byte = 0;
-    ssize_t n = 0;
-    do {
-      n = ::read(readFd_, &byte, 1);
-    } while (n == -1 && errno == EINTR);
-    if (n == 1) return static_cast<Signal>(byte);
-
-    fd_set readable;
-    FD_ZERO(&readable);
-    FD_SET(readFd_, &readable);
-    FD_SET(wakeRead_, &readable);
-    const int ready = ::select(std::max(readFd_, wakeRead_) + 1, &readable, nullptr, nullptr, nullptr);
-    if (ready == -1) {
-      if (errno == EINTR) continue;
-      return std::nullopt;
-    }
-    if (FD_ISSET(readFd_, &readable)) continue;               // read it at the top
-    if (FD_ISSET(wakeRead_, &readable)) return std::nullopt;  // left in the pipe: later waits end too
+    if (const std::optional<Signal> signal = take()) return signal;
+    const WaitResult ready = waitReadable(fds, std::nullopt);
+    if (ready.interrupted || ready.isReady(0)) continue;  // read it at the top
+    if (ready.error || ready.isReady(1))
+      return std::nullopt;  // a wake stays in the pipe: later waits end too
   }
 }
 
