@@ -37,8 +37,16 @@ std::optional<std::uint8_t> channel(std::string_view component) {
 enum class ByteRead { byte, timedOut, failed };
 
 // One byte, waiting at most `limit` for it (select, so a terminal device
-// works on every system).
+// works on every system). The query's mode has VMIN and VTIME 0, so a read
+// with nothing pending returns 0 at once: a byte already there (an answer
+// comes in one piece) is taken without a wait, one call instead of two.
 ByteRead readByte(int fd, std::chrono::milliseconds limit, char& byte) {
+  ssize_t got = 0;
+  do {
+    got = ::read(fd, &byte, 1);
+  } while (got == -1 && errno == EINTR);
+  if (got == 1) return ByteRead::byte;
+  if (got == -1 && errno != EAGAIN) return ByteRead::failed;
   using Clock = std::chrono::steady_clock;
   const auto deadline = Clock::now() + limit;
   for (;;) {
@@ -58,7 +66,7 @@ ByteRead readByte(int fd, std::chrono::milliseconds limit, char& byte) {
     if (ready == 0) return ByteRead::timedOut;
     const ssize_t n = ::read(fd, &byte, 1);
     if (n == 1) return ByteRead::byte;
-    if (n == 0) return ByteRead::failed;
+    if (n == 0) return ByteRead::failed;  // readable yet nothing to read: hung up
     if (errno != EINTR && errno != EAGAIN) return ByteRead::failed;
   }
 }
@@ -167,7 +175,7 @@ ColourAnswer askColour(int fd, int code, std::chrono::milliseconds perByte) {
   if (::tcgetattr(fd, &saved) != 0) return result;
   termios quiet = saved;
   quiet.c_lflag &= ~static_cast<tcflag_t>(ECHO | ICANON);
-  quiet.c_cc[VMIN] = 1;
+  quiet.c_cc[VMIN] = 0;  // reads never block: readByte waits in select()
   quiet.c_cc[VTIME] = 0;
   if (::tcsetattr(fd, TCSANOW, &quiet) != 0) {
     ::tcsetattr(fd, TCSANOW, &saved);
