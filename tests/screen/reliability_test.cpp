@@ -27,7 +27,6 @@
 #include <iterator>
 #include <optional>
 #include <random>
-#include <regex>
 #include <string>
 #include <thread>
 #include <vector>
@@ -181,30 +180,6 @@ INSTANTIATE_TEST_SUITE_P(
 
 // ---- resize storm ------------------------------------------------------------
 
-// The screen with the text of the item rows left out (the items are random
-// and the program has no seed to start from): every other line as it is,
-// and of each item line only whether it holds something and whether it
-// carries the selection border.
-std::vector<std::string> withoutItemText(const Screen& s) {
-  static const std::regex count("^    \\d+ items?$");
-  std::vector<std::string> out;
-  bool inItems = false;
-  for (int r = 0; r < s.rows(); ++r) {
-    const std::string line = s.line(r);
-    const bool dots = line.find("•") != std::string::npos;
-    const bool help = line.find("? more") != std::string::npos;
-    if (dots || help) inItems = false;
-    if (inItems) {
-      out.emplace_back(line.empty() ? ""
-                                    : (s.cell(r, 2).text == "│" ? "<selected item line>" : "<item line>"));
-    } else {
-      out.push_back(line);
-    }
-    if (std::regex_match(line, count)) inItems = true;
-  }
-  return out;
-}
-
 std::string joined(const std::vector<std::string>& lines) {
   std::string out;
   for (const std::string& l : lines) out += "|" + l + "\n";
@@ -218,7 +193,12 @@ TEST(ResizeStorm, TheProgramStaysUpAndEndsLikeAFreshStartAtTheFinalSize) {
   constexpr int kChanges = 400;
   constexpr int kFinalRows = 30;
   constexpr int kFinalCols = 100;
-  Session s(app());
+  // Both programs draw the same items, so their whole screens compare.
+  Options storming = app();
+  storming.env = {{"VANTOR_SEED", "11"}};
+  Options fresh = app(kFinalRows, kFinalCols);
+  fresh.env = storming.env;
+  Session s(storming);
   ASSERT_TRUE(waitStarted(s));
   std::mt19937 random(11);  // NOLINT(cert-msc32-c,cert-msc51-cpp): the same storm every run
   std::uniform_int_distribution<int> rows(1, 100);
@@ -234,16 +214,16 @@ TEST(ResizeStorm, TheProgramStaysUpAndEndsLikeAFreshStartAtTheFinalSize) {
   const double storm = secondsSince(start);
   ASSERT_FALSE(s.exitStatus().has_value());
 
-  Session fresh(app(kFinalRows, kFinalCols));
-  ASSERT_TRUE(waitStarted(fresh));
-  const std::vector<std::string> expected = withoutItemText(fresh);
+  Session second(fresh);
+  ASSERT_TRUE(waitStarted(second));
+  const std::vector<std::string> expected = second.lines();
   const auto settling = Clock::now();
   EXPECT_TRUE(s.waitFor(
       "the screen of a fresh start at 30x100",
-      [&](const Screen& sc) { return sc.rows() == kFinalRows && withoutItemText(sc) == expected; }, 60s))
+      [&](const Screen& sc) { return sc.rows() == kFinalRows && sc.lines() == expected; }, 60s))
       << "a fresh start shows:\n"
       << joined(expected) << "the storm's program shows:\n"
-      << joined(withoutItemText(s));
+      << joined(s.lines());
   const double settled = secondsSince(settling);
   std::cout << "resize storm: " << kChanges << " window changes in " << storm
             << " s; the same screen as a fresh start " << settled << " s later\n";
