@@ -200,11 +200,11 @@ Options parse(int argc, char** argv) {
     } else if (arg == "--gap") {
       options.gap = milliseconds(number(value(arg), arg));
     } else if (arg == "--burst") {
-      const std::string spec = value(arg);
-      const std::size_t comma = spec.find(',');
+      const std::string burst = value(arg);
+      const std::size_t comma = burst.find(',');
       if (comma == std::string::npos) fail("--burst takes N,MS");
-      options.burstCount = number(std::string_view(spec).substr(0, comma), arg);
-      options.burstSpacing = milliseconds(number(std::string_view(spec).substr(comma + 1), arg));
+      options.burstCount = number(std::string_view(burst).substr(0, comma), arg);
+      options.burstSpacing = milliseconds(number(std::string_view(burst).substr(comma + 1), arg));
     } else {
       fail("unknown option " + std::string(arg));
     }
