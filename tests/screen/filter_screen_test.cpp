@@ -16,24 +16,13 @@
 
 #include <vantor/fuzzy/fuzzy.hpp>
 
+#include "list_screen.hpp"
 #include "root/tui/randomitems.hpp"
 #include "root/tui/tui.hpp"
 #include "screen_session.hpp"
 
 namespace vantor::screen {
 namespace {
-
-// The rows of this seed hold Weißwurst and Currywurst, nothing matches
-// "xyz", and "an" matches ten titles (two pages).
-constexpr const char* kSeed = "20251221";
-
-Options app(std::vector<EnvVar> env = {}) {
-  Options o;
-  o.program = VANTOR_BINARY;
-  o.env = {{"VANTOR_SEED", kSeed}};
-  o.env.insert(o.env.end(), env.begin(), env.end());
-  return o;
-}
 
 // The 24 titles a run with kSeed starts with, made the way the program
 // makes them.
@@ -64,7 +53,7 @@ std::vector<std::string> firstPage(const std::vector<std::string>& all, std::siz
 }
 
 // Titles on the screen's rows 5, 8, ... (text after the margin and the two
-// leading columns), and whether any row carries the selection border.
+// leading columns).
 std::vector<std::string> rowTitles(const Screen& s) {
   std::vector<std::string> out;
   for (int r = 5; r <= 17; r += 3) {
@@ -73,12 +62,6 @@ std::vector<std::string> rowTitles(const Screen& s) {
     out.push_back(line.substr(s.cell(r, 2).text == "│" ? std::string("  │ ").size() : 4));
   }
   return out;
-}
-int markedRow(const Screen& s) {
-  for (int r = 5; r <= 17; r += 3) {
-    if (s.cell(r, 2).text == "│") return r;
-  }
-  return -1;
 }
 
 std::string count(std::size_t shown, std::size_t filtered) {
@@ -89,7 +72,6 @@ std::string count(std::size_t shown, std::size_t filtered) {
 
 // A frame may reach the terminal in several reads; the help line is its
 // last line, so once it shows what a state shows, the whole frame is in.
-const std::string kHelpLine = "    ↑/k up • ↓/j down • enter choose • x delete • / filter • q quit • ? more";
 const std::string kAppliedHelpLine =
     "    ↑/k up • ↓/j down • enter choose • x delete • / filter • esc clear filter …";
 
@@ -131,7 +113,7 @@ bool filterLine(const Screen& s, const std::string& text) {
 }
 
 TEST(FilterScreen, SlashDimsEveryRowAndMarksNone) {
-  Session s(app());
+  Session s(seededApp());
   ASSERT_TRUE(waitStarted(s));
   s.send("/");
   ASSERT_TRUE(waitFiltering(s, ""));
@@ -152,7 +134,7 @@ TEST(FilterScreen, SlashDimsEveryRowAndMarksNone) {
 }
 
 TEST(FilterScreen, TypingRematchesAndEnterAppliesInScoreOrder) {
-  Session s(app());
+  Session s(seededApp());
   ASSERT_TRUE(waitStarted(s));
   s.send("/a");
   ASSERT_TRUE(waitFiltering(s, "a"));
@@ -173,7 +155,7 @@ TEST(FilterScreen, TypingRematchesAndEnterAppliesInScoreOrder) {
 }
 
 TEST(FilterScreen, AnAppliedTextOfTenOrMoreCharactersIsCutInTheStatusBar) {
-  Session s(app());
+  Session s(seededApp());
   ASSERT_TRUE(waitStarted(s));
   const std::string text = "Heavy whipping";
   ASSERT_EQ(ranked(text), (std::vector<std::string>{"Heavy whipping cream"}));
@@ -186,7 +168,7 @@ TEST(FilterScreen, AnAppliedTextOfTenOrMoreCharactersIsCutInTheStatusBar) {
 }
 
 TEST(FilterScreen, EscCancelsWhileTypingAndClearsOnceApplied) {
-  Session s(app());
+  Session s(seededApp());
   ASSERT_TRUE(waitStarted(s));
   s.send("/an");
   ASSERT_TRUE(waitFiltering(s, "an"));
@@ -204,7 +186,7 @@ TEST(FilterScreen, EscCancelsWhileTypingAndClearsOnceApplied) {
 // "enter" with nothing typed leaves the filter open: the "a" after it is
 // typed into the filter instead of adding an item.
 TEST(FilterScreen, EnterWithNothingTypedStaysInTheFilter) {
-  Session s(app());
+  Session s(seededApp());
   ASSERT_TRUE(waitStarted(s));
   s.send("/");
   ASSERT_TRUE(waitFiltering(s, ""));
@@ -214,7 +196,7 @@ TEST(FilterScreen, EnterWithNothingTypedStaysInTheFilter) {
 }
 
 TEST(FilterScreen, NothingMatchedThenEnterReturnsToTheFullList) {
-  Session s(app());
+  Session s(seededApp());
   ASSERT_TRUE(waitStarted(s));
   ASSERT_TRUE(ranked("xyz").empty());
   s.send("/xyz");
@@ -227,7 +209,7 @@ TEST(FilterScreen, NothingMatchedThenEnterReturnsToTheFullList) {
 // While typing, the program's keys and the list's are letters of the
 // filter: nothing quits, adds, toggles or opens the help.
 TEST(FilterScreen, BrowsingKeysAreTypedIntoTheFilter) {
-  Session s(app());
+  Session s(seededApp());
   ASSERT_TRUE(waitStarted(s));
   s.send("/qasT?");
   ASSERT_TRUE(waitFiltering(s, "qasT?"));
@@ -239,7 +221,7 @@ TEST(FilterScreen, BrowsingKeysAreTypedIntoTheFilter) {
 // The 65th character is ignored; the "left" after it shows that it was read
 // (the cursor moves onto the last character).
 TEST(FilterScreen, TheSixtyFifthCharacterIsIgnored) {
-  Session s(app());
+  Session s(seededApp());
   ASSERT_TRUE(waitStarted(s));
   const std::string full(64, 'm');
   s.send("/" + full + "z");
@@ -252,7 +234,7 @@ TEST(FilterScreen, TheSixtyFifthCharacterIsIgnored) {
 // With a filter applied, "x" deletes the selected row, and that item alone
 // leaves the full list: every other item is still there, in its order.
 TEST(FilterScreen, DeletingUnderAnAppliedFilterRemovesExactlyTheSelectedItem) {
-  Session s(app());
+  Session s(seededApp());
   ASSERT_TRUE(waitStarted(s));
   s.send("/an");
   ASSERT_TRUE(waitFiltering(s, "an"));
@@ -318,7 +300,7 @@ class StandInClipboard {
 // blanks, and no escape sequence of the clipboard reaches the terminal.
 TEST(FilterScreen, PasteInsertsSanitisedTextCutToTheRoomLeft) {
   const StandInClipboard clipboard(R"(printf 'ok\033]2;pwned\007\tend\n')");
-  Session s(app(clipboard.env()));
+  Session s(seededApp(clipboard.env()));
   ASSERT_TRUE(waitStarted(s));
   s.send("/" + keys::ctrl('v'));
   // The status bar shows that the paste rematched.
@@ -336,7 +318,7 @@ TEST(FilterScreen, PasteInsertsSanitisedTextCutToTheRoomLeft) {
 // In "Weißwurst", whose ß takes two bytes, "urst" underlines exactly the
 // letters u, r, s and t.
 TEST(FilterScreen, UrstUnderlinesExactlyTheMatchedLetters) {
-  Session s(app());
+  Session s(seededApp());
   ASSERT_TRUE(waitStarted(s));
   s.send("/urst");
   ASSERT_TRUE(waitFiltering(s, "urst"));

@@ -1,13 +1,32 @@
 #pragma once
 // Reading the grocery list as a user sees it: the item count of the status
-// bar, the page dots and the selected row. Shared by the screen tests.
+// bar, the page dots and the selected row; and starting it with known items.
+// Shared by the screen tests (each defines VANTOR_BINARY).
 
 #include <regex>
 #include <string>
+#include <utility>
+#include <vector>
 
 #include "screen_session.hpp"
 
 namespace vantor::screen {
+
+// Runs from this seed draw known items: its rows hold Weißwurst and
+// Currywurst, nothing matches "xyz", and "an" matches ten titles (two pages).
+inline constexpr const char* kSeed = "20251221";
+
+inline const std::string kHelpLine =
+    "    ↑/k up • ↓/j down • enter choose • x delete • / filter • q quit • ? more";
+
+// The program started from kSeed, with `env` added to its environment.
+inline Options seededApp(std::vector<EnvVar> env = {}) {
+  Options o;
+  o.program = VANTOR_BINARY;
+  o.env = {{"VANTOR_SEED", kSeed}};
+  o.env.insert(o.env.end(), std::make_move_iterator(env.begin()), std::make_move_iterator(env.end()));
+  return o;
+}
 
 // The item count of the status bar ("24 items"), or "".
 inline std::string status(const Screen& s) {

@@ -12,6 +12,7 @@
 
 #include <gtest/gtest.h>
 
+#include "list_screen.hpp"
 #include "screen_session.hpp"
 
 namespace vantor::screen {
@@ -43,10 +44,7 @@ std::string screenText(const Screen& s) {
 }
 
 std::string capture(const Capture& c) {
-  Options o;
-  o.program = VANTOR_BINARY;
-  o.env = {{"VANTOR_SEED", "20251221"}};
-  Session s(o);
+  Session s(seededApp());
   EXPECT_TRUE(s.waitFor("the start screen", [](const Screen& sc) {
     return sc.line(3) == kCaptures[0].status && sc.line(22) == kCaptures[0].help;
   }));

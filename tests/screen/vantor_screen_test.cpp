@@ -10,25 +10,13 @@
 
 #include <gtest/gtest.h>
 
+#include "list_screen.hpp"
 #include "root/tui/randomitems.hpp"
 #include "root/tui/tui.hpp"
 #include "screen_session.hpp"
 
 namespace vantor::screen {
 namespace {
-
-const std::string kHelpLine = "    ↑/k up • ↓/j down • enter choose • x delete • / filter • q quit • ? more";
-
-// Every run here draws its items from this seed, so the rows are known.
-constexpr const char* kSeed = "20251221";
-
-Options app(std::vector<EnvVar> env = {}) {
-  Options o;
-  o.program = VANTOR_BINARY;
-  o.env = {{"VANTOR_SEED", kSeed}};
-  o.env.insert(o.env.end(), env.begin(), env.end());
-  return o;
-}
 
 // The items a run with kSeed starts with, and the one "a" adds first: made
 // here the way the program makes them.
@@ -142,7 +130,7 @@ bool startScreen(const Screen& s) {
 }
 
 TEST(VantorScreen, StartScreenShowsTheListWithTitleCountRowsDotsAndHelp) {
-  Session s(app());
+  Session s(seededApp());
   ASSERT_TRUE(waitStarted(s));
   EXPECT_TRUE(s.altScreen());
   EXPECT_FALSE(s.cursorVisible());
@@ -171,7 +159,7 @@ TEST(VantorScreen, StartScreenShowsTheListWithTitleCountRowsDotsAndHelp) {
 }
 
 TEST(VantorScreen, AddingPutsARowOnTopWithAMessageThatGoesAway) {
-  Session s(app());
+  Session s(seededApp());
   ASSERT_TRUE(waitStarted(s));
   const Layout before = readLayout(s);
   s.send("a");
@@ -194,7 +182,7 @@ TEST(VantorScreen, AddingPutsARowOnTopWithAMessageThatGoesAway) {
 }
 
 TEST(VantorScreen, SpinnerTurnsInTheFirstColumnBeforeTheTitle) {
-  Session s(app());
+  Session s(seededApp());
   ASSERT_TRUE(waitStarted(s));
   auto frame = [](const Screen& sc) { return sc.cell(1, 2).text; };
   auto isFrame = [](const std::string& f) { return f == "|" || f == "/" || f == "-" || f == "\\"; };
@@ -226,7 +214,7 @@ class VantorToggle : public ::testing::TestWithParam<ToggleCase> {};
 
 TEST_P(VantorToggle, SectionsHideAndTheRowsReflow) {
   const ToggleCase& c = GetParam();
-  Session s(app());
+  Session s(seededApp());
   ASSERT_TRUE(waitStarted(s));
   s.send(c.keys);
   auto matches = [&](const Screen& sc) {
@@ -254,7 +242,7 @@ INSTANTIATE_TEST_SUITE_P(Keys, VantorToggle,
                          [](const auto& p) { return std::string(p.param.name); });
 
 TEST(VantorScreen, TallerWindowGivesTenRowsPerPage) {
-  Session s(app());
+  Session s(seededApp());
   ASSERT_TRUE(waitStarted(s));
   s.resize(40, 80);
   EXPECT_TRUE(s.waitFor("10 rows on 3 pages", [](const Screen& sc) {
@@ -276,7 +264,7 @@ class VantorQuit : public ::testing::TestWithParam<WayOut> {};
 
 TEST_P(VantorQuit, EndsWithStatusZeroAndTheTerminalRestored) {
   const WayOut& w = GetParam();
-  Session s(app());
+  Session s(seededApp());
   ASSERT_TRUE(waitStarted(s));
   if (w.key.empty()) {
     s.signal(w.signal);
@@ -294,7 +282,7 @@ TEST_P(VantorQuit, EndsWithStatusZeroAndTheTerminalRestored) {
 }
 
 TEST(VantorScreen, InputThatIsNotUtf8EndsTheRunWithAnError) {
-  Session s(app());
+  Session s(seededApp());
   ASSERT_TRUE(waitStarted(s));
   s.send("\xff");
   ASSERT_TRUE(s.waitForExit());
@@ -306,7 +294,7 @@ TEST(VantorScreen, InputThatIsNotUtf8EndsTheRunWithAnError) {
 // Two questions for the help texts, then one each for foreground and
 // background when the loop starts; laying out the list asks nothing.
 TEST(VantorScreen, StartAsksTheTerminalForItsColoursFourTimes) {
-  Session s(app());
+  Session s(seededApp());
   ASSERT_TRUE(waitStarted(s));
   const std::vector<std::string>& q = s.queries();
   EXPECT_EQ(std::count(q.begin(), q.end(), "OSC 11"), 3);
@@ -335,7 +323,7 @@ class VantorDelete : public ::testing::TestWithParam<DeleteCase> {};
 // apart.
 TEST_P(VantorDelete, OnlyBackspaceAndXDeleteTheSelectedRow) {
   const DeleteCase& c = GetParam();
-  Session s(app());
+  Session s(seededApp());
   ASSERT_TRUE(waitStarted(s));
   const Layout before = readLayout(s);
   s.send(c.key);
@@ -364,7 +352,7 @@ INSTANTIATE_TEST_SUITE_P(Keys, VantorDelete,
                          [](const auto& p) { return std::string(p.param.name); });
 
 TEST(VantorScreen, TitleIsNearWhiteOnGreenInTrueColour) {
-  Session s(app());
+  Session s(seededApp());
   ASSERT_TRUE(waitStarted(s));
   // " Groceries " with its padding: columns 4 to 14.
   EXPECT_TRUE(cellsColoured(s, 1, 4, 11, rgbFromHex("#FFFDF5"), rgbFromHex("#25A065")));
@@ -387,7 +375,7 @@ TEST(VantorScreen, TitleColoursFollowTheColourProfile) {
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
-    Session s(app(c.env));
+    Session s(seededApp(c.env));
     ASSERT_TRUE(waitStarted(s));
     // " Groceries ": the background on all 11 cells, the foreground on the text.
     // Palette entry -1 stands for the terminal's default colour.
@@ -437,7 +425,7 @@ TEST(VantorScreen, RowsUseTheColoursForTheTerminalBackground) {
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
-    Options o = app(c.env);
+    Options o = seededApp(c.env);
     o.replies = c.replies;
     o.background = c.background;
     Session s(o);
@@ -475,7 +463,7 @@ std::vector<std::string> colourSequences(const std::string& raw) {
 }
 
 TEST(VantorScreen, NoColorWritesNoColourSequence) {
-  Session s(app({{"NO_COLOR", "1"}}));
+  Session s(seededApp({{"NO_COLOR", "1"}}));
   ASSERT_TRUE(waitStarted(s));
   s.send("a");  // the status message is coloured too, when there is colour
   ASSERT_TRUE(s.waitForText("Added "));
@@ -488,7 +476,7 @@ TEST(VantorScreen, NoColorWritesNoColourSequence) {
 
 TEST(VantorScreen, ColourSequencesAreFoundWhenColourIsOn) {
   // The scan above must be able to fail: with colour on it finds the title's.
-  Session s(app());
+  Session s(seededApp());
   ASSERT_TRUE(waitStarted(s));
   s.send("q");
   ASSERT_TRUE(s.waitForExit());
@@ -499,7 +487,7 @@ TEST(VantorScreen, ColourSequencesAreFoundWhenColourIsOn) {
 }
 
 TEST(VantorScreen, WithoutATerminalTheRunFails) {
-  const DetachedRun run = runDetached(app());
+  const DetachedRun run = runDetached(seededApp());
   ASSERT_TRUE(run.status.has_value()) << "did not end; stdout: " << run.out;
   EXPECT_EQ(*run.status, (ExitStatus{true, 1, 0})) << run.status->describe() << "\nstdout: " << run.out;
   EXPECT_EQ(run.out.rfind("Error running program: ", 0), 0u) << visible(run.out);
@@ -509,7 +497,7 @@ TEST(VantorScreen, WithoutATerminalTheRunFails) {
 // "up" and "a" typed fast arrive in one read: both are keys. The selection
 // moves up from the second row, and the item added on top is selected.
 TEST(VantorScreen, UpAndAKeyInOneReadAreTwoKeys) {
-  Session s(app());
+  Session s(seededApp());
   ASSERT_TRUE(waitStarted(s));
   s.send("j");
   ASSERT_TRUE(s.waitFor("the selection on the second row",
@@ -527,7 +515,7 @@ TEST(VantorScreen, UpAndAKeyInOneReadAreTwoKeys) {
 // The start screen's top in its colours, on a dark terminal: the title,
 // the status bar, the selected row and the first normal row.
 TEST(VantorScreen, StartScreenTopInItsColours) {
-  Session s(app());
+  Session s(seededApp());
   ASSERT_TRUE(waitStarted(s));
   const Groceries& g = groceries();
   std::vector<std::string> rows = s.lines();
