@@ -262,8 +262,11 @@ Effect TextInput::startBlinkTimer() {
   return timer;
 }
 
-Effect TextInput::pasteEffect() const {
-  return [read = readClipboard_, id = id_]() -> Message {
+Effect TextInput::pasteEffect() {
+  if (!pasteRunning_.expired()) return {};
+  auto running = std::make_shared<const int>(0);
+  pasteRunning_ = running;
+  return [read = readClipboard_, id = id_, running = std::move(running)]() -> Message {
     std::optional<std::string> text = read ? read() : clipboard::readText().text;
     return PasteResult{.id = id, .text = std::move(text)};
   };

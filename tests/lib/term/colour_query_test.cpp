@@ -116,11 +116,11 @@ colour::Getenv environment(std::map<std::string, std::string> variables) {
 }
 
 TerminalColours::Settings settingsFor(int fd, std::map<std::string, std::string> variables,
-                                      std::chrono::milliseconds perByte = std::chrono::seconds(20)) {
+                                      std::chrono::milliseconds timeout = std::chrono::seconds(20)) {
   return TerminalColours::Settings{
       .fd = fd,
       .getenv = environment(std::move(variables)),
-      .perByte = perByte,
+      .timeout = timeout,
       .inForeground = [](int) { return true; },
   };
 }
@@ -131,7 +131,7 @@ struct TerminalCase {
   std::string colorfgbg;
   Rgb expected;
   bool dark;
-  std::chrono::milliseconds perByte = std::chrono::seconds(20);
+  std::chrono::milliseconds timeout = std::chrono::seconds(20);
 };
 
 class BackgroundQuery : public ::testing::TestWithParam<TerminalCase> {};
@@ -141,7 +141,7 @@ TEST_P(BackgroundQuery, AnswersOrFallsBackAndRestoresTheMode) {
   Pty pty;
   const termios before = pty.mode();
   TerminalColours colours(
-      settingsFor(pty.slave(), {{"TERM", "xterm-256color"}, {"COLORFGBG", c.colorfgbg}}, c.perByte));
+      settingsFor(pty.slave(), {{"TERM", "xterm-256color"}, {"COLORFGBG", c.colorfgbg}}, c.timeout));
   FakeTerminal terminal(pty, {{kBackgroundRequest, c.reply}});
   const Rgb got = colours.background();
   EXPECT_EQ(visible(terminal.finish()), visible(kBackgroundRequest));
@@ -333,7 +333,7 @@ TEST(ControllingTerminal, AskedWithTheRealForegroundCheck) {
 #endif
         TerminalColours colours(TerminalColours::Settings{.fd = fd,
                                                           .getenv = environment({{"TERM", "xterm-256color"}}),
-                                                          .perByte = std::chrono::seconds(20)});
+                                                          .timeout = std::chrono::seconds(20)});
         const Rgb background = colours.background();
         return std::to_string(background.r) + "," + std::to_string(background.g) + "," +
                std::to_string(background.b);
@@ -346,19 +346,19 @@ TEST(ControllingTerminal, AskedWithTheRealForegroundCheck) {
   EXPECT_EQ(got, "128,64,32");
 }
 
-// One unanswered question is enough: a terminal that never answers costs one
+// One unanswered exchange is enough: a terminal that never answers costs one
 // time-out per run, not one per question.
-TEST(SilentTerminal, AfterOneUnansweredQuestionTheRestTakeTheFallback) {
+TEST(SilentTerminal, AfterOneUnansweredExchangeTheRestTakeTheFallback) {
   Pty pty;
   TerminalColours colours(settingsFor(pty.slave(), {{"COLORFGBG", "0;15"}}, std::chrono::milliseconds(200)));
   {
-    FakeTerminal terminal(pty, {{kForegroundRequest, ""}});
-    colours.enableCaching();  // asks for the foreground, which goes unanswered
-    EXPECT_EQ(visible(terminal.finish()), visible(kForegroundRequest));
+    FakeTerminal terminal(pty, {{kForegroundRequest + kBackgroundRequest, ""}});
+    colours.enableCaching();  // asks for both at once; neither is answered
+    EXPECT_EQ(visible(terminal.finish()), visible(kForegroundRequest + kBackgroundRequest));
   }
   EXPECT_EQ(colours.background(), kWhite) << "the COLORFGBG fallback";
   EXPECT_EQ(colours.foreground(), kBlack);
-  EXPECT_EQ(visible(pty.pending()), "") << "the background was not asked";
+  EXPECT_EQ(visible(pty.pending()), "") << "nothing asked after the silence";
 
   // Without caching too: the state is the terminal's, not the cache's.
   TerminalColours uncached(settingsFor(pty.slave(), {{"COLORFGBG", "0;15"}}, std::chrono::milliseconds(200)));
