@@ -263,11 +263,12 @@ Effect TextInput::startBlinkTimer() {
 }
 
 Effect TextInput::pasteEffect() {
-  if (!pasteRunning_.expired()) return {};
-  auto running = std::make_shared<const int>(0);
-  pasteRunning_ = running;
-  return [read = readClipboard_, id = id_, running = std::move(running)]() -> Message {
+  if (const std::shared_ptr<PasteSlot> running = paste_.lock(); running && !running->done.load()) return {};
+  auto slot = std::make_shared<PasteSlot>();
+  paste_ = slot;
+  return [read = readClipboard_, id = id_, slot = std::move(slot)]() -> Message {
     std::optional<std::string> text = read ? read() : clipboard::readText().text;
+    slot->done.store(true);
     return PasteResult{.id = id, .text = std::move(text)};
   };
 }

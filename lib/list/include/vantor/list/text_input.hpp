@@ -8,6 +8,7 @@
 // flight, as successive states of one input do; everything else of a copy
 // is its own.
 
+#include <atomic>
 #include <chrono>
 #include <cstddef>
 #include <functional>
@@ -186,9 +187,12 @@ class TextInput {
   int blinkSequence_ = 0;
   std::chrono::milliseconds blinkInterval_;
   loop::TimerHandle blinkTimer_;  // the pending blink's timer
-  // Held by the running paste effect; gone once it has run, or was dropped
-  // without running.
-  std::weak_ptr<const int> pasteRunning_;
+  // Shared with the paste effect, which marks it done when it has read the
+  // clipboard; gone when the effect was dropped without running.
+  struct PasteSlot {
+    std::atomic<bool> done{false};
+  };
+  std::weak_ptr<PasteSlot> paste_;
 };
 
 }  // namespace vantor::list
