@@ -98,7 +98,8 @@ TEST_P(Answers, NeverReachTheList) {
   }
   EXPECT_TRUE(browsingAtStart(s)) << s.dump();
   EXPECT_TRUE(stillTakesKeys(s));
-  std::cout << c.name << ": start screen after " << started << " s; 24 items, the selection and browsing kept\n";
+  std::cout << c.name << ": start screen after " << started
+            << " s; 24 items, the selection and browsing kept\n";
   RecordProperty("start_ms", static_cast<int>(started * 1000));
   s.send("q");
   ASSERT_TRUE(s.waitForExit());
@@ -106,7 +107,8 @@ TEST_P(Answers, NeverReachTheList) {
   EXPECT_TRUE(s.terminalRestored());
 }
 
-std::function<std::optional<std::string>(std::string_view, std::size_t)> firstColourAnswer(std::string reply) {
+std::function<std::optional<std::string>(std::string_view, std::size_t)> firstColourAnswer(
+    std::string reply) {
   return [reply = std::move(reply)](std::string_view kind, std::size_t index) -> std::optional<std::string> {
     if (kind == "OSC 11" && index == 0) return reply;
     return std::nullopt;
@@ -115,25 +117,29 @@ std::function<std::optional<std::string>(std::string_view, std::size_t)> firstCo
 
 INSTANTIATE_TEST_SUITE_P(
     Terminals, Answers,
-    ::testing::Values(
-        AnswerCase{"malformed", Replies::Answer, firstColourAnswer("\x1b]11;rgba:aaaa/aaaa/aaaa/ffff\x1b\\"), {}},
-        AnswerCase{"overLong", Replies::Answer,
-                   firstColourAnswer("\x1b]11;rgb:aaaa/aaaa/aaaa/aaaa/aaaa/aaaa/jjjj\x1b\\"),
-                   {}},
-        AnswerCase{"colourWithoutPosition", Replies::Answer,
-                   [](std::string_view kind, std::size_t) -> std::optional<std::string> {
-                     if (kind == "CPR") return std::string();
-                     return std::nullopt;
-                   },
-                   {}},
-        // A terminal too slow for the time-out: both answers of the first
-        // exchange arrive after it, in pieces or a byte at a time.
-        AnswerCase{"lateInPieces",
-                   Replies::Silent,
-                   {},
-                   {"\x1b]11;rgb:aa", "aa/aaaa/aa", "aa\x1b", "\\\x1b[24", ";80R\x1b]11;rgb:aaaa/aaaa/aaaa\a",
-                    "\x1b[", "24;80R"}},
-        AnswerCase{"lateByteByByte", Replies::Silent, {}, bytesOf(kLateAnswer + kLateAnswer)}),
+    ::testing::Values(AnswerCase{"malformed",
+                                 Replies::Answer,
+                                 firstColourAnswer("\x1b]11;rgba:aaaa/aaaa/aaaa/ffff\x1b\\"),
+                                 {}},
+                      AnswerCase{"overLong",
+                                 Replies::Answer,
+                                 firstColourAnswer("\x1b]11;rgb:aaaa/aaaa/aaaa/aaaa/aaaa/aaaa/jjjj\x1b\\"),
+                                 {}},
+                      AnswerCase{"colourWithoutPosition",
+                                 Replies::Answer,
+                                 [](std::string_view kind, std::size_t) -> std::optional<std::string> {
+                                   if (kind == "CPR") return std::string();
+                                   return std::nullopt;
+                                 },
+                                 {}},
+                      // A terminal too slow for the time-out: both answers of the first
+                      // exchange arrive after it, in pieces or a byte at a time.
+                      AnswerCase{"lateInPieces",
+                                 Replies::Silent,
+                                 {},
+                                 {"\x1b]11;rgb:aa", "aa/aaaa/aa", "aa\x1b", "\\\x1b[24",
+                                  ";80R\x1b]11;rgb:aaaa/aaaa/aaaa\a", "\x1b[", "24;80R"}},
+                      AnswerCase{"lateByteByByte", Replies::Silent, {}, bytesOf(kLateAnswer + kLateAnswer)}),
     [](const auto& p) { return std::string(p.param.name); });
 
 // ---- signals at every stage ---------------------------------------------------------
@@ -319,9 +325,8 @@ TEST(Paste, OneCommandAtATimeAndNoneLeftAfterQuitting) {
   s.send("/");
   ASSERT_TRUE(s.waitForText("Filter:"));
   s.send("\x16");
-  ASSERT_TRUE(s.waitFor("the first command started", [&clipboard](const Screen&) {
-    return !clipboard.started().empty();
-  }));
+  ASSERT_TRUE(s.waitFor("the first command started",
+                        [&clipboard](const Screen&) { return !clipboard.started().empty(); }));
   for (int press = 1; press < 20; ++press) s.send("\x16");
   // A key after the presses: once it shows, every press before it was handled.
   s.send("x");

@@ -117,7 +117,8 @@ void setNonBlocking(int fd) {
 // test its pid, takes the terminal back when it stops (writing 's') and
 // gives it back on 'f', and ends as the program ended. Only async-signal-safe
 // calls.
-[[noreturn]] void runJobShell(const ExecArgs& exec, const std::vector<int>& ignored, int events, int commands) {
+[[noreturn]] void runJobShell(const ExecArgs& exec, const std::vector<int>& ignored, int events,
+                              int commands) {
   const pid_t program = fork();
   if (program < 0) _exit(126);
   if (program == 0) {

@@ -168,7 +168,7 @@ ReadEnd readOutput(int fd, Clock::time_point deadline, std::size_t maxBytes, std
 struct Running {
   std::mutex mutex;
   std::map<pid_t, std::optional<int>> children;  // pid, and its wait status once ended here
-  bool ending = false;                            // no command starts any more
+  bool ending = false;                           // no command starts any more
 };
 
 Running& running() {

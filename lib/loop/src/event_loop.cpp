@@ -1,9 +1,9 @@
 #include <vantor/loop/event_loop.hpp>
 
 #include <unistd.h>
-#include <cerrno>
 #include <algorithm>
 #include <array>
+#include <cerrno>
 #include <cstdint>
 #include <deque>
 #include <exception>

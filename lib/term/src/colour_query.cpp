@@ -236,9 +236,8 @@ Exchange askColours(int fd, std::span<const int> codes, const ExchangeOptions& o
   bool positions = false;
   const auto done = [&] {
     if (open == count) return true;
-    return options.positionsUnanswered &&
-           std::all_of(coloured.begin() + static_cast<std::ptrdiff_t>(open), coloured.end(),
-                       [](bool c) { return c; });
+    return options.positionsUnanswered && std::all_of(coloured.begin() + static_cast<std::ptrdiff_t>(open),
+                                                      coloured.end(), [](bool c) { return c; });
   };
   AnswerEnd end = AnswerEnd::answer;
   while (!done()) {
@@ -286,7 +285,8 @@ std::optional<colour::Rgb> queryColour(int fd, int code, std::chrono::millisecon
 
 ColourAnswer askColour(int fd, int code, std::chrono::milliseconds timeout) {
   const int codes[] = {code};
-  const Exchange exchange = askColours(fd, codes, {.timeout = timeout, .positionsUnanswered = false, .owed = nullptr});
+  const Exchange exchange =
+      askColours(fd, codes, {.timeout = timeout, .positionsUnanswered = false, .owed = nullptr});
   return {.colour = exchange.colours.front(), .silent = exchange.silent};
 }
 

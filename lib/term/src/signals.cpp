@@ -41,11 +41,12 @@ enum Slot : std::uint32_t {
   kAbrt,
   kSlots,
 };
-constexpr int kSignalOf[kSlots] = {SIGINT,  SIGTERM, SIGHUP,  SIGQUIT, SIGPIPE, SIGWINCH, SIGTSTP,
-                                   SIGCONT, SIGSEGV, SIGBUS,  SIGFPE,  SIGILL,  SIGABRT};
+constexpr int kSignalOf[kSlots] = {SIGINT,  SIGTERM, SIGHUP, SIGQUIT, SIGPIPE, SIGWINCH, SIGTSTP,
+                                   SIGCONT, SIGSEGV, SIGBUS, SIGFPE,  SIGILL,  SIGABRT};
 constexpr std::uint32_t bitOf(Slot slot) { return 1U << slot; }
 
-constexpr std::uint32_t kPipeSignals = bitOf(kInt) | bitOf(kTerm) | bitOf(kHup) | bitOf(kWinch) | bitOf(kCont);
+constexpr std::uint32_t kPipeSignals =
+    bitOf(kInt) | bitOf(kTerm) | bitOf(kHup) | bitOf(kWinch) | bitOf(kCont);
 // Taken by the pipe even when ignored: the run reacts to them whatever the
 // program was started with.
 constexpr std::uint32_t kPipeForced = bitOf(kInt) | bitOf(kTerm) | bitOf(kWinch) | bitOf(kCont);
@@ -349,7 +350,8 @@ class AlternateStack {
   AlternateStack() {
     stack_t current{};
     if (::sigaltstack(nullptr, &current) == 0 && (current.ss_flags & SS_DISABLE) == 0) return;
-    const std::size_t size = std::max<std::size_t>(static_cast<std::size_t>(SIGSTKSZ), std::size_t{64} << 10U);
+    const std::size_t size =
+        std::max<std::size_t>(static_cast<std::size_t>(SIGSTKSZ), std::size_t{64} << 10U);
     memory_ = std::make_unique<char[]>(size);  // NOLINT(cppcoreguidelines-avoid-c-arrays): raw stack memory
     stack_t ours{};
     ours.ss_sp = memory_.get();
@@ -412,7 +414,8 @@ std::optional<SignalPipe> SignalPipe::install(Error& error) {
     pipeLive.store(false);
     return std::nullopt;
   };
-  if (!detail::makePipe(signalEnds) || !detail::makePipe(wakeEnds)) return fail("create pipe: " + reason(errno));
+  if (!detail::makePipe(signalEnds) || !detail::makePipe(wakeEnds))
+    return fail("create pipe: " + reason(errno));
   if (!selectable(std::max(signalEnds[0], wakeEnds[0]), error)) return fail(error.message);
   // In place before the handlers, so the first signal already has somewhere to go.
   pipeWriteFd.store(signalEnds[1], std::memory_order_release);
@@ -502,7 +505,8 @@ TerminalRestore::~TerminalRestore() {
 
 bool TerminalRestore::claimScreen(int outputFd, const ScreenBytes& bytes) {
   if (!owner_ || screen_) return false;
-  for (const std::string_view text : {bytes.hideCursor, bytes.showCursor, bytes.enterAltScreen, bytes.leaveAltScreen}) {
+  for (const std::string_view text :
+       {bytes.hideCursor, bytes.showCursor, bytes.enterAltScreen, bytes.leaveAltScreen}) {
     if (text.size() >= kScreenBytes) return false;
   }
   bool expected = false;

@@ -117,7 +117,9 @@ std::optional<RawMode> RawMode::enable(int fd, termios (*make)(termios), Error& 
 }
 
 RawMode::RawMode(RawMode&& other) noexcept
-    : fd_(std::exchange(other.fd_, -1)), saved_(other.saved_), recorded_(std::exchange(other.recorded_, false)) {}
+    : fd_(std::exchange(other.fd_, -1)),
+      saved_(other.saved_),
+      recorded_(std::exchange(other.recorded_, false)) {}
 
 RawMode::~RawMode() { restore(); }
 

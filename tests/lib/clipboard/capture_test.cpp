@@ -232,14 +232,16 @@ TEST(CaptureDescriptors, TheCommandHasNoTerminal) {
 #endif
     const int own = ::open("/dev/tty", O_RDWR | O_NOCTTY);
     const CaptureResult r = probe("tty");
-    const std::string out = std::string(own >= 0 ? "caller has a terminal, " : "caller has none, ") + r.output;
+    const std::string out =
+        std::string(own >= 0 ? "caller has a terminal, " : "caller has none, ") + r.output;
     (void)!::write(result[1], out.data(), out.size());
     ::_exit(0);
   }
   ::close(result[1]);
   std::string out;
   char buffer[128];
-  for (ssize_t n = 0; (n = ::read(result[0], buffer, sizeof buffer)) > 0;) out.append(buffer, static_cast<std::size_t>(n));
+  for (ssize_t n = 0; (n = ::read(result[0], buffer, sizeof buffer)) > 0;)
+    out.append(buffer, static_cast<std::size_t>(n));
   ::close(result[0]);
   int status = 0;
   ::waitpid(child, &status, 0);
@@ -274,8 +276,9 @@ TEST(CaptureEnd, RunningCommandsAreEndedWhenTheProgramEnds) {
     if (child == 0) {
       ::close(result[0]);
       CaptureResult r;
-      std::thread capture(
-          [&] { r = captureOutput({"slow"}, {.timeLimit = 60s, .maxBytes = 64, .environment = environment}); });
+      std::thread capture([&] {
+        r = captureOutput({"slow"}, {.timeLimit = 60s, .maxBytes = 64, .environment = environment});
+      });
       if (waitForMarker() == 0) ::_exit(20);
       if (atExit) {
         capture.detach();
@@ -292,14 +295,16 @@ TEST(CaptureEnd, RunningCommandsAreEndedWhenTheProgramEnds) {
     ::close(result[1]);
     std::string out;
     char buffer[128];
-    for (ssize_t n = 0; (n = ::read(result[0], buffer, sizeof buffer)) > 0;) out.append(buffer, static_cast<std::size_t>(n));
+    for (ssize_t n = 0; (n = ::read(result[0], buffer, sizeof buffer)) > 0;)
+      out.append(buffer, static_cast<std::size_t>(n));
     ::close(result[0]);
     int status = 0;
     ::waitpid(child, &status, 0);
     ASSERT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << status;
     if (!atExit) {
       EXPECT_EQ(out, "1 " + std::to_string(static_cast<int>(CaptureStatus::signalled)) + " " +
-                         std::to_string(SIGKILL) + " " + std::to_string(static_cast<int>(CaptureStatus::notStarted)));
+                         std::to_string(SIGKILL) + " " +
+                         std::to_string(static_cast<int>(CaptureStatus::notStarted)));
     }
     const pid_t command = waitForMarker();
     ASSERT_GT(command, 0);

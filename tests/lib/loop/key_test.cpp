@@ -462,8 +462,8 @@ TEST(InputDecoder, TheHoldIsBoundedOnAMegabyteThatNeverEndsAGroup) {
   EXPECT_LE(mostHeld, InputDecoder::kLongestHeld);
   EXPECT_EQ(keys, characters) << "one key per character, the ESC giving the first its Alt";
   EXPECT_FALSE(decoder.holding());
-  std::cout << "1 MiB beginning with ESC, every read cut inside a character: " << seconds
-            << " s, at most " << mostHeld << " bytes held\n";
+  std::cout << "1 MiB beginning with ESC, every read cut inside a character: " << seconds << " s, at most "
+            << mostHeld << " bytes held\n";
   RecordProperty("held", static_cast<int>(mostHeld));
 }
 

@@ -48,14 +48,21 @@ const std::string kPosition = "\x1b[24;1R";
 INSTANTIATE_TEST_SUITE_P(
     Inputs, LateAnswers,
     ::testing::Values(
-        FilterCase{"nothingOwedPassesEverything", 0, 0, {kWhite + kPosition + "j"}, kWhite + kPosition + "j", 0, 0},
+        FilterCase{
+            "nothingOwedPassesEverything", 0, 0, {kWhite + kPosition + "j"}, kWhite + kPosition + "j", 0, 0},
         FilterCase{"whole", 1, 1, {kWhite + kPosition}, "", 0, 0},
         FilterCase{"amongKeys", 1, 1, {"j" + kWhite + "k" + kPosition + "l"}, "jkl", 0, 0},
         FilterCase{"belEnds", 2, 0, {"\x1b]10;rgb:0000/0000/0000\a", "x"}, "x", 1, 0},
-        FilterCase{"inPieces", 1, 1, {"\x1b]11;rgb:ff", "ff/ffff/", "ffff\x1b", "\\\x1b[24", ";1R"}, "", 0, 0},
-        FilterCase{"aByteAtATime", 1, 1, {"\x1b", "]", "1", "1", ";", "r", "g", "b", ":", "0", "\a", "\x1b", "[", "2", ";",
-                                          "3", "R"},
-                   "", 0, 0},
+        FilterCase{
+            "inPieces", 1, 1, {"\x1b]11;rgb:ff", "ff/ffff/", "ffff\x1b", "\\\x1b[24", ";1R"}, "", 0, 0},
+        FilterCase{
+            "aByteAtATime",
+            1,
+            1,
+            {"\x1b", "]", "1", "1", ";", "r", "g", "b", ":", "0", "\a", "\x1b", "[", "2", ";", "3", "R"},
+            "",
+            0,
+            0},
         // While a position is owed it is the report, not the key of that form.
         FilterCase{"positionWhileOwed", 0, 1, {"\x1b[1;2R"}, "", 0, 0},
         FilterCase{"positionOnlyWhileOwed", 1, 0, {"\x1b[1;2R"}, "\x1b[1;2R", 1, 0},

@@ -234,7 +234,8 @@ std::string leftOver(int fd) {
   ::fcntl(fd, F_SETFL, flags | O_NONBLOCK);
   std::string out;
   char buffer[256];
-  for (ssize_t n = 0; (n = ::read(fd, buffer, sizeof buffer)) > 0;) out.append(buffer, static_cast<std::size_t>(n));
+  for (ssize_t n = 0; (n = ::read(fd, buffer, sizeof buffer)) > 0;)
+    out.append(buffer, static_cast<std::size_t>(n));
   ::fcntl(fd, F_SETFL, flags);
   return out;
 }
@@ -297,7 +298,8 @@ TEST(Exchange, QuestionsAskedTogetherAreAnsweredInOrder) {
                               {kBackgroundRequest, "\x1b]11;rgb:2222/2222/2222\a\x1b[1;1R"}});
   const int codes[] = {10, 11, 11};
   const Exchange exchange = askColours(pty.slave(), codes, {.timeout = std::chrono::seconds(20)});
-  EXPECT_EQ(visible(terminal.finish()), visible(kForegroundRequest + kBackgroundRequest + kBackgroundRequest));
+  EXPECT_EQ(visible(terminal.finish()),
+            visible(kForegroundRequest + kBackgroundRequest + kBackgroundRequest));
   ASSERT_EQ(exchange.colours.size(), 3U);
   EXPECT_EQ(exchange.colours[0], (Rgb{0xc0, 0x00, 0xff}));
   EXPECT_EQ(exchange.colours[1], (Rgb{0x11, 0x11, 0x11}));
@@ -328,9 +330,10 @@ TEST_P(WhatIsMissing, IsOwed) {
   OwedAnswers owed;
   FakeTerminal terminal(pty, {{kBackgroundRequest + kBackgroundRequest, c.reply}});
   const int codes[] = {11, 11};
-  const Exchange exchange = askColours(
-      pty.slave(), codes,
-      {.timeout = std::chrono::milliseconds(200), .positionsUnanswered = c.positionsUnanswered, .owed = &owed});
+  const Exchange exchange = askColours(pty.slave(), codes,
+                                       {.timeout = std::chrono::milliseconds(200),
+                                        .positionsUnanswered = c.positionsUnanswered,
+                                        .owed = &owed});
   terminal.finish();
   EXPECT_EQ(owed.colours(), c.coloursOwed);
   EXPECT_EQ(owed.positions(), c.positionsOwed);
@@ -375,7 +378,8 @@ TEST(Exchange, AnEarlierOwedPositionIsNotTakenForANewOne) {
   owed.owe(0, 1);
   FakeTerminal terminal(pty, {{kBackgroundRequest, "\x1b[1;1R" + kWhiteAnswer + "\x1b[1;1R"}});
   const int codes[] = {11};
-  const Exchange exchange = askColours(pty.slave(), codes, {.timeout = std::chrono::seconds(20), .owed = &owed});
+  const Exchange exchange =
+      askColours(pty.slave(), codes, {.timeout = std::chrono::seconds(20), .owed = &owed});
   terminal.finish();
   EXPECT_EQ(exchange.colours[0], kWhite);
   EXPECT_EQ(owed.positions(), 0);

@@ -229,7 +229,8 @@ pid_t startChild(testing::Pty& pty, testing::Pipe& output, const std::function<i
 std::string readAll(int fd) {
   std::string out;
   char buffer[64];
-  for (ssize_t n = 0; (n = ::read(fd, buffer, sizeof buffer)) > 0;) out.append(buffer, static_cast<std::size_t>(n));
+  for (ssize_t n = 0; (n = ::read(fd, buffer, sizeof buffer)) > 0;)
+    out.append(buffer, static_cast<std::size_t>(n));
   return out;
 }
 
@@ -355,7 +356,8 @@ TEST(TerminalRestore, StopPutsTheTerminalBackAndContinueTakesItAgain) {
   ASSERT_EQ(::waitpid(child, &status, WUNTRACED), child);
   ASSERT_TRUE(WIFSTOPPED(status));
   EXPECT_EQ(WSTOPSIG(status), SIGTSTP);
-  EXPECT_TRUE(testing::sameMode(pty.mode(), before)) << "while stopped: " << testing::describeMode(pty.mode());
+  EXPECT_TRUE(testing::sameMode(pty.mode(), before))
+      << "while stopped: " << testing::describeMode(pty.mode());
 
   ASSERT_EQ(::kill(child, SIGCONT), 0);
   EXPECT_EQ(readAll(report.read()), "continued");
@@ -423,7 +425,8 @@ TEST(TerminalRestore, OneScreenClaimAtATime) {
   second.reset();
   std::optional<TerminalRestore> third = TerminalRestore::install(error);
   ASSERT_TRUE(third);
-  EXPECT_FALSE(third->claimScreen(-1, {.hideCursor = tooLong, .showCursor = "", .enterAltScreen = "", .leaveAltScreen = ""}));
+  EXPECT_FALSE(third->claimScreen(
+      -1, {.hideCursor = tooLong, .showCursor = "", .enterAltScreen = "", .leaveAltScreen = ""}));
 }
 
 }  // namespace
