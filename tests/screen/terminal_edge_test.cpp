@@ -50,10 +50,12 @@ bool browsingAtStart(const Screen& s) {
   return s.waitFor("the second row selected", [](const Screen& sc) { return markedRow(sc) == 8; });
 }
 
+// Each piece its own read (the gap is the link's, not a wait for anything),
+// well within the time the start of an answer waits for its rest.
 void sendInPieces(Session& s, const std::vector<std::string>& pieces) {
   for (const std::string& piece : pieces) {
     s.send(piece);
-    std::this_thread::sleep_for(5ms);  // each its own read; not a wait for anything
+    std::this_thread::sleep_for(20ms);
   }
 }
 
@@ -91,13 +93,14 @@ TEST_P(Answers, NeverReachTheList) {
   Session s(o);
   ASSERT_TRUE(waitStarted(s));
   const double started = secondsSince(start);
-  if (!c.late.empty()) {
-    sendInPieces(s, c.late);
-    // Whatever the answer would have typed has had its time.
-    std::this_thread::sleep_for(300ms);
-  }
-  EXPECT_TRUE(browsingAtStart(s)) << s.dump();
-  EXPECT_TRUE(stillTakesKeys(s));
+  sendInPieces(s, c.late);
+  // A key after them: once it has acted, whatever came before it has too.
+  // Had any of the answer reached the list, it would hold more items, show
+  // the filter, or have quit.
+  s.send("j");
+  EXPECT_TRUE(s.waitFor("24 items, the second row selected, browsing", [](const Screen& sc) {
+    return status(sc) == "24 items" && markedRow(sc) == 8 && !sc.contains("Filter:");
+  }));
   std::cout << c.name << ": start screen after " << started
             << " s; 24 items, the selection and browsing kept\n";
   RecordProperty("start_ms", static_cast<int>(started * 1000));
@@ -107,10 +110,12 @@ TEST_P(Answers, NeverReachTheList) {
   EXPECT_TRUE(s.terminalRestored());
 }
 
-std::function<std::optional<std::string>(std::string_view, std::size_t)> firstColourAnswer(
-    std::string reply) {
+// The answer to the last question of the start (the background, as the
+// cache asks for it), after which nothing reads answers but the keys: the
+// seventh query, after OSC 11, CPR, OSC 11, CPR, OSC 10, CPR.
+std::function<std::optional<std::string>(std::string_view, std::size_t)> lastColourAnswer(std::string reply) {
   return [reply = std::move(reply)](std::string_view kind, std::size_t index) -> std::optional<std::string> {
-    if (kind == "OSC 11" && index == 0) return reply;
+    if (kind == "OSC 11" && index == 6) return reply;
     return std::nullopt;
   };
 }
@@ -119,11 +124,11 @@ INSTANTIATE_TEST_SUITE_P(
     Terminals, Answers,
     ::testing::Values(AnswerCase{"malformed",
                                  Replies::Answer,
-                                 firstColourAnswer("\x1b]11;rgba:aaaa/aaaa/aaaa/ffff\x1b\\"),
+                                 lastColourAnswer("\x1b]11;rgba:aaaa/aaaa/aaaa/aajj\x1b\\"),
                                  {}},
                       AnswerCase{"overLong",
                                  Replies::Answer,
-                                 firstColourAnswer("\x1b]11;rgb:aaaa/aaaa/aaaa/aaaa/aaaa/aaaa/jjjj\x1b\\"),
+                                 lastColourAnswer("\x1b]11;rgb:aaaa/aaaa/aaaa/aaaa/aaaa/aaaa/jjjj\x1b\\"),
                                  {}},
                       AnswerCase{"colourWithoutPosition",
                                  Replies::Answer,
