@@ -1,6 +1,6 @@
 #include <vantor/term/colour_query.hpp>
 
-#include <sys/select.h>
+#include <sys/select.h>  // FD_SETSIZE
 #include <termios.h>
 #include <unistd.h>
 #include <algorithm>
@@ -9,6 +9,7 @@
 #include <vector>
 
 #include <vantor/term/signals.hpp>
+#include <vantor/term/wait.hpp>
 
 namespace vantor::term {
 
@@ -45,7 +46,7 @@ using Clock = std::chrono::steady_clock;
 enum class ByteRead { byte, timedOut, failed };
 
 // The terminal's bytes one at a time, each waited for at most until the
-// exchange's deadline (select, so a terminal device works on every system),
+// exchange's deadline (in select(), so a terminal device works on every system),
 // with room to put back what turned out to begin the next answer.
 class AnswerInput {
  public:
@@ -67,18 +68,13 @@ class AnswerInput {
       if (got == -1 && errno == EINTR) continue;
       if (got == -1 && errno != EAGAIN) return ByteRead::failed;
       if (got == 0 && waited) return ByteRead::failed;  // readable yet nothing to read: hung up
-      const auto left = std::chrono::duration_cast<std::chrono::microseconds>(deadline_ - Clock::now());
-      if (left.count() <= 0) return ByteRead::timedOut;
-      timeval timeout{};
-      timeout.tv_sec = static_cast<decltype(timeout.tv_sec)>(left.count() / 1000000);
-      timeout.tv_usec = static_cast<decltype(timeout.tv_usec)>(left.count() % 1000000);
-      fd_set readable;
-      FD_ZERO(&readable);
-      FD_SET(fd_, &readable);
-      const int ready = ::select(fd_ + 1, &readable, nullptr, nullptr, &timeout);
-      if (ready == -1 && errno != EINTR) return ByteRead::failed;
-      if (ready == 0) return ByteRead::timedOut;
-      waited = ready == 1;
+      const auto left = deadline_ - Clock::now();
+      if (left <= Clock::duration::zero()) return ByteRead::timedOut;
+      const int fds[] = {fd_};
+      const WaitResult ready = waitReadable(fds, left);
+      if (ready.error) return ByteRead::failed;
+      if (!ready.interrupted && !ready.isReady(0)) return ByteRead::timedOut;
+      waited = ready.isReady(0);
     }
   }
   // The next next() gives `byte` (the last put back first).

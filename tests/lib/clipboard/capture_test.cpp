@@ -12,6 +12,7 @@
 #include <csignal>
 #include <cstdlib>
 #include <fstream>
+#include <functional>
 #include <string>
 #include <thread>
 #include <vector>
@@ -182,6 +183,30 @@ CaptureResult probe(const std::string& mode) {
                        {.timeLimit = 30s, .maxBytes = 4096, .environment = std::vector<std::string>{}});
 }
 
+// Runs `body` in a forked child and returns what it returned; `status` is
+// the child's wait status.
+std::string inChild(const std::function<std::string()>& body, int& status) {
+  std::array<int, 2> result{};
+  if (::pipe(result.data()) != 0) return "pipe failed";
+  const pid_t child = ::fork();
+  if (child < 0) return "fork failed";
+  if (child == 0) {
+    ::close(result[0]);
+    const std::string out = body();
+    (void)!::write(result[1], out.data(), out.size());
+    ::_exit(0);
+  }
+  ::close(result[1]);
+  std::string out;
+  char buffer[128];
+  for (ssize_t n = 0; (n = ::read(result[0], buffer, sizeof buffer)) > 0;)
+    out.append(buffer, static_cast<std::size_t>(n));
+  ::close(result[0]);
+  while (::waitpid(child, &status, 0) < 0 && errno == EINTR) {
+  }
+  return out;
+}
+
 // Only its pipe and /dev/null: no descriptor of this process reaches it,
 // close-on-exec or not, however many commands start at once (another
 // thread's pipe is inheritable for a moment after pipe()).
@@ -219,32 +244,18 @@ TEST(CaptureDescriptors, TheCommandHasNoTerminal) {
   ASSERT_EQ(::grantpt(master), 0);
   ASSERT_EQ(::unlockpt(master), 0);
   const std::string slave = ::ptsname(master);  // NOLINT(concurrency-mt-unsafe): no other thread yet
-  std::array<int, 2> result{};
-  ASSERT_EQ(::pipe(result.data()), 0);
-  const pid_t child = ::fork();
-  ASSERT_GE(child, 0);
-  if (child == 0) {
-    ::close(result[0]);
-    ::setsid();
-    const int tty = ::open(slave.c_str(), O_RDWR);
-#ifdef TIOCSCTTY
-    (void)::ioctl(tty, TIOCSCTTY, 0);
-#endif
-    const int own = ::open("/dev/tty", O_RDWR | O_NOCTTY);
-    const CaptureResult r = probe("tty");
-    const std::string out =
-        std::string(own >= 0 ? "caller has a terminal, " : "caller has none, ") + r.output;
-    (void)!::write(result[1], out.data(), out.size());
-    ::_exit(0);
-  }
-  ::close(result[1]);
-  std::string out;
-  char buffer[128];
-  for (ssize_t n = 0; (n = ::read(result[0], buffer, sizeof buffer)) > 0;)
-    out.append(buffer, static_cast<std::size_t>(n));
-  ::close(result[0]);
   int status = 0;
-  ::waitpid(child, &status, 0);
+  const std::string out = inChild(
+      [&slave] {
+        ::setsid();
+        const int tty = ::open(slave.c_str(), O_RDWR);
+#ifdef TIOCSCTTY
+        (void)::ioctl(tty, TIOCSCTTY, 0);
+#endif
+        const int own = ::open("/dev/tty", O_RDWR | O_NOCTTY);
+        return std::string(own >= 0 ? "caller has a terminal, " : "caller has none, ") + probe("tty").output;
+      },
+      status);
   ::close(master);
   EXPECT_EQ(out, "caller has a terminal, no terminal");
 }
@@ -269,37 +280,25 @@ TEST(CaptureEnd, RunningCommandsAreEndedWhenTheProgramEnds) {
   for (const bool atExit : {false, true}) {
     SCOPED_TRACE(atExit ? "at exit" : "endRunningCommands");
     ::unlink(marker.c_str());
-    std::array<int, 2> result{};
-    ASSERT_EQ(::pipe(result.data()), 0);
-    const pid_t child = ::fork();
-    ASSERT_GE(child, 0);
-    if (child == 0) {
-      ::close(result[0]);
-      CaptureResult r;
-      std::thread capture([&] {
-        r = captureOutput({"slow"}, {.timeLimit = 60s, .maxBytes = 64, .environment = environment});
-      });
-      if (waitForMarker() == 0) ::_exit(20);
-      if (atExit) {
-        capture.detach();
-        std::exit(0);  // NOLINT(concurrency-mt-unsafe): the test's child ends here
-      }
-      const std::size_t ended = endRunningCommands();
-      capture.join();
-      const std::string out = std::to_string(ended) + " " + std::to_string(static_cast<int>(r.status)) + " " +
-                              std::to_string(r.signal) + " " +
-                              std::to_string(static_cast<int>(captureOutput({"slow"}, {}).status));
-      (void)!::write(result[1], out.data(), out.size());
-      ::_exit(0);
-    }
-    ::close(result[1]);
-    std::string out;
-    char buffer[128];
-    for (ssize_t n = 0; (n = ::read(result[0], buffer, sizeof buffer)) > 0;)
-      out.append(buffer, static_cast<std::size_t>(n));
-    ::close(result[0]);
     int status = 0;
-    ::waitpid(child, &status, 0);
+    const std::string out = inChild(
+        [&]() -> std::string {
+          CaptureResult r;
+          std::thread capture([&] {
+            r = captureOutput({"slow"}, {.timeLimit = 60s, .maxBytes = 64, .environment = environment});
+          });
+          if (waitForMarker() == 0) ::_exit(20);
+          if (atExit) {
+            capture.detach();
+            std::exit(0);  // NOLINT(concurrency-mt-unsafe): the test's child ends here
+          }
+          const std::size_t ended = endRunningCommands();
+          capture.join();
+          return std::to_string(ended) + " " + std::to_string(static_cast<int>(r.status)) + " " +
+                 std::to_string(r.signal) + " " +
+                 std::to_string(static_cast<int>(captureOutput({"slow"}, {}).status));
+        },
+        status);
     ASSERT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << status;
     if (!atExit) {
       EXPECT_EQ(out, "1 " + std::to_string(static_cast<int>(CaptureStatus::signalled)) + " " +
