@@ -35,6 +35,7 @@
 
 #include "list_screen.hpp"
 #include "screen_session.hpp"
+#include "stand_ins.hpp"
 
 namespace vantor::screen {
 namespace {
@@ -420,32 +421,6 @@ INSTANTIATE_TEST_SUITE_P(
 
 // ---- clipboard flood into the filter ---------------------------------------------
 
-// A folder of stand-in commands for the PATH the program gets.
-class StandIns {
- public:
-  StandIns() {
-    std::string pattern = (std::filesystem::temp_directory_path() / "vantor-paste-XXXXXX").string();
-    if (::mkdtemp(pattern.data()) == nullptr) throw std::runtime_error("mkdtemp");
-    path_ = pattern;
-  }
-  ~StandIns() {
-    std::error_code ignored;
-    std::filesystem::remove_all(path_, ignored);
-  }
-  StandIns(const StandIns&) = delete;
-  StandIns& operator=(const StandIns&) = delete;
-  // An X11 paste command that writes `contents` as they are.
-  void clipboard(const std::string& contents) const {
-    std::ofstream(path_ + "/clipboard", std::ios::binary) << contents;
-    std::ofstream(path_ + "/xclip") << "#!/bin/sh\nexec cat '" << path_ << "/clipboard'\n";
-    ::chmod((path_ + "/xclip").c_str(), 0755);
-  }
-  [[nodiscard]] const std::string& path() const { return path_; }
-
- private:
-  std::string path_;
-};
-
 struct Flood {
   const char* name;
   std::string clipboard;
@@ -478,10 +453,7 @@ TEST_P(PasteFlood, TheFilterKeepsSixtyFourSanitisedCharacters) {
   StandIns standIns;
   standIns.clipboard(f.clipboard);
   Options o = app();
-  const char* inherited = std::getenv("PATH");  // NOLINT(concurrency-mt-unsafe): the test's only thread
-  o.env = {{"PATH", standIns.path() + ":" + std::string(inherited != nullptr ? inherited : "/usr/bin:/bin")},
-           {"DISPLAY", ":99"},
-           {"WAYLAND_DISPLAY", std::nullopt}};
+  o.env = standIns.environment();
   Session s(o);
   ASSERT_TRUE(waitStarted(s));
   s.send("/");

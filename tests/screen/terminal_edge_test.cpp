@@ -6,14 +6,11 @@
 // test prints its figure for docs/RELIABILITY.md; none asserts a time.
 
 #include <sys/resource.h>
-#include <sys/stat.h>
 #include <unistd.h>
 
 #include <cerrno>
 #include <chrono>
 #include <csignal>
-#include <cstdlib>
-#include <filesystem>
 #include <fstream>
 #include <iostream>
 #include <optional>
@@ -25,6 +22,7 @@
 
 #include "list_screen.hpp"
 #include "screen_session.hpp"
+#include "stand_ins.hpp"
 
 namespace vantor::screen {
 namespace {
@@ -286,57 +284,33 @@ TEST(SlowLink, ACharacterSplitByTwoHundredMillisecondsIsTypedWhole) {
 
 // ---- one paste at a time ----------------------------------------------------------------
 
-// A slow clipboard command (a stand-in on PATH) that notes every start.
-class SlowClipboard {
- public:
-  SlowClipboard() {
-    std::string pattern = (std::filesystem::temp_directory_path() / "vantor-slow-paste-XXXXXX").string();
-    if (::mkdtemp(pattern.data()) == nullptr) throw std::runtime_error("mkdtemp");
-    path_ = pattern;
-    std::ofstream(path_ + "/xclip") << "#!/bin/sh\necho $$ >> '" << log() << "'\nexec sleep 30\n";
-    ::chmod((path_ + "/xclip").c_str(), 0755);
-  }
-  ~SlowClipboard() {
-    std::error_code ignored;
-    std::filesystem::remove_all(path_, ignored);
-  }
-  SlowClipboard(const SlowClipboard&) = delete;
-  SlowClipboard& operator=(const SlowClipboard&) = delete;
-  [[nodiscard]] std::string log() const { return path_ + "/started"; }
-  [[nodiscard]] const std::string& path() const { return path_; }
-  [[nodiscard]] std::vector<pid_t> started() const {
-    std::ifstream in(log());
-    std::vector<pid_t> pids;
-    for (pid_t pid = 0; in >> pid;) pids.push_back(pid);
-    return pids;
-  }
-
- private:
-  std::string path_;
-};
+// The pids of the commands a slow stand-in noted as it started.
+std::vector<pid_t> startedCommands(const std::string& log) {
+  std::ifstream in(log);
+  std::vector<pid_t> pids;
+  for (pid_t pid = 0; in >> pid;) pids.push_back(pid);
+  return pids;
+}
 
 // 20 ctrl+v while the first paste's command still runs start no other; the
 // one running is ended when the program quits.
 TEST(Paste, OneCommandAtATimeAndNoneLeftAfterQuitting) {
-  SlowClipboard clipboard;
-  Options o = seededApp();
-  const char* inherited = std::getenv("PATH");  // NOLINT(concurrency-mt-unsafe): the test's only thread
-  o.env.push_back(
-      {"PATH", clipboard.path() + ":" + std::string(inherited != nullptr ? inherited : "/usr/bin:/bin")});
-  o.env.push_back({"DISPLAY", ":99"});
-  o.env.push_back({"WAYLAND_DISPLAY", std::nullopt});
+  StandIns standIns;
+  const std::string log = standIns.path() + "/started";
+  standIns.pasteCommand("echo $$ >> '" + log + "'\nexec sleep 30");
+  Options o = seededApp(standIns.environment());
   Session s(o);
   ASSERT_TRUE(waitStarted(s));
   s.send("/");
   ASSERT_TRUE(s.waitForText("Filter:"));
   s.send("\x16");
   ASSERT_TRUE(s.waitFor("the first command started",
-                        [&clipboard](const Screen&) { return !clipboard.started().empty(); }));
+                        [&log](const Screen&) { return !startedCommands(log).empty(); }));
   for (int press = 1; press < 20; ++press) s.send("\x16");
   // A key after the presses: once it shows, every press before it was handled.
   s.send("x");
   ASSERT_TRUE(s.waitForText("Filter: x"));
-  const std::vector<pid_t> started = clipboard.started();
+  const std::vector<pid_t> started = startedCommands(log);
   EXPECT_EQ(started.size(), 1U) << "commands started by 20 presses";
   s.send("\x1b");
   ASSERT_TRUE(s.waitForNoText("Filter:"));
