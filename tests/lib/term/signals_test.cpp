@@ -209,12 +209,7 @@ constexpr ScreenBytes kTestBytes{
 // In a child: the restore handlers, a screen whose bytes go to `output`
 // with the cursor hidden and the alternate screen on, raw mode on the
 // pseudo-terminal; then `body`, whose return value is the exit status.
-pid_t startChild(testing::Pty& pty, testing::Pipe& output, const std::function<int()>& body) {
-  const pid_t child = ::fork();
-  if (child != 0) {
-    output.closeWrite();
-    return child;
-  }
+[[noreturn]] void runChild(testing::Pty& pty, testing::Pipe& output, const std::function<int()>& body) {
   output.closeRead();
   Error error;
   std::optional<TerminalRestore> restore = TerminalRestore::install(error);
@@ -224,6 +219,54 @@ pid_t startChild(testing::Pty& pty, testing::Pipe& output, const std::function<i
   std::optional<RawMode> raw = RawMode::enable(pty.slave(), error);
   if (!raw) ::_exit(11);
   ::_exit(body());
+}
+
+pid_t startChild(testing::Pty& pty, testing::Pipe& output, const std::function<int()>& body) {
+  const pid_t child = ::fork();
+  if (child == 0) runChild(pty, output, body);
+  output.closeWrite();
+  return child;
+}
+
+// startChild's child run as a job-control shell runs a job: under a leader
+// of a new session, in a process group of its own. The system discards a
+// stop sent to an orphaned group (one with no parent in its session outside
+// it), which the test's own group is under a batch runner, so only such a
+// job can be stopped for sure. The leader writes 's' on `events` at every
+// stop of the job and ends with its exit status. Returns the leader; `job`
+// is the child's pid.
+pid_t startJob(testing::Pty& pty, testing::Pipe& output, testing::Pipe& events,
+               const std::function<int()>& body, pid_t& job) {
+  testing::Pipe ids;
+  const pid_t leader = ::fork();
+  if (leader != 0) {
+    ids.closeWrite();
+    events.closeWrite();
+    output.closeWrite();
+    if (::read(ids.read(), &job, sizeof job) != static_cast<ssize_t>(sizeof job)) job = -1;
+    return leader;
+  }
+  ::setsid();
+  const pid_t child = ::fork();
+  if (child == 0) {
+    ::setpgid(0, 0);
+    runChild(pty, output, body);
+  }
+  ::setpgid(child, child);
+  output.closeWrite();
+  (void)!::write(ids.write(), &child, sizeof child);
+  for (;;) {
+    int status = 0;
+    if (::waitpid(child, &status, WUNTRACED) < 0) {
+      if (errno == EINTR) continue;
+      ::_exit(101);
+    }
+    if (WIFSTOPPED(status)) {
+      (void)!::write(events.write(), "s", 1);
+      continue;
+    }
+    ::_exit(WIFEXITED(status) ? WEXITSTATUS(status) : 100);
+  }
 }
 
 std::string readAll(int fd) {
@@ -331,37 +374,41 @@ TEST(TerminalRestore, AnIgnoredSignalStaysIgnored) {
 TEST(TerminalRestore, StopPutsTheTerminalBackAndContinueTakesItAgain) {
   testing::Pty pty;
   testing::Pipe output;
+  testing::Pipe events;
   testing::Pipe report;
   const termios before = pty.mode();
-  const pid_t child = startChild(pty, output, [&report, &pty] {
-    report.closeRead();
-    Error error;
-    std::optional<SignalPipe> pipe = SignalPipe::install(error);
-    if (!pipe) return 12;
-    report.put("ready");
-    const std::optional<Signal> signal = pipe->wait();
-    const bool rawAgain = (pty.mode().c_lflag & (ECHO | ICANON)) == 0;
-    report.put(signal == Signal::continued && rawAgain ? "continued" : "something else");
-    return 0;
-  });
-  ASSERT_GE(child, 0);
-  report.closeWrite();
+  pid_t job = -1;
+  const pid_t leader = startJob(
+      pty, output, events,
+      [&report, &pty] {
+        report.closeRead();
+        Error error;
+        std::optional<SignalPipe> pipe = SignalPipe::install(error);
+        if (!pipe) return 12;
+        report.put("ready");
+        const std::optional<Signal> signal = pipe->wait();
+        const bool rawAgain = (pty.mode().c_lflag & (ECHO | ICANON)) == 0;
+        report.put(signal == Signal::continued && rawAgain ? "continued" : "otherwise");
+        return 0;
+      },
+      job);
+  ASSERT_GE(leader, 0);
+  ASSERT_GT(job, 0);
   char ready[5];
   ASSERT_EQ(::read(report.read(), ready, sizeof ready), 5);
-  const termios raw = pty.mode();
-  ASSERT_FALSE(testing::sameMode(raw, before));
+  ASSERT_FALSE(testing::sameMode(pty.mode(), before));
 
-  ASSERT_EQ(::kill(child, SIGTSTP), 0);
-  int status = 0;
-  ASSERT_EQ(::waitpid(child, &status, WUNTRACED), child);
-  ASSERT_TRUE(WIFSTOPPED(status));
-  EXPECT_EQ(WSTOPSIG(status), SIGTSTP);
+  ASSERT_EQ(::kill(job, SIGTSTP), 0);
+  char stopped = 0;
+  ASSERT_EQ(::read(events.read(), &stopped, 1), 1) << "the job did not stop";
   EXPECT_TRUE(testing::sameMode(pty.mode(), before))
       << "while stopped: " << testing::describeMode(pty.mode());
 
-  ASSERT_EQ(::kill(child, SIGCONT), 0);
-  EXPECT_EQ(readAll(report.read()), "continued");
-  status = reap(child);
+  ASSERT_EQ(::kill(job, SIGCONT), 0);
+  char continued[9];
+  ASSERT_EQ(::read(report.read(), continued, sizeof continued), 9);
+  EXPECT_EQ(std::string(continued, sizeof continued), "continued");
+  const int status = reap(leader);
   ASSERT_TRUE(WIFEXITED(status));
   EXPECT_EQ(WEXITSTATUS(status), 0);
   // Undone for the stop, redone after it.
