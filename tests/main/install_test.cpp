@@ -60,6 +60,8 @@ std::set<std::string> filesUnder(const fs::path& prefix) {
 const std::set<std::string> kProgramFiles = {
     "bin/vantor", "share/man/man1/vantor.1", "share/bash-completion/completions/vantor",
     "share/zsh/site-functions/_vantor", "share/fish/vendor_completions.d/vantor.fish"};
+// Both components carry it.
+const std::string kLicence = "share/doc/vantor/LICENSE";
 const std::vector<std::string> kFacilities = {"text", "fuzzy",     "colour", "style", "term",
                                               "loop", "clipboard", "list",   "cli",   "markdown"};
 
@@ -106,7 +108,9 @@ TEST(InstallTest, PutsEveryFileWhereItsReaderLooks) {
 TEST(InstallTest, EachComponentHoldsItsOwnFilesOnly) {
   const fs::path base = fs::path(VANTOR_TEST_TMP) / ("components_" + std::to_string(::getpid()));
   ASSERT_TRUE(installInto(base / "program", "vantor_program"));
-  EXPECT_EQ(filesUnder(base / "program"), kProgramFiles);
+  std::set<std::string> program = kProgramFiles;
+  program.insert(kLicence);
+  EXPECT_EQ(filesUnder(base / "program"), program);
 
   ASSERT_TRUE(installInto(base / "libraries", "vantor_libraries"));
   const std::set<std::string> kit = filesUnder(base / "libraries");
@@ -128,6 +132,7 @@ TEST(InstallTest, EachComponentHoldsItsOwnFilesOnly) {
     });
     EXPECT_TRUE(hasHeader) << "no header of " << f;
   }
+  expect(kLicence);
   for (const char* file :
        {"lib/cmake/vantor/vantorConfig.cmake", "lib/cmake/vantor/vantorConfigVersion.cmake",
         "lib/cmake/vantor/vantor-fault_stack-targets.cmake"}) {
