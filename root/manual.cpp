@@ -17,9 +17,9 @@ namespace {
 
 // A binding as an entry: its key names, and the text its help shows (or
 // `text` for a binding that has none).
-cli::ManEntry entry(const list::KeyBinding& binding, std::string text = {}) {
+cli::ManEntry entry(const list::KeyBinding& binding, const std::string& text = {}) {
   return {.tags = binding.keys.value_or(std::vector<std::string>{}),
-          .text = text.empty() ? binding.helpDescription : std::move(text)};
+          .text = text.empty() ? binding.helpDescription : text};
 }
 
 // Bindings of the same keys (the full help's "more" and "close help") make
