@@ -1,0 +1,86 @@
+// The instructions of one frame, for callgrind: the grocery list at 80x24 in
+// true colour, "j" and "k" in turn, each through the model's Update, its View
+// and the frame writer, as the event loop runs them. Each step is a function
+// of its own, so callgrind's inclusive counts give each part per frame:
+//
+//   bench/frame-cost        (runs this under callgrind and prints the table)
+//
+// Usage: vantor-frame-cost [FRAMES] [filter]; "filter" types "/" first, so
+// the keys are filter keystrokes ("c" and backspace) instead of moves.
+
+#include <cstdio>
+#include <cstdlib>
+#include <string>
+#include <string_view>
+#include <utility>
+
+#include <vantor/colour/colour.hpp>
+#include <vantor/loop/frame_writer.hpp>
+#include <vantor/loop/key.hpp>
+#include <vantor/loop/message.hpp>
+#include <vantor/style/style.hpp>
+
+#include "root/tui/randomitems.hpp"
+#include "root/tui/tui.hpp"
+
+namespace {
+
+namespace tui = vantor::root::tui;
+using vantor::loop::KeyEvent;
+using vantor::loop::KeyKind;
+
+// The tasks among an effect (a filter keystroke's matching) run at once and
+// their messages go to Update, as a worker's would; timers are left.
+tui::model runTasks(tui::model m, const vantor::loop::Effect& effect) {
+  using Kind = vantor::loop::Effect::Kind;
+  if (effect.kind() == Kind::task) {
+    auto [next, more] = std::move(m).Update(effect());
+    return runTasks(std::move(next), more);
+  }
+  if (effect.kind() == Kind::batch) {
+    for (const auto& inner : effect.effects()) m = runTasks(std::move(m), inner);
+  }
+  return m;
+}
+
+// Out of line, so callgrind counts each step on its own.
+[[gnu::noinline]] tui::model frameUpdate(tui::model m, const KeyEvent& key) {
+  auto [next, effect] = std::move(m).Update(key);
+  return runTasks(std::move(next), effect);
+}
+
+[[gnu::noinline]] std::string frameView(const tui::model& m) { return m.View(); }
+
+[[gnu::noinline]] std::size_t frameWrite(vantor::loop::FrameWriter& writer, const std::string& frame) {
+  return writer.draw(frame) ? frame.size() : 0;
+}
+
+[[gnu::noinline]] std::size_t measuredFrames(tui::model m, vantor::loop::FrameWriter& writer, int frames,
+                                             const KeyEvent (&keys)[2]) {
+  std::size_t written = 0;
+  for (int n = 0; n < frames; ++n) {
+    m = frameUpdate(std::move(m), keys[n % 2]);
+    written += frameWrite(writer, frameView(m));
+  }
+  return written;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  const int frames = argc > 1 ? std::atoi(argv[1]) : 1000;  // NOLINT(cert-err34-c): a count for a tool
+  const bool filter = argc > 2 && std::string_view(argv[2]) == "filter";
+  tui::seedProcessRandom(1);
+  tui::model m = tui::NewModel(
+      vantor::style::Output{.profile = vantor::colour::Profile::trueColour, .darkBackground = true});
+  m = std::move(std::move(m).Update(vantor::loop::WindowSizeEvent{.width = 80, .height = 24}).first);
+  if (filter) m = frameUpdate(std::move(m), KeyEvent{KeyKind::characters, "/", false});
+  vantor::loop::FrameWriter writer([](std::string_view) {});
+  writer.setSize(80, 24);
+  (void)writer.draw(m.View());
+  const KeyEvent moves[2] = {{KeyKind::characters, "j", false}, {KeyKind::characters, "k", false}};
+  const KeyEvent typing[2] = {{KeyKind::characters, "c", false}, {KeyKind::backspace, "", false}};
+  const std::size_t written = measuredFrames(std::move(m), writer, frames, filter ? typing : moves);
+  std::printf("%d frames, %zu bytes of frames drawn\n", frames, written);
+  return 0;
+}
