@@ -40,11 +40,11 @@ std::string Help::shortHelpView(const style::Output& output,
     styles.key.renderTo(entry, output, binding->helpKey);
     entry += ' ';
     styles.description.renderTo(entry, output, binding->helpDescription);
-    const int entryWidth = text::lineWidth(entry);
+    const int entryWidth = text::displayWidth(entry);
     if (width > 0 && written + entryWidth > width) {
       std::string tail(1, ' ');
       styles.separator.renderTo(tail, output, options_.ellipsis);
-      if (written + text::lineWidth(tail) < width) out += tail;
+      if (written + text::displayWidth(tail) < width) out += tail;
       break;
     }
     out += entry;
@@ -59,7 +59,7 @@ std::string Help::fullHelpView(const style::Output& output,
   const HelpStyles& styles = options_.styles;
   const int width = options_.width;
   const std::string separator = styles.separator.render(output, options_.fullSeparator);
-  const int separatorWidth = text::lineWidth(separator);
+  const int separatorWidth = text::displayWidth(separator);
   std::vector<std::string> blocks;
   int running = 0;
   for (const auto& column : columns) {

@@ -141,8 +141,8 @@ void ListView::setSize(int width, int height) {
   help_.setWidth(width);
   // Only widths matter here, so nothing is drawn in colour.
   const style::Output& measuring = style::measuringOutput;
-  filterFieldWidth_ = width - text::lineWidth(styles_.title.render(measuring, "Filter: ")) -
-                      text::lineWidth(spinner_.view(measuring));
+  filterFieldWidth_ = width - text::displayWidth(styles_.title.render(measuring, "Filter: ")) -
+                      text::displayWidth(spinner_.view(measuring));
   filterInput_.setWidth(filterFieldWidth_);
   updatePagination();
 }

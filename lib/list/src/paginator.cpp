@@ -52,7 +52,7 @@ std::string Paginator::view(const style::Output& output, int width) const {
   const std::string inactive = styles_.inactiveDot.render(output, styles_.inactiveDotText);
   // Measured before building, so a list of many pages never builds its dots.
   const long long dotsWidth =
-      text::lineWidth(active) + static_cast<long long>(totalPages_ - 1) * text::lineWidth(inactive);
+      text::displayWidth(active) + static_cast<long long>(totalPages_ - 1) * text::displayWidth(inactive);
   if (dotsWidth > width) {
     return styles_.pageNumbers.render(output, std::to_string(page_ + 1) + "/" + std::to_string(totalPages_));
   }

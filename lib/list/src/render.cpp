@@ -116,7 +116,7 @@ std::string ListView::titleBarView(const style::Output& output) const {
     if (filterState_ != FilterState::filtering) {
       content += "  ";
       content += status_.view(output);
-      content = text::truncate(content, width_ - text::lineWidth(spinner_.frameText()));
+      content = text::truncate(content, width_ - text::displayWidth(spinner_.frameText()));
     }
   }
   if (content.empty()) return content;

@@ -30,7 +30,7 @@ std::vector<std::string_view> characters(std::string_view s) {
   return out;
 }
 
-int characterWidth(std::string_view character) { return text::lineWidth(character); }
+int characterWidth(std::string_view character) { return text::displayWidth(character); }
 
 // The widest character of a glyph text, in cells.
 int widestCharacter(std::string_view glyph) {
@@ -63,7 +63,7 @@ std::string spaces(int n) { return std::string(static_cast<std::size_t>(std::max
 
 int widest(const std::vector<std::string>& lines) {
   int w = 0;
-  for (const auto& line : lines) w = std::max(w, text::lineWidth(line));
+  for (const auto& line : lines) w = std::max(w, text::displayWidth(line));
   return w;
 }
 
@@ -427,7 +427,7 @@ std::string horizontalEdge(std::string_view leftCorner, std::string_view glyph, 
                            int width) {
   std::string out(leftCorner);
   const auto chars = characters(glyph);
-  int covered = text::lineWidth(leftCorner);
+  int covered = text::displayWidth(leftCorner);
   for (std::size_t i = 0; covered < width; i = (i + 1) % chars.size()) {
     out += chars[i];
     covered += characterWidth(chars[i]);
@@ -496,7 +496,7 @@ bool isEscapeFinal(char c) { return (c >= '@' && c <= 'Z') || (c >= 'a' && c <= 
 bool endsOutsideEscape(std::string_view piece) {
   const std::size_t esc = piece.rfind('\x1b');
   return esc == std::string_view::npos ||
-         esc + text::escapeSequenceLength(piece.substr(esc)) < piece.size() || isEscapeFinal(piece.back());
+         esc + text::controlSequenceLength(piece.substr(esc)) < piece.size() || isEscapeFinal(piece.back());
 }
 
 // Step 4, block: padding, then the height, then every line filled to the
@@ -540,13 +540,13 @@ void shapeBlock(const detail::StyleProps& p, const Sequences& seq, bool contentE
         continue;
       }
       if (endsOutsideEscape(line)) {
-        widths[i] = padLeft + text::lineWidth(line) + padRight;
+        widths[i] = padLeft + text::displayWidth(line) + padRight;
         surround(line, before, after);
         continue;
       }
       surround(line, before, after);
     }
-    if (fill) widths[i] = text::lineWidth(line);
+    if (fill) widths[i] = text::displayWidth(line);
   }
   if (!fill) return;
   const int target = std::max(width, *std::max_element(widths.begin(), widths.end()));
@@ -578,7 +578,7 @@ void drawBorder(const detail::StyleProps& p, const Sequences& seq, Lines& lines)
   const std::string topRight = corner(sideTop, sideRight, b.topRight);
   const std::string bottomLeft = corner(sideBottom, sideLeft, b.bottomLeft);
   const std::string bottomRight = corner(sideBottom, sideRight, b.bottomRight);
-  const auto edgeGlyph = [](const std::string& g) { return text::lineWidth(g) > 0 ? g : std::string(" "); };
+  const auto edgeGlyph = [](const std::string& g) { return text::displayWidth(g) > 0 ? g : std::string(" "); };
   const std::string leftGlyph = orSpace(b.left);
   const std::string rightGlyph = orSpace(b.right);
   const bool edges = on[sideTop] || on[sideBottom];
@@ -758,7 +758,7 @@ std::string joinStacked(double position, const std::vector<std::string>& blocks)
   for (const auto& block : blocks) {
     for (const auto line : text::splitLines(block)) {
       lines.push_back(line);
-      widths.push_back(text::lineWidth(line));
+      widths.push_back(text::displayWidth(line));
       size += line.size() + 1;
     }
   }
@@ -791,7 +791,7 @@ std::string joinSideBySide(double position, const std::vector<std::string>& bloc
     Column& column = columns[c];
     column.lines = text::splitLines(blocks[c]);
     for (const auto line : column.lines) {
-      column.widths.push_back(text::lineWidth(line));
+      column.widths.push_back(text::displayWidth(line));
       column.width = std::max(column.width, column.widths.back());
     }
     tallest = std::max(tallest, column.lines.size());

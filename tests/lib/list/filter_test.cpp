@@ -465,7 +465,7 @@ TEST(Filter, TheFilterLineIsTheInput) {
             testing::visible("  \x1b[38;2;236;253;101mFilter: \x1b[0mIt\x1b[7;38;2;238;111;"
                              "248m \x1b[0m" +
                              std::string(static_cast<std::size_t>(76 - 2 - 8 - 3), ' ')));
-  EXPECT_EQ(text::lineWidth(line), 2 + 8 + list.filterFieldWidth() + 1);
+  EXPECT_EQ(text::displayWidth(line), 2 + 8 + list.filterFieldWidth() + 1);
 }
 
 }  // namespace

@@ -165,7 +165,7 @@ TEST_F(ListViewTest, FullHelpShowsFourColumnsEightLinesTall) {
   for (std::size_t i = 0; i < expected.size(); ++i) {
     EXPECT_EQ(screen[14 + i], padTo(expected[i], 2 + 75)) << "help line " << i;
   }
-  EXPECT_EQ(text::lineWidth(expected[1]), 2 + 75);
+  EXPECT_EQ(text::displayWidth(expected[1]), 2 + 75);
 
   press(list, {"?"});
   EXPECT_FALSE(list.fullHelpShown());
@@ -200,7 +200,7 @@ TEST_F(ListViewTest, AppliedFilterCutsTheShortHelpWithAnEllipsis) {
       "  \u2191/k up \u2022 \u2193/j down \u2022 enter choose \u2022 x delete \u2022 / filter \u2022 esc "
       "clear filter \u2026";
   EXPECT_EQ(lines(list.view(out)).back(), help);
-  EXPECT_EQ(text::lineWidth(help), 2 + 75);
+  EXPECT_EQ(text::displayWidth(help), 2 + 75);
   EXPECT_EQ(lines(list.view(out))[2].substr(0, std::string("  \u201Ce\u201D 24 items").size()),
             "  \u201Ce\u201D 24 items");
 }
@@ -273,7 +273,7 @@ TEST_F(ListViewTest, WhileTypingTheTitleBarIsTheFilterLineAndRowsAreDimmed) {
   deliver(list, press(list, {"i", "t"}));
   screen = lines(list.view(out));
   EXPECT_EQ(screen[0], padTo("  Filter: it", 76));
-  EXPECT_EQ(text::lineWidth(screen[0]), 2 + 8 + list.filterFieldWidth() + 1);
+  EXPECT_EQ(text::displayWidth(screen[0]), 2 + 8 + list.filterFieldWidth() + 1);
 }
 
 struct TitleCase {
@@ -292,7 +292,7 @@ TEST_P(TitleCut, TitleBarIsCutToTheWidthLessTwo) {
   if (!c.message.empty()) (void)list.newStatusMessage(c.message);
   const auto first = lines(list.view(out))[0];
   EXPECT_EQ(first.substr(0, c.expected.size()), c.expected) << c.what;
-  EXPECT_EQ(text::lineWidth(first.substr(c.expected.size())),
+  EXPECT_EQ(text::displayWidth(first.substr(c.expected.size())),
             0 + static_cast<int>(first.size() - c.expected.size()))
       << "only blanks after the content";
   EXPECT_EQ(first.find_first_not_of(' ', c.expected.size()), std::string::npos) << c.what;

@@ -262,7 +262,7 @@ void walk(TextInput& input, const std::vector<WindowStep>& steps) {
     (void)input.update(press(step.key));
     const std::string line = input.view(plain);
     EXPECT_EQ(line, step.line);
-    EXPECT_EQ(text::lineWidth(line), 2 + input.width() + 1);
+    EXPECT_EQ(text::displayWidth(line), 2 + input.width() + 1);
   }
 }
 

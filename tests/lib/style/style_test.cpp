@@ -64,7 +64,7 @@ TEST_P(TitleStyle, RendersGroceriesWithColouredPadding) {
   const auto& c = GetParam();
   const std::string got = titleStyle().render(outputFor(c.profile), "Groceries");
   EXPECT_BYTES(got, c.want);
-  EXPECT_EQ(text::lineWidth(got), 11);
+  EXPECT_EQ(text::displayWidth(got), 11);
 }
 
 INSTANTIATE_TEST_SUITE_P(

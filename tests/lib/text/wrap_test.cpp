@@ -118,7 +118,7 @@ TEST(Wrap, WordThenHard) {
   for (const auto& c : cases) {
     const std::string out = hardWrap(wordWrap(c.text, c.limit), c.limit);
     EXPECT_EQ(visible(out), visible(c.expected));
-    for (const auto line : splitLines(out)) EXPECT_LE(lineWidth(line), c.limit) << visible(line);
+    for (const auto line : splitLines(out)) EXPECT_LE(displayWidth(line), c.limit) << visible(line);
   }
 }
 
