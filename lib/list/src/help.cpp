@@ -4,19 +4,6 @@
 
 namespace vantor::list {
 
-namespace {
-
-std::string joinLines(const std::vector<std::string>& lines) {
-  std::string out;
-  for (std::size_t i = 0; i < lines.size(); ++i) {
-    if (i > 0) out += '\n';
-    out += lines[i];
-  }
-  return out;
-}
-
-}  // namespace
-
 std::string Help::shortHelpView(const style::Output& output, const std::vector<KeyBinding>& bindings) const {
   std::vector<const KeyBinding*> pointers;
   pointers.reserve(bindings.size());
@@ -77,8 +64,8 @@ std::string Help::fullHelpView(const style::Output& output,
       running += separatorWidth;
     }
     std::string block =
-        style::joinSideBySide(style::top, {styles.key.render(output, joinLines(helpKeys)), " ",
-                                           styles.description.render(output, joinLines(descriptions))});
+        style::joinSideBySide(style::top, {styles.key.render(output, text::join(helpKeys, "\n")), " ",
+                                           styles.description.render(output, text::join(descriptions, "\n"))});
     const int blockWidth = text::textWidth(block);
     if (width > 0 && running + blockWidth > width) break;
     blocks.push_back(std::move(block));

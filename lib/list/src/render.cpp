@@ -12,13 +12,6 @@ namespace vantor::list {
 
 namespace {
 
-// Without white space (any Unicode white space) at either end.
-std::u32string_view trimBlanks(std::u32string_view s) {
-  while (!s.empty() && text::isWhiteSpace(s.front())) s.remove_prefix(1);
-  while (!s.empty() && text::isWhiteSpace(s.back())) s.remove_suffix(1);
-  return s;
-}
-
 void append(std::vector<KeyBinding>& out, const std::vector<KeyBinding>& more) {
   out.insert(out.end(), more.begin(), more.end());
 }
@@ -138,7 +131,7 @@ std::string ListView::statusBarView(const style::Output& output) const {
   } else if (total == 0) {
     status = styles_.statusEmpty.render(output, "No " + itemPlural_);
   } else if (filterState_ == FilterState::filterApplied) {
-    status = "\u201C" + text::truncate(text::encodeUtf8(trimBlanks(filterInput_.characters())), 10) +
+    status = "\u201C" + text::truncate(text::trimSpace(filterInput_.value()), 10) +
              "\u201D " + count;
   } else {
     status = std::move(count);

@@ -39,15 +39,6 @@ int widestCharacter(std::string_view glyph) {
   return widest;
 }
 
-std::string join(const std::vector<std::string>& parts, std::string_view separator) {
-  std::string out;
-  for (std::size_t i = 0; i < parts.size(); ++i) {
-    if (i > 0) out += separator;
-    out += parts[i];
-  }
-  return out;
-}
-
 // SGR parameters, empty ones left out, joined by ";".
 std::string sequence(std::initializer_list<std::string_view> codes) {
   std::string out;
@@ -693,9 +684,9 @@ std::string Style::render(const Output& output, const std::vector<std::string>& 
   if (impl_ && impl_->props.text && !impl_->props.text->empty()) {
     std::vector<std::string> all{*impl_->props.text};
     all.insert(all.end(), texts.begin(), texts.end());
-    renderJoined(out, output, join(all, " "));
+    renderJoined(out, output, text::join(all, " "));
   } else {
-    renderJoined(out, output, join(texts, " "));
+    renderJoined(out, output, text::join(texts, " "));
   }
   return out;
 }

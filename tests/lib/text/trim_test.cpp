@@ -25,7 +25,7 @@ struct TrimCase {
 void PrintTo(const TrimCase& c, std::ostream* os) { *os << c.name; }
 
 constexpr TrimOptions kBoth{};
-constexpr TrimOptions kTrailing{.leading = false, .trailing = true, .pastControls = false};
+constexpr TrimOptions kTrailing = trailingSpace;
 constexpr TrimOptions kStyled{.leading = true, .trailing = true, .pastControls = true};
 
 const TrimCase kTrims[] = {
@@ -36,6 +36,9 @@ const TrimCase kTrims[] = {
     {"nothing_to_trim", "a", kBoth, "a"},
     {"invalid_utf8_is_no_space", "\xFF ", kBoth, "\xFF"},
     {"trailing_only", "  a  ", kTrailing, "  a"},
+    {"trailing_only_keeps_leading_lines", "\n a b \n", kTrailing, "\n a b"},
+    {"trailing_unicode_white_space", "x\u00a0\u2003\u3000\u2029", kTrailing, "x"},
+    {"trailing_stray_continuation_byte_is_no_space", "x\xa0", kTrailing, "x\xa0"},
     // A control sequence is no white space: the removal stops at it...
     {"control_stops_removal", "a  \x1b[0m  ", kTrailing, "a  \x1b[0m"},
     {"control_stops_at_the_front", " \x1b[1m a", kBoth, "\x1b[1m a"},

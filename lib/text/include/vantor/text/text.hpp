@@ -151,6 +151,9 @@ struct TrimOptions {
   // styled text), or stops at the first one.
   bool pastControls = false;
 };
+// The end only; a control sequence stops the removal, so a styled text keeps
+// its last run whole.
+inline constexpr TrimOptions trailingSpace{.leading = false, .trailing = true, .pastControls = false};
 // Without the white space (isWhiteSpace) at the ends.
 std::string trimSpace(std::string_view text, TrimOptions options = {});
 
