@@ -185,9 +185,9 @@ std::string text(std::string_view input) {
   }
   const std::string cut = text::cutLine(s, cells);
   if (text::displayWidth(cut) > std::max(cells, 0)) {
-    return fail(
-        "cutLine wider than asked: " + std::to_string(text::displayWidth(cut)) + " > " + std::to_string(cells),
-        input);
+    return fail("cutLine wider than asked: " + std::to_string(text::displayWidth(cut)) + " > " +
+                    std::to_string(cells),
+                input);
   }
   if (text::truncate(s, -1) != s) {
     return fail("truncate with a negative width changed the line", input);

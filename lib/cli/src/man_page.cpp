@@ -3,8 +3,8 @@
 
 #include <algorithm>
 
-#include <vantor/text/text.hpp>
 #include <cctype>
+#include <vantor/text/text.hpp>
 #include <vector>
 
 #include "internal.hpp"

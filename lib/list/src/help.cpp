@@ -63,9 +63,9 @@ std::string Help::fullHelpView(const style::Output& output,
       blocks.push_back(separator);
       running += separatorWidth;
     }
-    std::string block =
-        style::joinSideBySide(style::top, {styles.key.render(output, text::join(helpKeys, "\n")), " ",
-                                           styles.description.render(output, text::join(descriptions, "\n"))});
+    std::string block = style::joinSideBySide(
+        style::top, {styles.key.render(output, text::join(helpKeys, "\n")), " ",
+                     styles.description.render(output, text::join(descriptions, "\n"))});
     const int blockWidth = text::textWidth(block);
     if (width > 0 && running + blockWidth > width) break;
     blocks.push_back(std::move(block));

@@ -140,7 +140,7 @@ void ListView::setSize(int width, int height) {
   height_ = height;
   help_.setWidth(width);
   // Only widths matter here, so nothing is drawn in colour.
-  const style::Output& measuring = style::measuringOutput;
+  const style::Output measuring{};
   filterFieldWidth_ = width - text::displayWidth(styles_.title.render(measuring, "Filter: ")) -
                       text::displayWidth(spinner_.view(measuring));
   filterInput_.setWidth(filterFieldWidth_);

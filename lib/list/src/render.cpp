@@ -83,7 +83,7 @@ std::string ListView::view(const style::Output& output) const {
 
 int ListView::availableForItems() const {
   // Only heights matter here, so nothing is drawn in colour.
-  const style::Output& measuring = style::measuringOutput;
+  const style::Output measuring{};
   int available = height_;
   if (showTitle_ || (showFilter_ && filteringEnabled_))
     available -= text::textHeight(titleBarView(measuring));
@@ -131,8 +131,7 @@ std::string ListView::statusBarView(const style::Output& output) const {
   } else if (total == 0) {
     status = styles_.statusEmpty.render(output, "No " + itemPlural_);
   } else if (filterState_ == FilterState::filterApplied) {
-    status = "\u201C" + text::truncate(text::trimSpace(filterInput_.value()), 10) +
-             "\u201D " + count;
+    status = "\u201C" + text::truncate(text::trimSpace(filterInput_.value()), 10) + "\u201D " + count;
   } else {
     status = std::move(count);
   }

@@ -22,9 +22,9 @@ namespace {
 
 using detail::endsOpen;
 using detail::hasContent;
-using detail::unwrapLines;
 using detail::layOut;
 using detail::LayoutOptions;
+using detail::unwrapLines;
 using detail::wrapText;
 
 constexpr int kTabWidth = 4;

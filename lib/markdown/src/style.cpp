@@ -208,7 +208,8 @@ enum class Shade { dark, light };
 
 MarkdownStyleSheet sheetFor(Shade shade) {
   MarkdownStyleSheet s = commonSheet();
-  for (const ColourRow& row : kColours) row.field(s) = std::string(shade == Shade::dark ? row.dark : row.light);
+  for (const ColourRow& row : kColours)
+    row.field(s) = std::string(shade == Shade::dark ? row.dark : row.light);
   return s;
 }
 

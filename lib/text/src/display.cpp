@@ -237,14 +237,16 @@ std::string join(const std::vector<std::string>& parts, std::string_view separat
   return out;
 }
 
-std::string cutLine(std::string_view line, int cells) {
+Line fitLine(std::string_view line, int cells) {
   const Cut cut = cutPoint(line, std::max(cells, 0));
-  std::string out(line.substr(0, cut.kept));
+  Line out{std::string(line.substr(0, cut.kept)), cut.width};
   if (cut.removed && cut.attributesOn) {
-    out += kReset;
+    out.text += kReset;
   }
   return out;
 }
+
+std::string cutLine(std::string_view line, int cells) { return fitLine(line, cells).text; }
 
 Line truncateLine(std::string_view line, int width, std::string_view tail) {
   if (width < 0) {

@@ -169,8 +169,6 @@ TEST(HelpTextTest, ExampleNewlinesWidenTheGapBeforeFlags) {
             "Usage:\n  tool [flags]\n\nExamples:\nex\n\n\n\nFlags:\n  -h, --help   help for tool\n");
 }
 
-
-
 struct QuoteCase {
   std::string in;
   std::string out;

@@ -119,7 +119,6 @@ TEST_F(StyleTest, ColourResolvesPlainValuesAndPairs) {
 
 TEST_F(StyleTest, DefaultOutputDrawsNoColourAndTakesTheDarkValues) {
   EXPECT_BYTES(titleStyle().bold(true).render(Output{}, "Groceries"), " Groceries ");
-  EXPECT_EQ(Output{}, measuringOutput);
   EXPECT_EQ(Colour(ColourPair{"1", "9"}).resolve(Output{}), "9");
 }
 
@@ -332,7 +331,7 @@ TEST_F(StyleTest, SettersReturnChangedCopies) {
   const Output out = outputFor(Profile::ansi16);
   const Style base = Style().bold(true);
   const Style derived = base.italic(true);
-  const Style copy = copyStyle(derived).foreground("1");
+  const Style copy = derived.foreground("1");
   EXPECT_BYTES(base.render(out, "a"), "\x1b[1ma\x1b[0m");
   EXPECT_BYTES(derived.render(out, "a"), "\x1b[1;3ma\x1b[0m");
   EXPECT_BYTES(copy.render(out, "a"), "\x1b[1;3;31ma\x1b[0m");

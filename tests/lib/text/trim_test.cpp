@@ -68,10 +68,10 @@ TEST(Sgr, ClassifiesSequences) {
     std::string_view sequence;
     Sgr kind;
   } cases[] = {
-      {"\x1b[0m", Sgr::reset},      {"\x1b[m", Sgr::reset},     {"\x1b[0;0m", Sgr::reset},
-      {"\x1b[1;31m", Sgr::set},     {"\x1b[38:5:1m", Sgr::set}, {"\x1b[10m", Sgr::set},
-      {"\x1b[?25h", Sgr::none},     {"\x1b[2K", Sgr::none},     {"\x1b]8;;x\x1b\\", Sgr::none},
-      {"[0m", Sgr::none},           {"\x1b[", Sgr::none},
+      {"\x1b[0m", Sgr::reset},  {"\x1b[m", Sgr::reset},     {"\x1b[0;0m", Sgr::reset},
+      {"\x1b[1;31m", Sgr::set}, {"\x1b[38:5:1m", Sgr::set}, {"\x1b[10m", Sgr::set},
+      {"\x1b[?25h", Sgr::none}, {"\x1b[2K", Sgr::none},     {"\x1b]8;;x\x1b\\", Sgr::none},
+      {"[0m", Sgr::none},       {"\x1b[", Sgr::none},
   };
   for (const auto& c : cases) EXPECT_EQ(classifySgr(c.sequence), c.kind) << visible(c.sequence);
 }

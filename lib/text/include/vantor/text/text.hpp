@@ -114,6 +114,8 @@ struct Line {
 // sequence the kept part switched on was still in effect. A negative count
 // cuts like 0.
 std::string cutLine(std::string_view line, int cells);
+// The same, with the width of what it gives.
+Line fitLine(std::string_view line, int cells);
 
 // Shortens a line to at most `width` cells ending in `tail` ("…"): a
 // negative width keeps everything, 0 gives the tail alone, a line of at most
