@@ -11,15 +11,13 @@
 #include <gtest/gtest.h>
 
 #include "list_screen.hpp"
-#include "root/tui/randomitems.hpp"
-#include "root/tui/tui.hpp"
 #include "screen_session.hpp"
 
 namespace vantor::screen {
 namespace {
 
-// The items a run with kSeed starts with, and the one "a" adds first: made
-// here the way the program makes them.
+// The items a run with kSeed starts with, and the one "a" adds first, as
+// list_screen.hpp writes them down.
 struct Groceries {
   std::vector<std::string> titles;
   std::vector<std::string> descriptions;
@@ -27,19 +25,16 @@ struct Groceries {
 };
 
 const Groceries& groceries() {
-  static const Groceries made = [] {
-    root::tui::seedProcessRandom(std::stoll(kSeed));
-    const root::tui::model m = root::tui::NewModel();
+  static const Groceries known = [] {
     Groceries g;
-    for (const auto& entry : m.list.items()) {
-      const auto& item = dynamic_cast<const root::tui::item&>(*entry);
-      g.titles.push_back(item.Title());
-      g.descriptions.push_back(item.Description());
+    for (const Grocery& item : kStartItems) {
+      g.titles.push_back(item.title);
+      g.descriptions.push_back(item.description);
     }
-    g.added = m.itemGenerator->next().Title();
+    g.added = kFirstAdded.title;
     return g;
   }();
-  return made;
+  return known;
 }
 
 // The sections of the list screen as found on the screen. Rows are screen

@@ -144,7 +144,8 @@ Block styleLines(const StyleProps& p, const Sequences& seq, const Block& in) {
         out.append(piece, 0);
       } else {
         const text::DecodedRune r = text::decodeRune(piece);
-        const bool white = r.valid && static_cast<std::size_t>(r.length) == piece.size() && text::isWhiteSpace(r.rune);
+        const bool white =
+            r.valid && static_cast<std::size_t>(r.length) == piece.size() && text::isWhiteSpace(r.rune);
         appendStyled(out, white ? seq.space : seq.attributes, piece, unit.width);
       }
       rest.remove_prefix(unit.length);
@@ -209,7 +210,9 @@ Block shapeBlock(const StyleProps& p, const Sequences& seq, bool contentEmpty, c
   const int target = std::max(width, padded.width());
   const double align = p.alignHorizontal.value_or(left);
   Block out;
-  out.reserve(padded.text().size() + static_cast<std::size_t>(lines) * (static_cast<std::size_t>(target) + 2 * (seq.whitespace.size() + reset.size())),
+  out.reserve(padded.text().size() +
+                  static_cast<std::size_t>(lines) *
+                      (static_cast<std::size_t>(target) + 2 * (seq.whitespace.size() + reset.size())),
               static_cast<std::size_t>(lines));
   for (std::size_t i = 0; i < padded.height(); ++i) {
     if (i > 0) out.newLine();
@@ -280,9 +283,9 @@ Block drawBorder(const StyleProps& p, const Sequences& seq, const Block& in) {
   const std::string_view rightGlyph = orSpace(b.right);
   // The edges reach over the content and the left column, which is as wide
   // as the widest of the left glyph (as drawn) and its corners.
-  const int edgeWidth = in.width() + (on[sideLeft] ? std::max({widestUnit(leftGlyph), widestUnit(b.topLeft),
-                                                                widestUnit(b.bottomLeft)})
-                                                     : 0);
+  const int edgeWidth =
+      in.width() +
+      (on[sideLeft] ? std::max({widestUnit(leftGlyph), widestUnit(b.topLeft), widestUnit(b.bottomLeft)}) : 0);
   const auto leftCycle = glyphUnits(leftGlyph);
   const auto rightCycle = glyphUnits(rightGlyph);
   Block out;
@@ -297,7 +300,8 @@ Block drawBorder(const StyleProps& p, const Sequences& seq, const Block& in) {
     horizontalEdge(out, seq.border[sideTop], topLeft, edgeGlyph(b.top), topRight, edgeWidth);
   }
   // Offsets of each glyph's characters, walked in turn line by line.
-  const auto pieceOf = [](std::string_view glyph, const std::vector<text::DisplayUnit>& units, std::size_t k) {
+  const auto pieceOf = [](std::string_view glyph, const std::vector<text::DisplayUnit>& units,
+                          std::size_t k) {
     std::size_t at = 0;
     for (std::size_t u = 0; u < k; ++u) at += units[u].length;
     return glyph.substr(at, units[k].length);
@@ -512,7 +516,8 @@ text::Block joinSideBySide(double position, const std::vector<text::Block>& bloc
   std::vector<std::size_t> above;
   above.reserve(blocks.size());
   for (const Block& block : blocks) {
-    above.push_back(static_cast<std::size_t>(roundedShare(static_cast<int>(tallest - block.height()), position)));
+    above.push_back(
+        static_cast<std::size_t>(roundedShare(static_cast<int>(tallest - block.height()), position)));
   }
   Block out;
   for (std::size_t r = 0; r < tallest; ++r) {

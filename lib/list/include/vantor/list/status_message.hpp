@@ -11,6 +11,7 @@
 
 #include <vantor/loop/message.hpp>
 #include <vantor/style/style.hpp>
+#include <vantor/text/block.hpp>
 
 namespace vantor::list {
 
@@ -32,9 +33,10 @@ class StatusMessage {
   // message's timeout leaves a newer message alone. No effect.
   loop::Effect update(const loop::Message& msg);
 
-  // The text in the message's style (none by default: the text as posted).
-  [[nodiscard]] std::string view(const style::Output& output) const;
-  [[nodiscard]] const std::string& text() const { return text_; }
+  // The text in the message's style (none by default: the text as posted),
+  // measured once, when it was posted.
+  [[nodiscard]] text::Block view(const style::Output& output) const;
+  [[nodiscard]] const std::string& text() const { return text_.text(); }
   [[nodiscard]] bool shown() const { return !text_.empty(); }
   [[nodiscard]] int generation() const { return generation_; }
 
@@ -43,7 +45,7 @@ class StatusMessage {
   void setStyle(style::Style style) { style_ = std::move(style); }
 
  private:
-  std::string text_;
+  text::Block text_;
   std::chrono::milliseconds lifetime_;
   style::Style style_;
   loop::TimerHandle timer_;  // the shown message's timer
