@@ -35,7 +35,8 @@ text::Block titleBar(const ListScreen& s, const style::Output& output) {
     const int limit = s.width - text::displayWidth(s.spinner.frameText());
     if (limit >= 0 && content.width() > limit - 1) {
       text::Line cut = text::truncateLine(content.text(), limit);
-      content = content.height() == 1 ? text::Block::line(std::move(cut.text), cut.width) : text::Block(cut.text);
+      content =
+          content.height() == 1 ? text::Block::line(std::move(cut.text), cut.width) : text::Block(cut.text);
     }
   }
   if (s.spinner.running()) return s.styles.titleBar.paddingLeft(0).render(output, content);
@@ -46,7 +47,8 @@ text::Block statusBar(const ListScreen& s, const style::Output& output) {
   const ListState& state = s.state;
   const int shown = state.visibleCount();
   const int total = static_cast<int>(state.items().size());
-  text::Block count = measured(std::to_string(shown) + " " + std::string(shown == 1 ? s.itemSingular : s.itemPlural));
+  text::Block count =
+      measured(std::to_string(shown) + " " + std::string(shown == 1 ? s.itemSingular : s.itemPlural));
 
   text::Block status;
   if (state.filterState() == FilterState::filtering) {
@@ -64,7 +66,8 @@ text::Block statusBar(const ListScreen& s, const style::Output& output) {
   }
   if (total - shown > 0) {
     status.appendAfter(s.styles.divider.render(output, measured(s.styles.dividerText)));
-    status.appendAfter(s.styles.statusBarFilterCount.render(output, measured(std::to_string(total - shown) + " filtered")));
+    status.appendAfter(
+        s.styles.statusBarFilterCount.render(output, measured(std::to_string(total - shown) + " filtered")));
   }
   return s.styles.statusBar.render(output, status);
 }
@@ -110,8 +113,10 @@ text::Block itemArea(const ListScreen& s, const style::Output& output) {
 }  // namespace
 
 TitleBarContent titleBarContent(const ListSections& sections, FilterState state, std::string_view title,
-                                const style::Style& titleStyle, const Spinner& spinner, const StatusMessage& status) {
-  if (sections.filter && state == FilterState::filtering) return {.any = true, .filterInput = true, .lines = 1};
+                                const style::Style& titleStyle, const Spinner& spinner,
+                                const StatusMessage& status) {
+  if (sections.filter && state == FilterState::filtering)
+    return {.any = true, .filterInput = true, .lines = 1};
   if (!sections.title) return {};
   // Nothing to show: no spinner, no title (nor room around it) and, while
   // typing a filter, no status message either.
@@ -127,15 +132,17 @@ TitleBarContent titleBarContent(const ListSections& sections, FilterState state,
 text::Block drawList(const ListScreen& s, const style::Output& output) {
   std::vector<text::Block> sections;
   sections.reserve(5);
-  if (s.sections.title || (s.sections.filter && s.sections.filtering)) sections.push_back(titleBar(s, output));
+  if (s.sections.title || (s.sections.filter && s.sections.filtering))
+    sections.push_back(titleBar(s, output));
   if (s.sections.statusBar) sections.push_back(statusBar(s, output));
   sections.push_back(itemArea(s, output));
   if (s.sections.pagination) {
     sections.push_back(s.styles.pagination.render(output, s.state.paginator().view(output, s.width)));
   }
   if (s.sections.help) {
-    sections.push_back(s.styles.help.render(output, s.help.showAll() ? s.help.fullHelpView(output, s.fullHelp)
-                                                                   : s.help.shortHelpView(output, s.shortHelp)));
+    sections.push_back(s.styles.help.render(output, s.help.showAll()
+                                                        ? s.help.fullHelpView(output, s.fullHelp)
+                                                        : s.help.shortHelpView(output, s.shortHelp)));
   }
   return style::joinStacked(style::left, sections);
 }

@@ -52,6 +52,7 @@ struct TitleBarContent {
   int lines = 1;
 };
 TitleBarContent titleBarContent(const ListSections& sections, FilterState state, std::string_view title,
-                                const style::Style& titleStyle, const Spinner& spinner, const StatusMessage& status);
+                                const style::Style& titleStyle, const Spinner& spinner,
+                                const StatusMessage& status);
 
 }  // namespace vantor::list::detail

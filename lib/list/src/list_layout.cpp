@@ -7,7 +7,9 @@
 namespace vantor::list {
 
 ListLayout layOut(const LayoutInput& in, const LayoutStyles& styles) {
-  const auto lines = [](const style::Style& s, int contentLines) { return s.renderedSize(1, contentLines).second; };
+  const auto lines = [](const style::Style& s, int contentLines) {
+    return s.renderedSize(1, contentLines).second;
+  };
   ListLayout out;
   const ListSections& shown = in.sections;
   if (shown.title || (shown.filter && shown.filtering)) {

@@ -148,7 +148,8 @@ MatchRequest ListState::requestMatch() {
 
 ListState::Taken ListState::take(const FilterResult& result) {
   if (!result.matches || result.text != filterText_) return Taken::no;
-  if (result.generation != items_.generation() || result.matches->items().generation() != items_.generation()) {
+  if (result.generation != items_.generation() ||
+      result.matches->items().generation() != items_.generation()) {
     const bool asked = requestedGeneration_ == items_.generation();
     return filterState_ != FilterState::unfiltered && !asked ? Taken::rematch : Taken::no;
   }
