@@ -1,6 +1,7 @@
 // The instructions of one frame, for callgrind: the grocery list at 80x24 in
-// true colour, "j" and "k" in turn, each through the model's Update, its View
-// and the frame writer, as the event loop runs them. Each step is a function
+// true colour, "j" and "k" in turn, each through the model's Update, its
+// frame (View's lines with their widths) and the frame writer, as the event
+// loop runs them. Each step is a function
 // of its own, so callgrind's inclusive counts give each part per frame:
 //
 //   bench/frame-cost        (runs this under callgrind and prints the table)
@@ -19,6 +20,7 @@
 #include <vantor/loop/key.hpp>
 #include <vantor/loop/message.hpp>
 #include <vantor/style/style.hpp>
+#include <vantor/text/block.hpp>
 
 #include "root/tui/randomitems.hpp"
 #include "root/tui/tui.hpp"
@@ -49,10 +51,13 @@ tui::model runTasks(tui::model m, const vantor::loop::Effect& effect) {
   return runTasks(std::move(next), effect);
 }
 
-[[gnu::noinline]] std::string frameView(const tui::model& m) { return m.View(); }
+// What the event loop asks of the model: its frame, as lines with their
+// widths (the bytes of View).
+[[gnu::noinline]] vantor::text::Block frameView(const tui::model& m) { return m.frame(); }
 
-[[gnu::noinline]] std::size_t frameWrite(vantor::loop::FrameWriter& writer, const std::string& frame) {
-  return writer.draw(frame) ? frame.size() : 0;
+[[gnu::noinline]] std::size_t frameWrite(vantor::loop::FrameWriter& writer,
+                                         const vantor::text::Block& frame) {
+  return writer.draw(frame) ? frame.text().size() : 0;
 }
 
 [[gnu::noinline]] std::size_t measuredFrames(tui::model m, vantor::loop::FrameWriter& writer, int frames,
@@ -77,7 +82,7 @@ int main(int argc, char** argv) {
   if (filter) m = frameUpdate(std::move(m), KeyEvent{KeyKind::characters, "/", false});
   vantor::loop::FrameWriter writer([](std::string_view) {});
   writer.setSize(80, 24);
-  (void)writer.draw(m.View());
+  (void)writer.draw(m.frame());
   const KeyEvent moves[2] = {{KeyKind::characters, "j", false}, {KeyKind::characters, "k", false}};
   const KeyEvent typing[2] = {{KeyKind::characters, "c", false}, {KeyKind::backspace, "", false}};
   const std::size_t written = measuredFrames(std::move(m), writer, frames, filter ? typing : moves);

@@ -79,8 +79,15 @@ text::Block DefaultDelegate::render(const style::Output& output, const Row& row)
   } else if (row.filterState != FilterState::unfiltered) {
     cut.text = underlineMatches(output, cut.text, row.matches, styles.filterMatch, styles.normalTitleColour);
   }
-  text::Block out = titleStyle->render(output, text::Block::line(std::move(cut.text), cut.width));
-  if (showDescription) out.appendBelow(descStyle->render(output, descLines));
+  text::Block out;
+  titleStyle->renderTo(out, output, cut.text, cut.width);
+  if (!showDescription) return out;
+  if (descLines.height() == 1) {
+    out.newLine();
+    descStyle->renderTo(out, output, descLines.line(0), descLines.lineWidth(0));
+  } else {
+    out.appendBelow(descStyle->render(output, std::move(descLines)));
+  }
   return out;
 }
 

@@ -10,11 +10,6 @@ namespace vantor::list::detail {
 
 namespace {
 
-text::Block measured(std::string text) {
-  const int width = text::displayWidth(text);
-  return text::Block::line(std::move(text), width);
-}
-
 int newlines(std::string_view s) { return static_cast<int>(std::count(s.begin(), s.end(), '\n')); }
 
 text::Block titleBar(const ListScreen& s, const style::Output& output) {
@@ -28,7 +23,11 @@ text::Block titleBar(const ListScreen& s, const style::Output& output) {
     content = s.spinner.view(output);
     content.append(" ", 1);
   }
-  content.appendAfter(s.styles.title.render(output, text::Block(s.title)));
+  if (s.title.find('\n') == std::string_view::npos) {
+    s.styles.title.renderTo(content, output, s.title, text::displayWidth(s.title));
+  } else {
+    content.appendAfter(s.styles.title.render(output, text::Block(s.title)));
+  }
   if (s.state.filterState() != FilterState::filtering) {
     content.append("  ", 2);
     content.appendAfter(s.status.view(output));
@@ -39,37 +38,48 @@ text::Block titleBar(const ListScreen& s, const style::Output& output) {
           content.height() == 1 ? text::Block::line(std::move(cut.text), cut.width) : text::Block(cut.text);
     }
   }
-  if (s.spinner.running()) return s.styles.titleBar.paddingLeft(0).render(output, content);
-  return s.styles.titleBar.render(output, content);
+  if (s.spinner.running()) return s.styles.titleBar.paddingLeft(0).render(output, std::move(content));
+  return s.styles.titleBar.render(output, std::move(content));
 }
 
 text::Block statusBar(const ListScreen& s, const style::Output& output) {
   const ListState& state = s.state;
   const int shown = state.visibleCount();
   const int total = static_cast<int>(state.items().size());
-  text::Block count =
-      measured(std::to_string(shown) + " " + std::string(shown == 1 ? s.itemSingular : s.itemPlural));
+  const std::string_view name = shown == 1 ? s.itemSingular : s.itemPlural;
+  const std::string number = std::to_string(shown);
+  const auto count = [&](text::Block& out) {
+    out.append(number, static_cast<int>(number.size()));
+    out.append(" ", 1);
+    out.append(name, text::displayWidth(name));
+  };
+  const auto styled = [&](text::Block& out, const style::Style& style, const std::string& piece) {
+    style.renderTo(out, output, piece, text::displayWidth(piece));
+  };
 
   text::Block status;
   if (state.filterState() == FilterState::filtering) {
-    status = shown > 0 ? count : s.styles.statusEmpty.render(output, measured("Nothing matched"));
+    if (shown > 0) {
+      count(status);
+    } else {
+      styled(status, s.styles.statusEmpty, "Nothing matched");
+    }
   } else if (total == 0) {
-    status = s.styles.statusEmpty.render(output, measured("No " + std::string(s.itemPlural)));
+    styled(status, s.styles.statusEmpty, "No " + std::string(s.itemPlural));
   } else if (state.filterState() == FilterState::filterApplied) {
     const text::Line quoted = text::truncateLine(text::trimSpace(state.filterText()), 10);
     status.append("\u201C", 1);
     status.append(quoted.text, quoted.width);
     status.append("\u201D ", 2);
-    status.appendAfter(count);
+    count(status);
   } else {
-    status = std::move(count);
+    count(status);
   }
   if (total - shown > 0) {
-    status.appendAfter(s.styles.divider.render(output, measured(s.styles.dividerText)));
-    status.appendAfter(
-        s.styles.statusBarFilterCount.render(output, measured(std::to_string(total - shown) + " filtered")));
+    styled(status, s.styles.divider, s.styles.dividerText);
+    styled(status, s.styles.statusBarFilterCount, std::to_string(total - shown) + " filtered");
   }
-  return s.styles.statusBar.render(output, status);
+  return s.styles.statusBar.render(output, std::move(status));
 }
 
 text::Block itemArea(const ListScreen& s, const style::Output& output) {
@@ -78,7 +88,8 @@ text::Block itemArea(const ListScreen& s, const style::Output& output) {
   text::Block out;
   if (n == 0) {
     if (state.filterState() != FilterState::filtering) {
-      out = s.styles.noItems.render(output, measured("No " + std::string(s.itemPlural) + " found."));
+      const std::string none = "No " + std::string(s.itemPlural) + " found.";
+      s.styles.noItems.renderTo(out, output, none, text::displayWidth(none));
     }
   } else {
     const int height = s.delegate.height();

@@ -40,23 +40,33 @@ text::Block Help::shortHelpView(const style::Output& output,
                                 std::span<const KeyBinding* const> bindings) const {
   const HelpStyles& styles = options_.styles;
   const int width = options_.width;
-  const text::Block separator = styles.separator.render(output, measured(options_.shortSeparator));
+  const auto widthOf = [](const style::Style& style, int content) {
+    return style.renderedSize(content, 1).first;
+  };
+  const int separatorText = text::displayWidth(options_.shortSeparator);
+  const int separatorWidth = widthOf(styles.separator, separatorText);
   text::Block out;
+  int written = 0;
   bool any = false;
   for (const KeyBinding* binding : bindings) {
     if (!binding->isEnabled()) continue;
-    text::Block entry;
-    if (any) entry.appendAfter(separator);
-    entry.appendAfter(styles.key.render(output, measured(binding->helpKey)));
-    entry.append(" ", 1);
-    entry.appendAfter(styles.description.render(output, measured(binding->helpDescription)));
-    if (width > 0 && out.width() + entry.width() > width) {
-      text::Block tail = text::Block::line(" ", 1);
-      tail.appendAfter(styles.separator.render(output, measured(options_.ellipsis)));
-      if (out.width() + tail.width() < width) out.appendAfter(tail);
+    const int keyWidth = text::displayWidth(binding->helpKey);
+    const int descriptionWidth = text::displayWidth(binding->helpDescription);
+    const int entryWidth = (any ? separatorWidth : 0) + widthOf(styles.key, keyWidth) + 1 +
+                           widthOf(styles.description, descriptionWidth);
+    if (width > 0 && written + entryWidth > width) {
+      const int ellipsis = text::displayWidth(options_.ellipsis);
+      if (written + 1 + widthOf(styles.separator, ellipsis) < width) {
+        out.append(" ", 1);
+        styles.separator.renderTo(out, output, options_.ellipsis, ellipsis);
+      }
       break;
     }
-    out.appendAfter(entry);
+    if (any) styles.separator.renderTo(out, output, options_.shortSeparator, separatorText);
+    styles.key.renderTo(out, output, binding->helpKey, keyWidth);
+    out.append(" ", 1);
+    styles.description.renderTo(out, output, binding->helpDescription, descriptionWidth);
+    written += entryWidth;
     any = true;
   }
   return out;

@@ -107,7 +107,7 @@ bool endsOpen(std::string_view line) {
 
 // Step 2, text: inline drops the newlines; a width wraps words, then hard.
 // Only a wrap measures again, the lines it made.
-Block shapeText(const StyleProps& p, const Block& content) {
+Block shapeText(const StyleProps& p, Block content) {
   if (p.inlined.value_or(false)) {
     if (content.height() == 1) return content;
     Block out;
@@ -124,7 +124,7 @@ Block shapeText(const StyleProps& p, const Block& content) {
 
 // Step 3, lines: each line styled on its own, or each character by itself
 // (white space with the space sequence) when spaces are underlined or struck.
-Block styleLines(const StyleProps& p, const Sequences& seq, const Block& in) {
+Block styleLines(const StyleProps& p, const Sequences& seq, Block in) {
   const bool eachCharacter = p.underlineSpaces.value_or(p.underline.value_or(false)) ||
                              p.strikethroughSpaces.value_or(p.strikethrough.value_or(false));
   if (!eachCharacter && seq.attributes.empty()) return in;
@@ -155,15 +155,15 @@ Block styleLines(const StyleProps& p, const Sequences& seq, const Block& in) {
 }
 
 // Step 4, block: padding, then the height, then every line filled to the
-// block's width. Right padding only follows a text that is not empty.
-Block shapeBlock(const StyleProps& p, const Sequences& seq, bool contentEmpty, const Block& in) {
+// block's width. Right padding only follows a text that is not empty. The
+// widths are known, so the block is built once.
+Block shapeBlock(const StyleProps& p, const Sequences& seq, bool contentEmpty, Block in) {
   const bool inlined = p.inlined.value_or(false);
   const int padLeft = inlined ? 0 : p.paddingOf(sideLeft);
   const int padRight = inlined || contentEmpty ? 0 : p.paddingOf(sideRight);
   const int padTop = inlined ? 0 : std::max(p.paddingOf(sideTop), 0);
   const int padBottom = inlined ? 0 : std::max(p.paddingOf(sideBottom), 0);
-  const int contentLines = static_cast<int>(in.height());
-  int lines = padTop + contentLines + padBottom;
+  int lines = padTop + static_cast<int>(in.height()) + padBottom;
   const int height = p.height.value_or(0);
   int above = 0;
   int below = 0;
@@ -178,50 +178,52 @@ Block shapeBlock(const StyleProps& p, const Sequences& seq, bool contentEmpty, c
   const bool sides = padLeft > 0 || padRight > 0;
   if (!fill && !sides) return in;
 
-  // The lines as padded, with their widths, before filling.
-  Block padded;
-  padded.reserve(in.text().size() + static_cast<std::size_t>(lines) * (seq.whitespace.size() + 16),
-                 static_cast<std::size_t>(lines));
-  bool first = true;
-  const auto nextLine = [&] {
-    if (!first) padded.newLine();
-    first = false;
-  };
-  for (int i = 0; i < above + padTop; ++i) nextLine();
+  // Each content line as padded, and its width then: the padding after a
+  // line that ends in an open sequence is taken into it, so that one is
+  // measured as the terminal will read it.
+  std::vector<std::string> reread(in.height());
+  std::vector<int> widths(in.height());
+  int target = width;
   for (std::size_t i = 0; i < in.height(); ++i) {
-    nextLine();
+    widths[i] = padLeft + in.lineWidth(i) + padRight;
     if (padRight > 0 && endsOpen(in.line(i))) {
-      // The padding after it is taken into the open sequence: measure the
-      // line as the terminal will read it.
-      std::string whole;
-      appendStyledSpaces(whole, seq.whitespace, padLeft);
-      whole += in.line(i);
-      appendStyledSpaces(whole, seq.whitespace, padRight);
-      padded.append(whole, text::displayWidth(whole));
-      continue;
+      appendStyledSpaces(reread[i], seq.whitespace, padLeft);
+      reread[i] += in.line(i);
+      appendStyledSpaces(reread[i], seq.whitespace, padRight);
+      widths[i] = text::displayWidth(reread[i]);
     }
-    appendStyledSpaces(padded, seq.whitespace, padLeft);
-    padded.append(in.line(i), in.lineWidth(i));
-    appendStyledSpaces(padded, seq.whitespace, padRight);
+    target = std::max(target, widths[i]);
   }
-  for (int i = 0; i < padBottom + below; ++i) nextLine();
-  if (!fill) return padded;
-
-  const int target = std::max(width, padded.width());
+  if (!fill) target = 0;  // no filling: each line as padded
   const double align = p.alignHorizontal.value_or(left);
+  const std::size_t perFill = 2 * (seq.whitespace.size() + reset.size());
   Block out;
-  out.reserve(padded.text().size() +
-                  static_cast<std::size_t>(lines) *
-                      (static_cast<std::size_t>(target) + 2 * (seq.whitespace.size() + reset.size())),
+  out.reserve(in.text().size() +
+                  static_cast<std::size_t>(lines) * (static_cast<std::size_t>(std::max(target, 0)) + perFill),
               static_cast<std::size_t>(lines));
-  for (std::size_t i = 0; i < padded.height(); ++i) {
-    if (i > 0) out.newLine();
-    const int missing = target - padded.lineWidth(i);
+  bool first = true;
+  const auto filled = [&](int lineWidth, const auto& body) {
+    if (!first) out.newLine();
+    first = false;
+    const int missing = target - lineWidth;
     const int before = missing > 0 ? flooredShare(missing, align) : 0;
     appendStyledSpaces(out, seq.whitespace, before);
-    out.append(padded.line(i), padded.lineWidth(i));
+    body();
     if (missing > 0) appendStyledSpaces(out, seq.whitespace, missing - before);
+  };
+  for (int k = 0; k < above + padTop; ++k) filled(0, [] {});
+  for (std::size_t i = 0; i < in.height(); ++i) {
+    filled(widths[i], [&] {
+      if (!reread[i].empty()) {
+        out.append(reread[i], widths[i]);
+        return;
+      }
+      appendStyledSpaces(out, seq.whitespace, padLeft);
+      out.append(in.line(i), in.lineWidth(i));
+      appendStyledSpaces(out, seq.whitespace, padRight);
+    });
   }
+  for (int k = 0; k < padBottom + below; ++k) filled(0, [] {});
   return out;
 }
 
@@ -265,7 +267,7 @@ void horizontalEdge(Block& out, std::string_view open, std::string_view leftCorn
 
 // Step 5, box: the border around the block, each edge and side character in
 // that side's colours only.
-Block drawBorder(const StyleProps& p, const Sequences& seq, const Block& in) {
+Block drawBorder(const StyleProps& p, const Sequences& seq, Block in) {
   const auto on = p.borderSides();
   if (!p.border || !(on[sideTop] || on[sideRight] || on[sideBottom] || on[sideLeft])) return in;
   const Border& b = *p.border;
@@ -326,7 +328,7 @@ Block drawBorder(const StyleProps& p, const Sequences& seq, const Block& in) {
 }
 
 // Step 6, margins: spaces around the box in the margin background alone.
-Block addMargins(const StyleProps& p, const Sequences& seq, const Block& in) {
+Block addMargins(const StyleProps& p, const Sequences& seq, Block in) {
   const int mTop = std::max(p.marginOf(sideTop), 0);
   const int mRight = std::max(p.marginOf(sideRight), 0);
   const int mBottom = std::max(p.marginOf(sideBottom), 0);
@@ -361,7 +363,7 @@ Block addMargins(const StyleProps& p, const Sequences& seq, const Block& in) {
 
 // Step 7, limits: lines wider than the maximum width cut to it, the block cut
 // to the maximum height.
-Block limitLines(const StyleProps& p, const Block& in) {
+Block limitLines(const StyleProps& p, Block in) {
   const int maxWidth = p.maxWidth.value_or(0);
   const int maxHeight = p.maxHeight.value_or(0);
   const bool cut = maxWidth > 0 && in.width() > maxWidth;
@@ -457,15 +459,40 @@ void Style::renderJoined(std::string& out, const Output& output, std::string_vie
 
 text::Block Style::render(const Output& output, const text::Block& content) const {
   if (!impl_) return content;
+  if (isSimpleLine(impl_->props) && content.height() == 1 &&
+      !(impl_->props.text && !impl_->props.text->empty())) {
+    Block out;
+    renderTo(out, output, content.line(0), content.lineWidth(0));
+    return out;
+  }
+  return render(output, Block(content));
+}
+
+text::Block Style::render(const Output& output, text::Block&& content) const {
+  if (!impl_) return std::move(content);
   if (impl_->props.text && !impl_->props.text->empty()) {
     Block joined = Block::line(*impl_->props.text + ' ', text::displayWidth(*impl_->props.text) + 1);
     joined.appendAfter(content);
-    return renderBlock(output, joined);
+    return renderBlock(output, std::move(joined));
   }
-  return renderBlock(output, content);
+  return renderBlock(output, std::move(content));
 }
 
-text::Block Style::renderBlock(const Output& output, const text::Block& content) const {
+void Style::renderTo(text::Block& out, const Output& output, std::string_view line, int width) const {
+  if (!impl_) {
+    out.append(line, width);
+    return;
+  }
+  const StyleProps& p = impl_->props;
+  if (isSimpleLine(p) && !(p.text && !p.text->empty())) {
+    const Sequences& seq = detail::sequencesFor(*impl_, output);
+    simpleLine(out, p, seq, line.empty(), [&] { appendStyled(out, seq.attributes, line, width); });
+    return;
+  }
+  out.appendAfter(render(output, Block::line(std::string(line), width)));
+}
+
+text::Block Style::renderBlock(const Output& output, text::Block content) const {
   const StyleProps& p = impl_->props;
   const Sequences& seq = detail::sequencesFor(*impl_, output);
   if (isSimpleLine(p) && content.height() == 1) {
@@ -474,10 +501,11 @@ text::Block Style::renderBlock(const Output& output, const text::Block& content)
                [&] { appendStyled(out, seq.attributes, content.line(0), content.lineWidth(0)); });
     return out;
   }
-  const Block shaped = shapeText(p, content);
-  Block lines = shapeBlock(p, seq, shaped.empty(), styleLines(p, seq, shaped));
-  if (!p.inlined.value_or(false)) lines = addMargins(p, seq, drawBorder(p, seq, lines));
-  return limitLines(p, lines);
+  Block shaped = shapeText(p, std::move(content));
+  const bool empty = shaped.empty();
+  Block lines = shapeBlock(p, seq, empty, styleLines(p, seq, std::move(shaped)));
+  if (!p.inlined.value_or(false)) lines = addMargins(p, seq, drawBorder(p, seq, std::move(lines)));
+  return limitLines(p, std::move(lines));
 }
 
 text::Block joinStacked(double position, const std::vector<text::Block>& blocks) {

@@ -136,6 +136,10 @@ class Style {
   // block that comes back holds the bytes render(output, content.text())
   // gives, and no line of it is measured again.
   [[nodiscard]] text::Block render(const Output& output, const text::Block& content) const;
+  [[nodiscard]] text::Block render(const Output& output, text::Block&& content) const;
+  // Appends what rendering one line of `width` columns gives to the last
+  // line of `out` (lines after it, when the style makes more).
+  void renderTo(text::Block& out, const Output& output, std::string_view line, int width) const;
 
   // Cells added around the content: (horizontal, vertical).
   [[nodiscard]] std::pair<int, int> frameSize() const;
@@ -156,7 +160,7 @@ class Style {
   // Appends `text`, already joined with the style's own text, rendered.
   void renderJoined(std::string& out, const Output& output, std::string_view text) const;
   // The same for a block, on a style with properties.
-  [[nodiscard]] text::Block renderBlock(const Output& output, const text::Block& content) const;
+  [[nodiscard]] text::Block renderBlock(const Output& output, text::Block content) const;
   std::shared_ptr<const Impl> impl_;  // copy on write: setters copy, then change; null: nothing set
 };
 

@@ -24,13 +24,14 @@ class Block {
   // One line whose width the caller knows; it must hold no "\n".
   static Block line(std::string text, int width);
 
-  [[nodiscard]] std::size_t height() const { return lines_.size(); }
+  [[nodiscard]] std::size_t height() const { return 1 + more_.size(); }
   // The widest line.
   [[nodiscard]] int width() const { return widest_; }
   [[nodiscard]] std::string_view line(std::size_t i) const {
-    return std::string_view(text_).substr(lines_[i].begin, lines_[i].size);
+    const Extent& e = extent(i);
+    return std::string_view(text_).substr(e.begin, e.size);
   }
-  [[nodiscard]] int lineWidth(std::size_t i) const { return lines_[i].width; }
+  [[nodiscard]] int lineWidth(std::size_t i) const { return extent(i).width; }
   // The lines joined by "\n".
   [[nodiscard]] const std::string& text() const& { return text_; }
   [[nodiscard]] std::string text() && { return std::move(text_); }
@@ -58,9 +59,14 @@ class Block {
     int width = 0;
   };
   void noteWidth(int width) { widest_ = width > widest_ ? width : widest_; }
+  [[nodiscard]] const Extent& extent(std::size_t i) const { return i == 0 ? first_ : more_[i - 1]; }
+  Extent& last() { return more_.empty() ? first_ : more_.back(); }
 
   std::string text_;
-  std::vector<Extent> lines_;
+  // Most blocks are one line: the first is held here, so they allocate no
+  // list of lines.
+  Extent first_;
+  std::vector<Extent> more_;
   int widest_ = 0;
 };
 
