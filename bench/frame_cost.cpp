@@ -31,25 +31,28 @@ namespace tui = vantor::root::tui;
 using vantor::loop::KeyEvent;
 using vantor::loop::KeyKind;
 
+// One message through Update, kept as the event loop keeps it.
+void send(tui::model& m, const vantor::loop::Message& msg);
+
 // The tasks among an effect (a filter keystroke's matching) run at once and
 // their messages go to Update, as a worker's would; timers are left.
-tui::model runTasks(tui::model m, const vantor::loop::Effect& effect) {
+void runTasks(tui::model& m, const vantor::loop::Effect& effect) {
   using Kind = vantor::loop::Effect::Kind;
   if (effect.kind() == Kind::task) {
-    auto [next, more] = std::move(m).Update(effect());
-    return runTasks(std::move(next), more);
+    send(m, effect());
+  } else if (effect.kind() == Kind::batch) {
+    for (const auto& inner : effect.effects()) runTasks(m, inner);
   }
-  if (effect.kind() == Kind::batch) {
-    for (const auto& inner : effect.effects()) m = runTasks(std::move(m), inner);
-  }
-  return m;
+}
+
+void send(tui::model& m, const vantor::loop::Message& msg) {
+  auto [next, effect] = std::move(m).Update(msg);
+  m = std::move(next);
+  runTasks(m, effect);
 }
 
 // Out of line, so callgrind counts each step on its own.
-[[gnu::noinline]] tui::model frameUpdate(tui::model m, const KeyEvent& key) {
-  auto [next, effect] = std::move(m).Update(key);
-  return runTasks(std::move(next), effect);
-}
+[[gnu::noinline]] void frameUpdate(tui::model& m, const KeyEvent& key) { send(m, key); }
 
 // What the event loop asks of the model: its frame, as lines with their
 // widths (the bytes of View).
@@ -64,7 +67,7 @@ tui::model runTasks(tui::model m, const vantor::loop::Effect& effect) {
                                              const KeyEvent (&keys)[2]) {
   std::size_t written = 0;
   for (int n = 0; n < frames; ++n) {
-    m = frameUpdate(std::move(m), keys[n % 2]);
+    frameUpdate(m, keys[n % 2]);
     written += frameWrite(writer, frameView(m));
   }
   return written;
@@ -78,8 +81,8 @@ int main(int argc, char** argv) {
   tui::seedProcessRandom(1);
   tui::model m = tui::NewModel(
       vantor::style::Output{.profile = vantor::colour::Profile::trueColour, .darkBackground = true});
-  m = std::move(std::move(m).Update(vantor::loop::WindowSizeEvent{.width = 80, .height = 24}).first);
-  if (filter) m = frameUpdate(std::move(m), KeyEvent{KeyKind::characters, "/", false});
+  send(m, vantor::loop::WindowSizeEvent{.width = 80, .height = 24});
+  if (filter) frameUpdate(m, KeyEvent{KeyKind::characters, "/", false});
   vantor::loop::FrameWriter writer([](std::string_view) {});
   writer.setSize(80, 24);
   (void)writer.draw(m.frame());

@@ -71,6 +71,10 @@ struct StyleImpl {
   // filled once, by whichever render gets there first.
   mutable std::array<std::atomic<const Sequences*>, kColourOutputs> sequences{};
 
+  // Whether the properties draw a line with attributes and side padding
+  // alone (1), more (0), or not yet known (-1): worked out on first use.
+  mutable std::atomic<int> simpleLine{-1};
+
   StyleImpl() = default;
   // A changed copy has its own properties, so none of the codes worked out
   // for the original hold for it.

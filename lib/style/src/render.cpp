@@ -84,25 +84,37 @@ std::vector<std::string_view> characters(std::string_view s) {
   return out;
 }
 
-// The display units of a glyph text that take room, as a border cycles
-// through them.
-std::vector<text::DisplayUnit> glyphUnits(std::string_view glyph) {
-  std::vector<text::DisplayUnit> out;
-  for (std::string_view rest = glyph; !rest.empty();) {
-    const text::DisplayUnit unit = text::nextDisplayUnit(rest);
-    out.push_back(unit);
-    rest.remove_prefix(unit.length);
+// A border glyph's characters, cycled through line by line: the number of
+// them, and the k-th with its width.
+std::size_t unitCount(std::string_view glyph) {
+  std::size_t n = 0;
+  for (std::string_view rest = glyph; !rest.empty(); ++n)
+    rest.remove_prefix(text::nextDisplayUnit(rest).length);
+  return n;
+}
+
+std::pair<std::string_view, int> unitAt(std::string_view glyph, std::size_t k) {
+  for (;;) {
+    const text::DisplayUnit unit = text::nextDisplayUnit(glyph);
+    if (k-- == 0) return {glyph.substr(0, unit.length), unit.width};
+    glyph.remove_prefix(unit.length);
   }
-  return out;
 }
 
 // Whether a line ends inside a control sequence left open, which would take
 // in what is appended to it: its width must be measured again then.
 bool endsOpen(std::string_view line) {
+  // Only the last sequence can be open: any other ends before the next ESC.
   const std::size_t esc = line.rfind('\x1b');
   if (esc == std::string_view::npos) return false;
-  const std::string probe = std::string(line.substr(esc)) + ' ';
-  return text::controlSequenceLength(probe) > line.size() - esc;
+  const std::string_view tail = line.substr(esc);
+  if (text::controlSequenceLength(tail) < tail.size()) return false;
+  if (tail.size() < 2) return true;
+  const auto last = static_cast<unsigned char>(tail.back());
+  if (tail[1] == '[') return tail.size() < 3 || last < 0x40 || last > 0x7E;
+  if (tail[1] == ']' || tail[1] == 'P' || tail[1] == 'X' || tail[1] == '^' || tail[1] == '_')
+    return last != 0x07;
+  return last < 0x30 || last > 0x7E;
 }
 
 // Step 2, text: inline drops the newlines; a width wraps words, then hard.
@@ -181,12 +193,13 @@ Block shapeBlock(const StyleProps& p, const Sequences& seq, bool contentEmpty, B
   // Each content line as padded, and its width then: the padding after a
   // line that ends in an open sequence is taken into it, so that one is
   // measured as the terminal will read it.
-  std::vector<std::string> reread(in.height());
+  std::vector<std::string> reread;  // made only for such a line
   std::vector<int> widths(in.height());
   int target = width;
   for (std::size_t i = 0; i < in.height(); ++i) {
     widths[i] = padLeft + in.lineWidth(i) + padRight;
     if (padRight > 0 && endsOpen(in.line(i))) {
+      reread.resize(in.height());
       appendStyledSpaces(reread[i], seq.whitespace, padLeft);
       reread[i] += in.line(i);
       appendStyledSpaces(reread[i], seq.whitespace, padRight);
@@ -206,15 +219,27 @@ Block shapeBlock(const StyleProps& p, const Sequences& seq, bool contentEmpty, B
     if (!first) out.newLine();
     first = false;
     const int missing = target - lineWidth;
-    const int before = missing > 0 ? flooredShare(missing, align) : 0;
+    const int before = missing > 0 && align > 0 ? flooredShare(missing, align) : 0;
     appendStyledSpaces(out, seq.whitespace, before);
     body();
     if (missing > 0) appendStyledSpaces(out, seq.whitespace, missing - before);
   };
+  // Without a whitespace sequence the right padding and the fill after it
+  // are the same plain spaces, written at once.
+  const bool plain = seq.whitespace.empty();
   for (int k = 0; k < above + padTop; ++k) filled(0, [] {});
   for (std::size_t i = 0; i < in.height(); ++i) {
+    if (plain && align <= 0 && (reread.empty() || reread[i].empty())) {
+      // Plain spaces all: the padding and the fill after the line at once.
+      if (!first) out.newLine();
+      first = false;
+      out.appendSpaces(padLeft);
+      out.append(in.line(i), in.lineWidth(i));
+      out.appendSpaces(padRight + std::max(target - widths[i], 0));
+      continue;
+    }
     filled(widths[i], [&] {
-      if (!reread[i].empty()) {
+      if (!reread.empty() && !reread[i].empty()) {
         out.append(reread[i], widths[i]);
         return;
       }
@@ -237,7 +262,11 @@ std::string_view firstCharacter(std::string_view glyph) {
 
 int widestUnit(std::string_view glyph) {
   int widest = 0;
-  for (const auto& unit : glyphUnits(glyph)) widest = std::max(widest, unit.width);
+  for (std::string_view rest = glyph; !rest.empty();) {
+    const text::DisplayUnit unit = text::nextDisplayUnit(rest);
+    widest = std::max(widest, unit.width);
+    rest.remove_prefix(unit.length);
+  }
   return widest;
 }
 
@@ -288,8 +317,8 @@ Block drawBorder(const StyleProps& p, const Sequences& seq, Block in) {
   const int edgeWidth =
       in.width() +
       (on[sideLeft] ? std::max({widestUnit(leftGlyph), widestUnit(b.topLeft), widestUnit(b.bottomLeft)}) : 0);
-  const auto leftCycle = glyphUnits(leftGlyph);
-  const auto rightCycle = glyphUnits(rightGlyph);
+  const std::size_t leftCycle = unitCount(leftGlyph);
+  const std::size_t rightCycle = unitCount(rightGlyph);
   Block out;
   out.reserve(in.text().size() + in.height() * 32, in.height() + 2);
   bool first = true;
@@ -302,22 +331,16 @@ Block drawBorder(const StyleProps& p, const Sequences& seq, Block in) {
     horizontalEdge(out, seq.border[sideTop], topLeft, edgeGlyph(b.top), topRight, edgeWidth);
   }
   // Offsets of each glyph's characters, walked in turn line by line.
-  const auto pieceOf = [](std::string_view glyph, const std::vector<text::DisplayUnit>& units,
-                          std::size_t k) {
-    std::size_t at = 0;
-    for (std::size_t u = 0; u < k; ++u) at += units[u].length;
-    return glyph.substr(at, units[k].length);
-  };
   for (std::size_t i = 0; i < in.height(); ++i) {
     nextLine();
     if (on[sideLeft]) {
-      const std::size_t k = i % leftCycle.size();
-      appendStyled(out, seq.border[sideLeft], pieceOf(leftGlyph, leftCycle, k), leftCycle[k].width);
+      const auto [piece, width] = unitAt(leftGlyph, i % leftCycle);
+      appendStyled(out, seq.border[sideLeft], piece, width);
     }
     out.append(in.line(i), in.lineWidth(i));
     if (on[sideRight]) {
-      const std::size_t k = i % rightCycle.size();
-      appendStyled(out, seq.border[sideRight], pieceOf(rightGlyph, rightCycle, k), rightCycle[k].width);
+      const auto [piece, width] = unitAt(rightGlyph, i % rightCycle);
+      appendStyled(out, seq.border[sideRight], piece, width);
     }
   }
   if (on[sideBottom]) {
@@ -386,7 +409,7 @@ Block limitLines(const StyleProps& p, Block in) {
 // One line that only takes the attribute sequence and side padding: the
 // common case (a key in the help, a dot of the pagination, a row's title),
 // drawn without building any lines.
-bool isSimpleLine(const StyleProps& p) {
+bool simpleProps(const StyleProps& p) {
   if (p.underlineSpaces.value_or(p.underline.value_or(false)) ||
       p.strikethroughSpaces.value_or(p.strikethrough.value_or(false))) {
     return false;
@@ -397,6 +420,15 @@ bool isSimpleLine(const StyleProps& p) {
   const bool border = p.border && (on[sideTop] || on[sideRight] || on[sideBottom] || on[sideLeft]);
   return !border && p.paddingOf(sideTop) <= 0 && p.paddingOf(sideBottom) <= 0 && p.marginOf(sideTop) <= 0 &&
          p.marginOf(sideRight) <= 0 && p.marginOf(sideBottom) <= 0 && p.marginOf(sideLeft) <= 0;
+}
+
+bool isSimpleLine(const detail::StyleImpl& impl) {
+  int known = impl.simpleLine.load(std::memory_order_relaxed);
+  if (known < 0) {
+    known = simpleProps(impl.props) ? 1 : 0;
+    impl.simpleLine.store(known, std::memory_order_relaxed);
+  }
+  return known == 1;
 }
 
 // The simple line, appended to a string or a block.
@@ -449,7 +481,7 @@ void Style::renderJoined(std::string& out, const Output& output, std::string_vie
     return;
   }
   const StyleProps& p = impl_->props;
-  if (isSimpleLine(p) && text.find('\n') == std::string_view::npos) {
+  if (isSimpleLine(*impl_) && text.find('\n') == std::string_view::npos) {
     const Sequences& seq = detail::sequencesFor(*impl_, output);
     simpleLine(out, p, seq, text.empty(), [&] { appendStyled(out, seq.attributes, text); });
     return;
@@ -459,8 +491,7 @@ void Style::renderJoined(std::string& out, const Output& output, std::string_vie
 
 text::Block Style::render(const Output& output, const text::Block& content) const {
   if (!impl_) return content;
-  if (isSimpleLine(impl_->props) && content.height() == 1 &&
-      !(impl_->props.text && !impl_->props.text->empty())) {
+  if (isSimpleLine(*impl_) && content.height() == 1 && !(impl_->props.text && !impl_->props.text->empty())) {
     Block out;
     renderTo(out, output, content.line(0), content.lineWidth(0));
     return out;
@@ -484,7 +515,7 @@ void Style::renderTo(text::Block& out, const Output& output, std::string_view li
     return;
   }
   const StyleProps& p = impl_->props;
-  if (isSimpleLine(p) && !(p.text && !p.text->empty())) {
+  if (isSimpleLine(*impl_) && !(p.text && !p.text->empty())) {
     const Sequences& seq = detail::sequencesFor(*impl_, output);
     simpleLine(out, p, seq, line.empty(), [&] { appendStyled(out, seq.attributes, line, width); });
     return;
@@ -495,7 +526,7 @@ void Style::renderTo(text::Block& out, const Output& output, std::string_view li
 text::Block Style::renderBlock(const Output& output, text::Block content) const {
   const StyleProps& p = impl_->props;
   const Sequences& seq = detail::sequencesFor(*impl_, output);
-  if (isSimpleLine(p) && content.height() == 1) {
+  if (isSimpleLine(*impl_) && content.height() == 1) {
     Block out;
     simpleLine(out, p, seq, content.empty(),
                [&] { appendStyled(out, seq.attributes, content.line(0), content.lineWidth(0)); });

@@ -38,28 +38,6 @@ void Block::reserve(std::size_t bytes, std::size_t lines) {
   if (lines > 1) more_.reserve(lines - 1);
 }
 
-void Block::append(std::string_view bytes, int width) {
-  text_.append(bytes);
-  Extent& e = last();
-  e.size += bytes.size();
-  e.width += width;
-  noteWidth(e.width);
-}
-
-void Block::appendSpaces(int count) {
-  if (count <= 0) return;
-  text_.append(static_cast<std::size_t>(count), ' ');
-  Extent& e = last();
-  e.size += static_cast<std::size_t>(count);
-  e.width += count;
-  noteWidth(e.width);
-}
-
-void Block::newLine() {
-  text_ += '\n';
-  more_.push_back({text_.size(), 0, 0});
-}
-
 void Block::appendBelow(const Block& other) {
   newLine();
   appendAfter(other);

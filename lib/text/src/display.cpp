@@ -255,9 +255,10 @@ Line truncateLine(std::string_view line, int width, std::string_view tail) {
   if (width == 0) {
     return {std::string(tail), displayWidth(tail)};
   }
-  // Whole while narrower than the width; else what fits beside the tail.
-  if (const Cut whole = cutPoint(line, width - 1); !whole.removed) {
-    return {std::string(line), whole.width};
+  // Whole while narrower than the width (measured at once: most lines
+  // are); else what fits beside the tail.
+  if (const int whole = displayWidth(line); whole <= width - 1) {
+    return {std::string(line), whole};
   }
   const int tailWidth = displayWidth(tail);
   const Cut cut = cutPoint(line, width - tailWidth);

@@ -40,10 +40,20 @@ class Block {
   // Building, at the end of the last line.
   void reserve(std::size_t bytes, std::size_t lines);
   // Bytes without "\n", `width` columns wide.
-  void append(std::string_view bytes, int width);
-  void appendSpaces(int count);
+  void append(std::string_view bytes, int width) {
+    text_.append(bytes);
+    grow(bytes.size(), width);
+  }
+  void appendSpaces(int count) {
+    if (count <= 0) return;
+    text_.append(static_cast<std::size_t>(count), ' ');
+    grow(static_cast<std::size_t>(count), count);
+  }
   // Starts the next line.
-  void newLine();
+  void newLine() {
+    text_ += '\n';
+    more_.push_back({text_.size(), 0, 0});
+  }
   // The lines of `other` below this block's (the first of them on a line of
   // its own), as joining the two texts with "\n" would.
   void appendBelow(const Block& other);
@@ -61,6 +71,12 @@ class Block {
   void noteWidth(int width) { widest_ = width > widest_ ? width : widest_; }
   [[nodiscard]] const Extent& extent(std::size_t i) const { return i == 0 ? first_ : more_[i - 1]; }
   Extent& last() { return more_.empty() ? first_ : more_.back(); }
+  void grow(std::size_t bytes, int width) {
+    Extent& e = last();
+    e.size += bytes;
+    e.width += width;
+    noteWidth(e.width);
+  }
 
   std::string text_;
   // Most blocks are one line: the first is held here, so they allocate no
