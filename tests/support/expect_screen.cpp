@@ -38,7 +38,7 @@ std::vector<int> parameters(std::string_view params) {
 
 std::string hex(int r, int g, int b) {
   char text[8];
-  std::snprintf(text, sizeof text, "#%02x%02x%02x", r & 255, g & 255, b & 255);
+  (void)std::snprintf(text, sizeof text, "#%02x%02x%02x", r & 255, g & 255, b & 255);
   return text;
 }
 

@@ -315,7 +315,7 @@ Selection ListView::selection() const {
 Effect ListView::apply(RowReaction reaction) {
   if (reaction.removeSelected) removeSelectedItem();
   Effect status;
-  if (reaction.statusMessage) status = newStatusMessage(std::move(*reaction.statusMessage));
+  if (reaction.statusMessage) status = newStatusMessage(*reaction.statusMessage);
   if (!status) return std::move(reaction.effect);
   if (!reaction.effect) return status;
   return loop::batch({std::move(status), std::move(reaction.effect)});

@@ -2,7 +2,7 @@
 
 namespace vantor::list {
 
-loop::Effect StatusMessage::post(std::string text) {
+loop::Effect StatusMessage::post(std::string_view text) {
   text_ = text::Block(text);
   timer_.cancel();  // the earlier message's timer delivers nothing now
   loop::Effect timer = loop::after(lifetime_, StatusTimeout{++generation_});

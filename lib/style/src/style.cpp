@@ -16,7 +16,6 @@ namespace vantor::style {
 namespace {
 
 using detail::clampPosition;
-using detail::Side;
 using detail::sideBottom;
 using detail::sideLeft;
 using detail::sideRight;

@@ -24,8 +24,8 @@ using testing::lines;
 using testing::numberedItems;
 using testing::runEffect;
 
-ListView groceryLikeList(ItemList items, int width = 76, int height = 22) {
-  ListView list(std::move(items), testing::groceryDelegate(), 0, 0);
+ListView groceryLikeList(const ItemList& items, int width = 76, int height = 22) {
+  ListView list(items, testing::groceryDelegate(), 0, 0);
   list.setTitle("Groceries");
   list.setTitleStyle(testing::groceryTitleStyle());
   list.setAdditionalFullHelpKeys([] { return testing::groceryExtraBindings(); });
@@ -302,7 +302,7 @@ TEST(Filter, KeystrokesAskNoItemForItsFilterValue) {
   ItemList items;
   for (int i = 0; i < 600; ++i)
     items.push_back(std::make_shared<CountingItem>("Item " + std::to_string(i), asked));
-  ListView list = groceryLikeList(std::move(items));
+  ListView list = groceryLikeList(items);
   ASSERT_EQ(asked.load(), 600);
   type(list, {"/", "1", "2", "backspace", "3", "enter"});
   EXPECT_EQ(list.state().visibleCount(), 24);  // a 1, and a 3 after it

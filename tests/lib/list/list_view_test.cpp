@@ -20,8 +20,8 @@ using testing::runEffect;
 using testing::visible;
 using testing::yieldsQuit;
 
-ListView groceryLikeList(ItemList items, int width, int height) {
-  ListView list(std::move(items), testing::groceryDelegate(), 0, 0);
+ListView groceryLikeList(const ItemList& items, int width, int height) {
+  ListView list(items, testing::groceryDelegate(), 0, 0);
   list.setTitle("Groceries");
   list.setTitleStyle(testing::groceryTitleStyle());
   list.setAdditionalFullHelpKeys([] { return testing::groceryExtraBindings(); });
@@ -49,8 +49,13 @@ void deliver(ListView& list, const loop::Effect& effect) {
 
 using test_support::expectScreen;
 
+const std::string kGroceryHelp =
+    "  \u2191/k up \u2022 \u2193/j down \u2022 enter choose \u2022 x delete \u2022 / filter \u2022 q quit "
+    "\u2022 ? "
+    "more";
+
 class ListViewTest : public ::testing::Test {
- protected:
+ public:
   const style::Output out{};  // no colour
 };
 
@@ -58,33 +63,30 @@ class ListViewTest : public ::testing::Test {
 
 TEST_F(ListViewTest, FirstPageOfTwentyFourItems) {
   const ListView list = groceryLikeList(numberedItems(24), 76, 22);
-  EXPECT_TRUE(expectScreen(list.view(out),
-                           {
-                               "   Groceries   ",
-                               "",
-                               "  24 items",
-                               "",
-                               "\u2502 Item 1",
-                               "\u2502 Description 1",
-                               "",
-                               "  Item 2",
-                               "  Description 2",
-                               "",
-                               "  Item 3",
-                               "  Description 3",
-                               "",
-                               "  Item 4",
-                               "  Description 4",
-                               "",
-                               "  Item 5",
-                               "  Description 5",
-                               "",
-                               "  \u2022\u2022\u2022\u2022\u2022",
-                               "",
-                               "  \u2191/k up \u2022 \u2193/j down \u2022 enter choose \u2022 x delete "
-                               "\u2022 / filter \u2022 q quit "
-                               "\u2022 ? more",
-                           }));
+  EXPECT_TRUE(expectScreen(list.view(out), {
+                                               "   Groceries   ",
+                                               "",
+                                               "  24 items",
+                                               "",
+                                               "\u2502 Item 1",
+                                               "\u2502 Description 1",
+                                               "",
+                                               "  Item 2",
+                                               "  Description 2",
+                                               "",
+                                               "  Item 3",
+                                               "  Description 3",
+                                               "",
+                                               "  Item 4",
+                                               "  Description 4",
+                                               "",
+                                               "  Item 5",
+                                               "  Description 5",
+                                               "",
+                                               "  \u2022\u2022\u2022\u2022\u2022",
+                                               "",
+                                               kGroceryHelp,
+                                           }));
 }
 
 // The same page on a dark true-colour terminal: every section in its colours.
@@ -96,14 +98,12 @@ TEST_F(ListViewTest, FirstPageInItsColours) {
   lines[2] = "  24 items";
   lines[4] = "\u2502 Item 1";
   lines[5] = "\u2502 Description 1";
-  for (int i = 2; i <= 5; ++i) {
-    lines[static_cast<std::size_t>(3 * i + 1)] = "  Item " + std::to_string(i);
-    lines[static_cast<std::size_t>(3 * i + 2)] = "  Description " + std::to_string(i);
+  for (std::size_t i = 2; i <= 5; ++i) {
+    lines[3 * i + 1] = "  Item " + std::to_string(i);
+    lines[3 * i + 2] = "  Description " + std::to_string(i);
   }
   lines[19] = "  \u2022\u2022\u2022\u2022\u2022";
-  lines[21] =
-      "  \u2191/k up \u2022 \u2193/j down \u2022 enter choose \u2022 x delete \u2022 / filter \u2022 q quit "
-      "\u2022 ? more";
+  lines[21] = kGroceryHelp;
   std::vector<std::string> looks(22);
   looks[0] = "..gtttttttttg..";
   looks[2] = "..ssssssss";
@@ -138,9 +138,9 @@ TEST_F(ListViewTest, EveryItemRemovedLeavesTheEmptyScreen) {
   list.removeSelectedItem();
   std::vector<std::string> expected{"   Groceries   ", "", "  No items", "", "No items found."};
   expected.resize(19);
-  expected.push_back("");  // pagination: a single page shows nothing
-  expected.push_back("");
-  expected.push_back("  enter choose \u2022 x delete \u2022 q quit \u2022 ? more");
+  expected.emplace_back();  // pagination: a single page shows nothing
+  expected.emplace_back();
+  expected.emplace_back("  enter choose \u2022 x delete \u2022 q quit \u2022 ? more");
   EXPECT_TRUE(expectScreen(list.view(out), expected));
   EXPECT_FALSE(list.keys().startFilter.isEnabled());
   EXPECT_EQ(list.state().selectedItem(), nullptr);

@@ -149,9 +149,9 @@ TEST(FrameWriter, DiffChangesNothing) {
 // would see is checked rather than the bytes.
 class Screen {
  public:
-  Screen(int columns, int rows) : columns_(columns), rows_(rows), vt_(vterm_new(rows, columns)) {
+  Screen(int columns, int rows)
+      : columns_(columns), rows_(rows), vt_(vterm_new(rows, columns)), screen_(vterm_obtain_screen(vt_)) {
     vterm_set_utf8(vt_, 1);
-    screen_ = vterm_obtain_screen(vt_);
     vterm_screen_reset(screen_, 1);
   }
   ~Screen() { vterm_free(vt_); }

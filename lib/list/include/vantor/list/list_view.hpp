@@ -127,7 +127,7 @@ class ListView {
   // Replaces the message and returns a timer effect of its lifetime that
   // yields StatusTimeout; the timer of the message replaced, or hidden, is
   // cancelled and delivers nothing.
-  loop::Effect newStatusMessage(std::string text) { return status_.post(std::move(text)); }
+  loop::Effect newStatusMessage(std::string_view text) { return status_.post(text); }
   void hideStatusMessage() { status_.hide(); }
 
   // --- what it shows

@@ -8,6 +8,7 @@
 
 #include <chrono>
 #include <string>
+#include <string_view>
 
 #include <vantor/loop/message.hpp>
 #include <vantor/style/style.hpp>
@@ -26,7 +27,7 @@ class StatusMessage {
 
   // Shows `text` (which may carry colour of its own) and returns the timer
   // that hides it.
-  [[nodiscard]] loop::Effect post(std::string text);
+  [[nodiscard]] loop::Effect post(std::string_view text);
   // Empties the text and cancels its timer.
   void hide();
   // The timeout of the message shown (or generation 0) hides it; an older
