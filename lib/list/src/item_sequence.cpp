@@ -227,15 +227,6 @@ std::vector<fuzzy::PackedTexts> ItemSequence::filterValuePieces() const {
   return pieces;
 }
 
-ItemList ItemSequence::toList() const {
-  ItemList out;
-  out.reserve(size());
-  for (const auto& chunk : index_->chunks) {
-    for (std::size_t i = 0; i < chunk->size(); ++i) out.push_back(chunk->item(i));
-  }
-  return out;
-}
-
 const ItemPtr& ItemSequence::const_iterator::operator*() const { return index_->chunks[chunk_]->item(at_); }
 
 ItemSequence::const_iterator& ItemSequence::const_iterator::operator++() {

@@ -74,8 +74,6 @@ class ItemSequence {
   // new number, process-wide; copies keep it. Equal numbers: equal items.
   [[nodiscard]] std::uint64_t generation() const { return generation_; }
 
-  [[nodiscard]] ItemList toList() const;
-
   class const_iterator {
    public:
     using iterator_category = std::forward_iterator_tag;
