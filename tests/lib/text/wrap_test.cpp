@@ -125,16 +125,7 @@ TEST(Wrap, WordThenHard) {
 // The same, on the cases of styled and wide text the markdown renderer
 // wraps: control sequences never form a word, those among the spaces of a
 // break stay on the line they end, and a cluster is never broken.
-struct WordThenHardCase {
-  const char* name;
-  std::string_view text;
-  int limit;
-  std::string_view expected;
-};
-
-void PrintTo(const WordThenHardCase& c, std::ostream* os) { *os << c.name; }
-
-const WordThenHardCase kWordThenHard[] = {
+const WrapCase kWordThenHard[] = {
     {"spaces_at_the_end_of_the_text_go", "a  b   ", 7, "a  b"},
     {"breaks_at_spaces", "aa bb cc", 5, "aa bb\ncc"},
     {"spaces_at_the_break_go", "aa   bb", 4, "aa\nbb"},
@@ -154,11 +145,11 @@ const WordThenHardCase kWordThenHard[] = {
     {"limit_zero_unchanged", "aa bb", 0, "aa bb"},
 };
 
-class WordThenHard : public testing::TestWithParam<WordThenHardCase> {};
+class WordThenHard : public testing::TestWithParam<WrapCase> {};
 
 TEST_P(WordThenHard, Wraps) {
   const EastAsianGuard off(false);
-  const WordThenHardCase& c = GetParam();
+  const WrapCase& c = GetParam();
   EXPECT_EQ(visible(hardWrap(wordWrap(c.text, c.limit), c.limit)), visible(c.expected));
 }
 
