@@ -289,6 +289,16 @@ Effect ListView::insertItem(int index, const ItemPtr& item) {
   return effect;
 }
 
+Effect ListView::appendLines(std::span<const std::string_view> lines) {
+  if (lines.empty()) return {};
+  state_.append(lines);
+  Effect effect;
+  if (state_.filterState() != FilterState::unfiltered) effect = matchingEffect();
+  relayout();
+  refreshKeyStates();
+  return effect;
+}
+
 void ListView::removeSelectedItem() {
   if (!state_.hasSelection()) return;
   if (state_.removeSelected()) resetFilter();

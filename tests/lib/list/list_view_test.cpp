@@ -819,6 +819,33 @@ TEST_F(ListViewTest, InsertionUnderAFilterReturnsTheMatchingEffect) {
   EXPECT_EQ(list.state().visibleItem(1)->FilterValue(), "Item 22") << "the shorter title scores higher";
 }
 
+// Lines that stream in, held as texts alone, drawn one line a row: the
+// count follows each batch, and under a filter each batch is rematched.
+TEST_F(ListViewTest, StreamedLinesAreRowsOfOneLine) {
+  DefaultDelegate oneLine;
+  oneLine.showDescription = false;
+  oneLine.spacingLines = 0;
+  ListView list(ItemSequence(), oneLine, 20, 12);
+  const std::vector<std::string_view> first{"alpha", "beta", "gamma"};
+  EXPECT_FALSE(list.appendLines(first)) << "no matching while unfiltered";
+  auto screen = lines(list.view(out));
+  EXPECT_EQ(screen[2].substr(0, 9), "  3 items");
+  EXPECT_EQ(screen[4].substr(0, std::string("\u2502 alpha").size()), "\u2502 alpha");
+  EXPECT_EQ(screen[5].substr(0, 6), "  beta");
+  EXPECT_EQ(screen[6].substr(0, 7), "  gamma");
+  EXPECT_EQ(list.state().rowsPerPage(), 5) << "12 lines less 7 for the other sections, one a row";
+
+  press(list, {"/"});
+  deliver(list, press(list, {"a"}));
+  const std::vector<std::string_view> second{"delta", "xyz"};
+  const loop::Effect rematch = list.appendLines(second);
+  ASSERT_TRUE(rematch);
+  deliver(list, rematch);
+  EXPECT_EQ(list.state().items().size(), 5U);
+  EXPECT_EQ(list.state().visibleCount(), 4) << "every line with an a";
+  EXPECT_EQ(list.state().visibleItem(0), nullptr) << "a text alone has no item object";
+}
+
 // --- colour ------------------------------------------------------------------------------
 
 // An unfiltered row of a list 76 wide (or `width`).

@@ -91,6 +91,8 @@ class ListState {
   // --- items
   // At `index`, or at the end past it. The selected index keeps its number.
   void insert(int index, const ItemPtr& item);
+  // Lines at the end, each held as a text alone (no item object).
+  void append(std::span<const std::string_view> lines) { items_ = items_.appended(lines); }
   // Exactly the selected item (of the matches too, under a filter). True
   // when that left the matches empty: the filter is then to be reset.
   bool removeSelected();

@@ -29,6 +29,7 @@
 #include <functional>
 #include <memory>
 #include <optional>
+#include <span>
 #include <string>
 #include <vector>
 
@@ -124,6 +125,9 @@ class ListView {
   loop::Effect insertItem(int index, const ItemPtr& item);
   // Exactly the selected item (of the matches too while a filter applies).
   void removeSelectedItem();
+  // Lines at the end, as they stream in, each held as its bytes alone; while
+  // filtered, returns the matching effect for the lines so far.
+  loop::Effect appendLines(std::span<const std::string_view> lines);
   // Replaces the message and returns a timer effect of its lifetime that
   // yields StatusTimeout; the timer of the message replaced, or hidden, is
   // cancelled and delivers nothing.
