@@ -3,6 +3,7 @@
 #include <unistd.h>
 #include <algorithm>
 #include <array>
+#include <cerrno>
 #include <cstdint>
 #include <deque>
 #include <exception>
@@ -38,10 +39,6 @@ constexpr std::size_t kReadSize = 256;
 // scrolling it caused) on the user's normal screen. The limit only bounds
 // how long a slow Init task keeps the screen empty.
 constexpr auto kFirstFrameHold = std::chrono::seconds(1);
-// How long input cut by the size of a read waits for its rest. The rest of a
-// full read is normally in the terminal's buffer already; this only bounds
-// the wait when it never comes.
-constexpr auto kHeldInputGrace = std::chrono::milliseconds(50);
 
 // Messages the loop posts to itself; they never reach Update.
 struct LoopError {
@@ -129,6 +126,8 @@ class Run {
   [[nodiscard]] std::optional<Clock::time_point> nextDeadline();
   void collectSignals();
   void collectInput();
+  void hangUp();
+  void resume();
   void deliverDecoded(DecodeResult decoded);
   void handle(const Ready& ready);
   // Returns how many tasks it started; those report to `hold` when not 0.
@@ -147,15 +146,17 @@ class Run {
 
   term::Input input_ = term::Input::borrow(-1);
   bool outputIsTerminal_ = false;
+  bool inputIsTerminal_ = false;
   std::optional<term::RawMode> rawMode_;
   std::optional<term::SignalPipe> signals_;
-  std::optional<term::CrashRestore> crashRestore_;
+  std::optional<term::TerminalRestore> restore_;
   std::shared_ptr<detail::Inbox> inbox_;
   detail::WorkerPool workers_;
   detail::TimerQueue timers_;
   std::deque<Ready> ready_;
 
-  InputDecoder decoder_;
+  // Late answers to the colour questions are taken out of the keys.
+  InputDecoder decoder_{term::standardOutputColours().owed()};
   bool reading_ = true;
   std::optional<Clock::time_point> heldInputDeadline_;
 
@@ -191,38 +192,40 @@ bool Run::setUp(std::string& error) {
     error = failure.message;
     return false;
   }
-  if (term::isTerminal(input_.fd())) {
-    std::optional<term::RawMode> raw = term::RawMode::enable(input_.fd(), failure);
-    if (!raw) {
-      error = failure.message.empty() ? "unknown error" : failure.message;
-      return false;
-    }
-    rawMode_.emplace(std::move(*raw));
-  }
   outputIsTerminal_ = term::isTerminal(out_);
   inbox_ = detail::Inbox::create(failure);
   if (!inbox_) {
     error = failure.message;
     return false;
   }
+  // Every handler in place before the mode changes: a signal at any moment
+  // finds the terminal's state recorded and puts it back.
   if (options_.handleSignals) {
+    // Best effort: without it the run still works, only an abrupt end
+    // leaves the terminal as it was then.
+    if (std::optional<term::TerminalRestore> restore = term::TerminalRestore::install(failure)) {
+      restore_.emplace(std::move(*restore));
+      restore_->claimScreen(out_, {.hideCursor = kHideCursor,
+                                   .showCursor = kShowCursor,
+                                   .enterAltScreen = kEnterAltScreen,
+                                   .leaveAltScreen = kLeaveAltScreen});
+    }
+    failure = {};
     std::optional<term::SignalPipe> pipe = term::SignalPipe::install(failure);
     if (!pipe) {
       error = failure.message.empty() ? "unknown error" : failure.message;
       return false;
     }
     signals_.emplace(std::move(*pipe));
-    term::CrashRestore::Settings crash{
-        .outputFd = out_, .bytes = kShowCursor, .altScreenBytes = kLeaveAltScreen};
-    if (rawMode_) {
-      crash.modeFd = rawMode_->fd();
-      crash.mode = rawMode_->saved();
+  }
+  inputIsTerminal_ = term::isTerminal(input_.fd());
+  if (inputIsTerminal_) {
+    std::optional<term::RawMode> raw = term::RawMode::enable(input_.fd(), failure);
+    if (!raw) {
+      error = failure.message.empty() ? "unknown error" : failure.message;
+      return false;
     }
-    // Another live loop in this process holds the crash handlers already;
-    // it restores its own terminal, which is the best to be had.
-    if (std::optional<term::CrashRestore> restore = term::CrashRestore::install(crash, failure)) {
-      crashRestore_.emplace(std::move(*restore));
-    }
+    rawMode_.emplace(std::move(*raw));
   }
   return true;
 }
@@ -231,6 +234,7 @@ RunResult Run::run() {
   std::string setUpError;
   if (!setUp(setUpError)) return {setUpError};
 
+  if (restore_) restore_->setCursorHidden(true);
   term::writeAll(out_, kHideCursor);
   try {
     phase_ = "Init";
@@ -345,7 +349,11 @@ void Run::collectSignals() {
     switch (*signal) {
       case term::Signal::interrupt:
       case term::Signal::terminate:
+      case term::Signal::hangUp:
         ready_.push_back({QuitMessage{}});
+        break;
+      case term::Signal::continued:
+        resume();
         break;
       case term::Signal::windowChange: {
         if (!outputIsTerminal_) break;
@@ -370,8 +378,8 @@ void Run::collectInput() {
     case term::ReadResult::Status::data:
       deliverDecoded(
           decoder_.feed(std::string_view(buffer.data(), result.count), result.count == buffer.size()));
-      if (decoder_.holding()) {
-        heldInputDeadline_ = Clock::now() + kHeldInputGrace;
+      if (const std::optional<std::chrono::milliseconds> wait = decoder_.waitFor()) {
+        heldInputDeadline_ = Clock::now() + *wait;
       } else {
         heldInputDeadline_.reset();
       }
@@ -379,15 +387,37 @@ void Run::collectInput() {
     case term::ReadResult::Status::wouldBlock:
       break;
     case term::ReadResult::Status::endOfInput:  // no error: no more keys
-      reading_ = false;
-      heldInputDeadline_.reset();
-      deliverDecoded(decoder_.flush());
+      hangUp();
       break;
     case term::ReadResult::Status::failed:
+      if (inputIsTerminal_ && result.code == EIO) {  // a hang-up, as some systems report it
+        hangUp();
+        break;
+      }
       ready_.push_back({LoopError{result.error.message.empty() ? "unknown error" : result.error.message}});
       reading_ = false;
       break;
   }
+}
+
+// The end of a terminal's input is a hang-up (the window closed, the link
+// dropped), whatever SIGHUP's disposition: the run ends as the quit keys end
+// it. Other input (a pipe) just has no more keys.
+void Run::hangUp() {
+  reading_ = false;
+  heldInputDeadline_.reset();
+  deliverDecoded(decoder_.flush());
+  if (inputIsTerminal_) ready_.push_back({QuitMessage{}});
+}
+
+// Continued after a stop: the signal handler has put the mode and the
+// alternate screen back; the screen needs every line again.
+void Run::resume() {
+  if (altScreen_) writer_.reset();
+  phase_ = "View";
+  text::Block frame = model_.view();
+  phase_ = "the event loop";
+  requestFrame(std::move(frame));
 }
 
 void Run::deliverDecoded(DecodeResult decoded) {
@@ -430,9 +460,9 @@ void Run::handle(const Ready& ready) {
   }
   if (message.is<EnterAltScreenMessage>() && !altScreen_) {
     altScreen_ = true;
+    if (restore_) restore_->setAltScreen(true);
     term::writeAll(out_, kEnterAltScreen);
     writer_.reset();
-    if (crashRestore_) crashRestore_->setAltScreen(true);
   }
   if (const auto* size = message.as<WindowSizeEvent>()) writer_.setSize(size->width, size->height);
   phase_ = "Update";
@@ -528,11 +558,14 @@ void Run::finish() {
   timers_.cancelAll();
   inbox_->close();
   workers_.shutdown();
-  signals_.reset();
+  // The terminal first, while the handlers still cover it; then the handlers.
   term::writeAll(out_, kShowCursor);
+  if (restore_) restore_->setCursorHidden(false);
   if (altScreen_) term::writeAll(out_, kLeaveAltScreen);
+  if (restore_) restore_->setAltScreen(false);
   if (rawMode_) rawMode_->restore();
-  crashRestore_.reset();
+  signals_.reset();
+  restore_.reset();
 }
 
 void Run::report(const Fault& fault) {

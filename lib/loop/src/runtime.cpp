@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <map>
+#include <system_error>
 #include <thread>
 #include <utility>
 
@@ -76,6 +77,7 @@ WorkerPool::~WorkerPool() { shutdown(); }
 
 void WorkerPool::submit(Job job) {
   std::vector<std::thread> finished;
+  Job dropped;  // let go outside the lock
   {
     const std::lock_guard lock(shared_->mutex);
     if (shared_->stopping) return;
@@ -84,7 +86,18 @@ void WorkerPool::submit(Job job) {
     // a slow job never holds back another.
     if (shared_->jobs.size() > shared_->idle) {
       const std::uint64_t id = shared_->nextId++;
-      shared_->workers[id].thread = std::thread(runWorker, shared_, id);
+      try {
+        shared_->workers[id].thread = std::thread(runWorker, shared_, id);
+      } catch (const std::system_error&) {
+        // No thread to be had (a process limit): a busy worker takes the job
+        // when it is free; with none at all the job is dropped, which its
+        // owner sees as a task that yielded nothing, never as a fault.
+        shared_->workers.erase(id);
+        if (shared_->workers.empty()) {
+          dropped = std::move(shared_->jobs.back());
+          shared_->jobs.pop_back();
+        }
+      }
     }
     finished.swap(shared_->retired);
   }
