@@ -103,8 +103,8 @@ class Input {
     while (true) {
       if (size_ == capacity) {
         capacity *= 2;
-        char* const grown =
-            static_cast<char*>(std::realloc(data_, capacity));  // NOLINT(cppcoreguidelines-owning-memory)
+        // NOLINTNEXTLINE(cppcoreguidelines-owning-memory)
+        char* const grown = static_cast<char*>(std::realloc(data_, capacity));
         if (grown == nullptr) return false;
         data_ = grown;
       }

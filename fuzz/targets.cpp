@@ -421,12 +421,14 @@ std::string styleBuilt(std::string_view input) {
   // Bytes 0..6 set the properties, the rest is the text.
   const auto small = [&](std::size_t i) { return static_cast<int>(byteAt(input, i) % 16U); };
   const std::uint8_t flags = byteAt(input, 0);
+  const int horizontal = small(4) % 5;  // 0 to 4, in quarters
+  const int vertical = small(4) / 5;    // 0 to 3, in thirds
   style::Style s = style::Style()
                        .width(small(1) * 2)
                        .padding({small(2) % 4, small(2) / 4})
                        .margin({small(3) % 3, small(3) / 3})
-                       .alignHorizontal(static_cast<double>(small(4) % 5) / 4.0)
-                       .alignVertical(static_cast<double>(small(4) / 5) / 3.0)
+                       .alignHorizontal(static_cast<double>(horizontal) / 4.0)
+                       .alignVertical(static_cast<double>(vertical) / 3.0)
                        .height(small(5))
                        .underline((flags & 2U) != 0)
                        .background("#102030");

@@ -235,7 +235,7 @@ TEST(FilterScreen, DeletingUnderAnAppliedFilterRemovesExactlyTheSelectedItem) {
   ASSERT_TRUE(s.waitFor("the filter applied", [](const Screen& sc) { return applied(sc, "an"); }));
   s.send("j");
   ASSERT_TRUE(s.waitFor("the second row selected", [](const Screen& sc) { return markedRow(sc) == 8; }));
-  const std::string gone = kAn[1];
+  const std::string& gone = kAn[1];
   s.send("x");
   ASSERT_TRUE(s.waitFor("the deletion", [&](const Screen& sc) {
     return sc.line(1) == "     Groceries   Deleted " + gone &&

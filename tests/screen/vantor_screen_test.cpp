@@ -375,7 +375,7 @@ TEST(VantorScreen, TitleColoursFollowTheColourProfile) {
     // " Groceries ": the background on all 11 cells, the foreground on the text.
     // Palette entry -1 stands for the terminal's default colour.
     const auto kind = [](int index) {
-      return index < 0 ? CellColour::Kind::Default : CellColour::Kind::Palette;
+      return index < 0 ? CellColour::Kind::terminalDefault : CellColour::Kind::palette;
     };
     for (int col = 4; col < 15; ++col) {
       const Cell cell = s.cell(1, col);
@@ -400,23 +400,23 @@ TEST(VantorScreen, RowsUseTheColoursForTheTerminalBackground) {
     const char* description;
   };
   const std::vector<Case> cases = {
-      {"answered black", Replies::Answer, {0, 0, 0}, {}, "#dddddd", "#777777"},
-      {"answered white", Replies::Answer, {0xff, 0xff, 0xff}, {}, "#1a1a1a", "#A49FA5"},
-      {"answered light grey", Replies::Answer, {0xc0, 0xc0, 0xc0}, {}, "#1a1a1a", "#A49FA5"},
-      {"answered dark blue", Replies::Answer, {0x10, 0x10, 0x60}, {}, "#dddddd", "#777777"},
+      {"answered black", Replies::answer, {0, 0, 0}, {}, "#dddddd", "#777777"},
+      {"answered white", Replies::answer, {0xff, 0xff, 0xff}, {}, "#1a1a1a", "#A49FA5"},
+      {"answered light grey", Replies::answer, {0xc0, 0xc0, 0xc0}, {}, "#1a1a1a", "#A49FA5"},
+      {"answered dark blue", Replies::answer, {0x10, 0x10, 0x60}, {}, "#dddddd", "#777777"},
       {"no answer, COLORFGBG light",
-       Replies::PositionOnly,
+       Replies::positionOnly,
        {0, 0, 0},
        {{"COLORFGBG", "0;15"}},
        "#1a1a1a",
        "#A49FA5"},
       {"no answer, COLORFGBG dark",
-       Replies::PositionOnly,
+       Replies::positionOnly,
        {0xff, 0xff, 0xff},
        {{"COLORFGBG", "15;0"}},
        "#dddddd",
        "#777777"},
-      {"no answer, no COLORFGBG", Replies::PositionOnly, {0xff, 0xff, 0xff}, {}, "#dddddd", "#777777"},
+      {"no answer, no COLORFGBG", Replies::positionOnly, {0xff, 0xff, 0xff}, {}, "#dddddd", "#777777"},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
