@@ -133,8 +133,8 @@ class Run {
   // Returns how many tasks it started; those report to `hold` when not 0.
   int startEffect(const Effect& effect, bool atStart, std::uint64_t hold = 0);
   void startDone();
-  void requestFrame(std::string frame);
-  void drawNow(const std::string& frame);
+  void requestFrame(text::Block frame);
+  void drawNow(const text::Block& frame);
   void releaseFirstFrame();
   void releaseTaskHold();
   void finish();
@@ -162,7 +162,7 @@ class Run {
 
   FrameWriter writer_{[this](std::string_view bytes) { term::writeAll(out_, bytes); }};
   FramePacer pacer_{std::chrono::duration_cast<Clock::duration>(options_.frameInterval)};
-  std::optional<std::string> pending_;  // a frame held back by the pacer or the first-frame hold
+  std::optional<text::Block> pending_;  // a frame held back by the pacer or the first-frame hold
   bool altScreen_ = false;
   std::optional<Clock::time_point> firstFrameHold_;
   int startOutstanding_ = 0;  // Init's effects not yet handled
@@ -251,7 +251,7 @@ RunResult Run::run() {
       }
     }
     phase_ = "View";
-    std::string first = model_.view();
+    text::Block first = model_.view();
     phase_ = "the event loop";
     if (startOutstanding_ > 0) {
       firstFrameHold_ = Clock::now() + kFirstFrameHold;
@@ -295,7 +295,7 @@ void Run::serviceDeadlines() {
   if (firstFrameHold_ && now >= *firstFrameHold_) releaseFirstFrame();
   if (taskHold_ && now >= taskHold_->until) releaseTaskHold();
   if (pending_ && !firstFrameHold_ && !taskHold_ && pacer_.due(now)) {
-    std::string frame = std::move(*pending_);
+    text::Block frame = std::move(*pending_);
     drawNow(frame);
   }
   for (Message& message : timers_.takeDue(now)) ready_.push_back({std::move(message)});
@@ -415,7 +415,7 @@ void Run::hangUp() {
 void Run::resume() {
   if (altScreen_) writer_.reset();
   phase_ = "View";
-  std::string frame = model_.view();
+  text::Block frame = model_.view();
   phase_ = "the event loop";
   requestFrame(std::move(frame));
 }
@@ -468,7 +468,7 @@ void Run::handle(const Ready& ready) {
   phase_ = "Update";
   const Effect effect = model_.update(message);
   phase_ = "View";
-  std::string frame = model_.view();
+  text::Block frame = model_.view();
   phase_ = "the event loop";
   // Tasks started now report to the hold in force, or to a new one; the
   // first frame has a hold of its own.
@@ -521,7 +521,7 @@ void Run::startDone() {
   if (--startOutstanding_ == 0 && firstFrameHold_) releaseFirstFrame();
 }
 
-void Run::requestFrame(std::string frame) {
+void Run::requestFrame(text::Block frame) {
   if (firstFrameHold_ || taskHold_ || !pacer_.request(Clock::now())) {
     pending_ = std::move(frame);
   } else {
@@ -529,7 +529,7 @@ void Run::requestFrame(std::string frame) {
   }
 }
 
-void Run::drawNow(const std::string& frame) {
+void Run::drawNow(const text::Block& frame) {
   pending_.reset();
   if (writer_.draw(frame)) pacer_.drawn(Clock::now());
 }
@@ -537,7 +537,7 @@ void Run::drawNow(const std::string& frame) {
 void Run::releaseFirstFrame() {
   firstFrameHold_.reset();
   if (pending_) {
-    std::string frame = std::move(*pending_);
+    text::Block frame = std::move(*pending_);
     drawNow(frame);
   }
 }
@@ -546,7 +546,7 @@ void Run::releaseFirstFrame() {
 void Run::releaseTaskHold() {
   taskHold_.reset();
   if (pending_ && !firstFrameHold_ && pacer_.request(Clock::now())) {
-    std::string frame = std::move(*pending_);  // drawNow resets pending_
+    text::Block frame = std::move(*pending_);  // drawNow resets pending_
     drawNow(frame);
   }
 }

@@ -69,21 +69,21 @@ std::vector<std::string> keyList(const std::string& keys) {
 }
 
 // No-break space, ideographic space and em space are blanks as much as " ".
-const std::string NBSP = "\u00A0";
-const std::string IDEO = "\u3000";
-const std::string EM = "\u2003";
+const std::string kNbsp = "\u00A0";
+const std::string kIdeographic = "\u3000";
+const std::string kEm = "\u2003";
 
 const std::vector<EditCase> editCases = {
     // delete a word backward: blanks, then the word; the blank before it stays
     {"alt+backspace", "foo bar|", "foo |"},
     {"ctrl+w", "foo bar  |", "foo |"},
-    {"ctrl+w", "foo" + NBSP + "bar|", "foo" + NBSP + "|"},
+    {"ctrl+w", "foo" + kNbsp + "bar|", "foo" + kNbsp + "|"},
     {"ctrl+w", "  foo|", "  |"},
     {"ctrl+w", "foo|", "|"},
-    {"ctrl+w", "foo" + IDEO + EM + "|bar", "|bar"},
+    {"ctrl+w", "foo" + kIdeographic + kEm + "|bar", "|bar"},
     {"ctrl+w", "fo|o bar", "|o bar"},
     {"ctrl+w", "|foo", "|foo"},
-    {"ctrl+w", IDEO + " |x", "|x"},
+    {"ctrl+w", kIdeographic + " |x", "|x"},
     // one character backward
     {"backspace", "ab|c", "a|c"},
     {"ctrl+h", "Wei\u00DF|wurst", "Wei|wurst"},
@@ -91,7 +91,7 @@ const std::vector<EditCase> editCases = {
     // move a word backward
     {"alt+left", "foo bar|", "foo |bar"},
     {"alt+b", "foo bar  |", "foo |bar  "},
-    {"alt+b", "foo" + EM + NBSP + "|bar", "|foo" + EM + NBSP + "bar"},
+    {"alt+b", "foo" + kEm + kNbsp + "|bar", "|foo" + kEm + kNbsp + "bar"},
     {"alt+b", "foo|", "|foo"},
     {"alt+b", "|foo", "|foo"},
     {"alt+b,alt+b", "a b c|", "a |b c"},
@@ -103,8 +103,8 @@ const std::vector<EditCase> editCases = {
     // move a word forward
     {"alt+right", "|foo bar", "foo| bar"},
     {"alt+f", "foo| bar", "foo bar|"},
-    {"alt+f", "foo|" + NBSP + IDEO + "bar baz", "foo" + NBSP + IDEO + "bar| baz"},
-    {"alt+f", "foo " + IDEO + "|", "foo " + IDEO + "|"},
+    {"alt+f", "foo|" + kNbsp + kIdeographic + "bar baz", "foo" + kNbsp + kIdeographic + "bar| baz"},
+    {"alt+f", "foo " + kIdeographic + "|", "foo " + kIdeographic + "|"},
     {"alt+f", "fo|o", "foo|"},
     // start and end
     {"home", "ab|c", "|abc"},
@@ -124,8 +124,8 @@ const std::vector<EditCase> editCases = {
     {"alt+delete", "|foo bar", "| bar"},
     {"alt+d", "foo| bar", "foo|"},
     {"alt+d", "f|oo bar", "f| bar"},
-    {"alt+d", "foo|" + NBSP + IDEO + " bar baz", "foo| baz"},
-    {"alt+d", "foo|" + EM, "foo|"},
+    {"alt+d", "foo|" + kNbsp + kIdeographic + " bar baz", "foo| baz"},
+    {"alt+d", "foo|" + kEm, "foo|"},
     {"alt+d", "foo bar|", "foo bar|"},
     // anything else inserts its characters; special keys carry none
     {"b", "a|c", "ab|c"},
@@ -282,9 +282,9 @@ void walk(TextInput& input, const std::vector<WindowStep>& steps) {
   for (const auto& step : steps) {
     SCOPED_TRACE(std::string("after ") + step.key);
     (void)input.update(press(step.key));
-    const std::string line = input.view(plain);
+    const std::string line = input.view(plain).text();
     EXPECT_EQ(line, step.line);
-    EXPECT_EQ(text::lineWidth(line), 2 + input.width() + 1);
+    EXPECT_EQ(text::displayWidth(line), 2 + input.width() + 1);
   }
 }
 
@@ -317,7 +317,7 @@ TEST(TextInputWindow, FollowsTheCursorBothWays) {
 TEST(TextInputWindow, WideCharactersAtTheEdge) {
   const NarrowAmbiguous narrow;
   TextInput input = marked("ab\u65E5\u672C\u8A9E|", {.width = 5});  // 1 + 1 + 2 + 2 + 2 cells
-  EXPECT_EQ(input.view(plain), "> \u672C\u8A9E  ") << "\u65E5 would cross the edge: left out";
+  EXPECT_EQ(input.view(plain).text(), "> \u672C\u8A9E  ") << "\u65E5 would cross the edge: left out";
   walk(input, {
                   {"home", "> ab\u65E5  "},  // 本 would cross the edge on the right
                   {"right", "> ab\u65E5  "},
@@ -330,14 +330,14 @@ TEST(TextInputWindow, WideCharactersAtTheEdge) {
 
 TEST(TextInputWindow, FollowsAChangeOfWidth) {
   TextInput input = marked("abcdefgh|", {.width = 0});
-  EXPECT_EQ(input.view(plain), "> abcdefgh ") << "width 0: all of it, no blanks";
+  EXPECT_EQ(input.view(plain).text(), "> abcdefgh ") << "width 0: all of it, no blanks";
   input.setWidth(4);
-  EXPECT_EQ(input.view(plain), "> efgh ");
+  EXPECT_EQ(input.view(plain).text(), "> efgh ");
   input.setCursor(5);
   input.setWidth(2);
-  EXPECT_EQ(input.view(plain), "> ef ") << "narrower: the cursor stays visible";
+  EXPECT_EQ(input.view(plain).text(), "> ef ") << "narrower: the cursor stays visible";
   input.setWidth(20);
-  EXPECT_EQ(input.view(plain), "> abcdefgh" + std::string(13, ' '));
+  EXPECT_EQ(input.view(plain).text(), "> abcdefgh" + std::string(13, ' '));
 }
 
 // --- drawing -----------------------------------------------------------------
@@ -345,16 +345,18 @@ TEST(TextInputWindow, FollowsAChangeOfWidth) {
 TEST(TextInputView, Bytes) {
   const style::Style reverseOnly;
   TextInput input = marked("ab|c", {.prompt = "Filter: ", .width = 6});
-  EXPECT_EQ(visible(input.view(trueColour)), visible("Filter: ab\x1b[7mc\x1b[0m    "));
+  EXPECT_EQ(visible(input.view(trueColour).text()), visible("Filter: ab\x1b[7mc\x1b[0m    "));
   (void)input.update(press("end"));
-  EXPECT_EQ(visible(input.view(trueColour)), visible("Filter: abc\x1b[7m \x1b[0m   "));
+  EXPECT_EQ(visible(input.view(trueColour).text()), visible("Filter: abc\x1b[7m \x1b[0m   "));
   input.blur();
-  EXPECT_EQ(visible(input.view(trueColour)), visible("Filter: abc    ")) << "hidden: a plain blank";
+  EXPECT_EQ(visible(input.view(trueColour).text()), visible("Filter: abc    ")) << "hidden: a plain blank";
   input.setCursor(0);
-  EXPECT_EQ(visible(input.view(trueColour)), visible("Filter: abc    ")) << "hidden: the character, plainly";
+  EXPECT_EQ(visible(input.view(trueColour).text()), visible("Filter: abc    "))
+      << "hidden: the character, plainly";
 
   TextInput empty({.prompt = "Filter: ", .width = 0});
-  EXPECT_EQ(visible(empty.view(trueColour)), visible("Filter: \x1b[7m \x1b[0m")) << "no field: no blanks";
+  EXPECT_EQ(visible(empty.view(trueColour).text()), visible("Filter: \x1b[7m \x1b[0m"))
+      << "no field: no blanks";
 }
 
 TEST(TextInputView, BytesInColour) {
@@ -363,7 +365,7 @@ TEST(TextInputView, BytesInColour) {
                                    .styles = {.prompt = style::Style().foreground(
                                                   style::ColourPair{.light = "#04B575", .dark = "#ECFD65"}),
                                               .cursor = style::Style().foreground("#EE6FF8")}});
-  EXPECT_EQ(visible(input.view(trueColour)),
+  EXPECT_EQ(visible(input.view(trueColour).text()),
             visible("\x1b[38;2;236;253;101mFilter: \x1b[0mx\x1b[7;38;2;238;111;248my\x1b[0m  "));
 }
 

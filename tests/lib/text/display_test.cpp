@@ -68,11 +68,19 @@ TEST(DisplayWidthTest, AmbiguousCharactersFollowTheEastAsianSetting) {
   EXPECT_EQ(displayWidth(text), 2);
 }
 
-TEST(DisplayWidthTest, OlderLineWidthMiscountsHyperlinksWhichIsWhyBothExist) {
-  // lineWidth ends an escape at the first letter, so the link's address shows.
-  const std::string_view link = "\x1b]8;;https://example.com\x1b\\Link\x1b]8;;\x1b\\";
-  EXPECT_GT(lineWidth(link), 4);
+// Measuring, cutting and wrapping take one rule: a hyperlink's address is a
+// control sequence everywhere, so no part of it is ever counted, cut or
+// moved to a line of its own.
+TEST(DisplayWidthTest, CuttingAndWrappingMeasureAsDisplayWidthDoes) {
+  const std::string open = "\x1b]8;;https://example.com/a-b\x1b\\";
+  const std::string close = "\x1b]8;;\x1b\\";
+  const std::string link = open + "Link" + close;
   EXPECT_EQ(displayWidth(link), 4);
+  EXPECT_EQ(cutLine(link, 2), open + "Li");
+  EXPECT_EQ(truncate(link, 4), open + "Lin\u2026");
+  EXPECT_EQ(truncateLine(link, 4).width, 4);
+  EXPECT_EQ(wordWrap("see " + link + " now", 8), "see " + link + "\nnow");
+  EXPECT_EQ(hardWrap(link, 2), open + "Li\nnk" + close);
 }
 
 struct SequenceCase {

@@ -10,6 +10,7 @@
 #include <vantor/list/key_binding.hpp>
 #include <vantor/loop/message.hpp>
 #include <vantor/style/style.hpp>
+#include <vantor/text/block.hpp>
 
 namespace vantor::list {
 
@@ -57,7 +58,7 @@ class Paginator {
 
   // Empty with fewer than two pages; else the dots, or "page/pages" in the
   // page numbers style when the dots are wider than `width` cells.
-  [[nodiscard]] std::string view(const style::Output& output, int width) const;
+  [[nodiscard]] text::Block view(const style::Output& output, int width) const;
 
   [[nodiscard]] PaginatorKeyMap& keys() { return keys_; }
   [[nodiscard]] const PaginatorKeyMap& keys() const { return keys_; }

@@ -9,6 +9,7 @@
 #include <utility>
 
 #include <vantor/loop/message.hpp>
+#include <vantor/text/block.hpp>
 
 namespace vantor::loop {
 
@@ -22,6 +23,13 @@ concept Model = std::movable<M> && requires(M m, const Message& msg) {
   { m.Init() } -> std::convertible_to<Effect>;
   { std::move(m).Update(msg) } -> std::convertible_to<std::pair<M, Effect>>;
   { std::as_const(m).View() } -> std::convertible_to<std::string>;
+};
+
+// A model that also gives its frame as lines with their widths (the bytes
+// View gives), which the frame writer takes without measuring them again.
+template <class M>
+concept FramedModel = Model<M> && requires(const M m) {
+  { m.frame() } -> std::convertible_to<text::Block>;
 };
 
 struct Options {
@@ -75,7 +83,7 @@ class EventLoop {
   struct Erased {
     std::function<Effect()> init;
     std::function<Effect(const Message&)> update;
-    std::function<std::string()> view;
+    std::function<text::Block()> view;
   };
   template <Model M>
   static Erased erase(M model) {
@@ -86,7 +94,13 @@ class EventLoop {
               *held = std::move(next);
               return Effect(std::move(effect));
             },
-            [held] { return std::string(std::as_const(*held).View()); }};
+            [held] {
+              if constexpr (FramedModel<M>) {
+                return text::Block(std::as_const(*held).frame());
+              } else {
+                return text::Block(std::string(std::as_const(*held).View()));
+              }
+            }};
   }
   EventLoop(Erased model, Options options);
 
