@@ -63,14 +63,13 @@ text::Block DefaultDelegate::render(const style::Output& output, const Row& row)
     }
   }
 
-  const bool filtering = row.filterState == FilterState::filtering;
   const style::Style* titleStyle = &styles.normalTitle;
   const style::Style* descStyle = &styles.normalDesc;
-  if (filtering && row.filterEmpty) {
+  if (row.dimmed) {
     titleStyle = &styles.dimmedTitle;
     descStyle = &styles.dimmedDesc;
   } else if (row.selected) {
-    if (row.filterState == FilterState::filterApplied) {
+    if (row.filterState != FilterState::unfiltered) {
       cut.text =
           underlineMatches(output, cut.text, row.matches, styles.filterMatch, styles.selectedTitleColour);
     }

@@ -130,6 +130,7 @@ bool ListState::removeSelected() {
 void ListState::startFilter() {
   if (filterText_.empty()) {
     matches_ = std::make_shared<const FilterMatches>(FilterMatches::everyItem(items_));
+    matchedText_.clear();
   }
   jumpToStart();
   filterState_ = FilterState::filtering;
@@ -139,6 +140,7 @@ void ListState::resetFilter() {
   filterState_ = FilterState::unfiltered;
   filterText_.clear();
   matches_.reset();
+  matchedText_.clear();
 }
 
 MatchRequest ListState::requestMatch() {
@@ -154,7 +156,13 @@ ListState::Taken ListState::take(const FilterResult& result) {
     return filterState_ != FilterState::unfiltered && !asked ? Taken::rematch : Taken::no;
   }
   matches_ = result.matches;
+  matchedText_ = result.text;
   return Taken::yes;
+}
+
+bool ListState::matchesCurrent() const {
+  if (filterState_ == FilterState::unfiltered) return true;
+  return matches_ && matchedText_ == filterText_ && matches_->items().generation() == items_.generation();
 }
 
 }  // namespace vantor::list

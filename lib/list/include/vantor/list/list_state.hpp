@@ -115,10 +115,14 @@ class ListState {
   // current items was requested (an insertion starts its own; a removal does
   // not).
   Taken take(const FilterResult& result);
+  // Whether the matches are those of the current filter text in the current
+  // items (always while unfiltered): false while a rematch is on its way.
+  [[nodiscard]] bool matchesCurrent() const;
 
  private:
   ItemSequence items_;
   std::shared_ptr<const FilterMatches> matches_;  // null while unfiltered
+  std::string matchedText_;                       // the filter text of matches_
   FilterState filterState_ = FilterState::unfiltered;
   std::string filterText_;
   std::uint64_t requestedGeneration_ = 0;  // the items of the newest matching effect
