@@ -213,5 +213,37 @@ TEST(ListSettleFilter, BringsTheMatchesUpToTheTextAtOnce) {
   EXPECT_FALSE(list.settleFilter()) << "nothing to do once current";
 }
 
+// Lines from outside may hold anything: a text alone is drawn with what a
+// terminal would act on replaced, character for character, its matched
+// characters underlined where they now stand.
+TEST(DefaultDelegateTextAlone, IsShownFitForTheTerminal) {
+  const style::Output colours{.profile = colour::Profile::trueColour, .darkBackground = true};
+  DefaultDelegate delegate;
+  delegate.showDescription = false;
+  const std::vector<fuzzy::Offset> rawMatches{0, 5};    // "a", "b"
+  const std::vector<fuzzy::Offset> shownMatches{0, 7};  // where they stand once ESC is three bytes
+  const auto rowOf = [](std::string_view text, const std::vector<fuzzy::Offset>& matches) {
+    return Row{.index = 1,
+               .item = nullptr,
+               .text = text,
+               .selected = false,
+               .dimmed = false,
+               .matches = matches,
+               .width = 40,
+               .filterState = FilterState::filtering,
+               .filterEmpty = false};
+  };
+  const std::string raw = delegate.render(colours, rowOf("a\x1b[2Jb\xff", rawMatches)).text();
+  const std::string shown = delegate.render(colours, rowOf("a\uFFFD[2Jb\uFFFD", shownMatches)).text();
+  EXPECT_EQ(testing::visible(raw), testing::visible(shown));
+  for (std::size_t at = raw.find('\x1b'); at != std::string::npos; at = raw.find('\x1b', at + 1)) {
+    const std::size_t end = raw.find('m', at);
+    ASSERT_NE(end, std::string::npos);
+    EXPECT_EQ(raw.substr(at, 2), "\x1b[") << "only colour and underline sequences reach the terminal";
+    EXPECT_EQ(raw.substr(at + 2, end - at - 2).find_first_not_of("0123456789;"), std::string::npos)
+        << testing::visible(raw);
+  }
+}
+
 }  // namespace
 }  // namespace vantor::list
