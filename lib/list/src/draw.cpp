@@ -66,7 +66,9 @@ text::Block statusBar(const ListScreen& s, const style::Output& output) {
   };
 
   text::Block status;
-  if (state.filterState() == FilterState::filtering) {
+  // A live filter is typed from the start, so an empty list says so rather
+  // than that nothing matched.
+  if (state.filterState() == FilterState::filtering && !(s.live && total == 0)) {
     if (shown > 0) {
       count(status);
     } else {

@@ -157,6 +157,10 @@ TEST(LiveFilter, RowsStayMarkedAndUndimmedWithTheirMatches) {
 
 TEST(LiveFilter, ShowsTheSpinnerBeforeThePrompt) {
   ListView list = livePicker();
+  EXPECT_EQ(lines(list.view(kPlain))[2].substr(0, 10), "  No lines") << "no lines yet, rather than no match";
+  type(list, {"x"});
+  EXPECT_EQ(lines(list.view(kPlain))[2].substr(0, 10), "  No lines");
+  type(list, {"backspace"});
   (void)list.appendLines(kLines);
   const std::vector<std::string> plain = lines(list.view(kPlain));
   EXPECT_EQ(plain[0].substr(0, 10), "  Filter: ");
