@@ -158,9 +158,8 @@ TEST(Pool, ParallelForFromInsideEveryWorkerNeverWaitsForever) {
   std::atomic<int> shares{0};
   for (int job = 0; job < 4; ++job) {
     pool.submit([&] {
-      pool.parallelFor(16, [&](std::size_t) {
-        pool.parallelFor(3, [&](std::size_t) { shares.fetch_add(1); });
-      });
+      pool.parallelFor(16,
+                       [&](std::size_t) { pool.parallelFor(3, [&](std::size_t) { shares.fetch_add(1); }); });
       done.add();
     });
   }
