@@ -336,9 +336,8 @@ void Core::State::supersedeKey(const std::string& key) {
 std::uint64_t Core::State::joinHold() {
   if (!taskHold) {
     const auto hold = std::min<std::chrono::nanoseconds>(options.taskFrameHold, kNever);
-    taskHold = TaskHold{.until = now + std::chrono::duration_cast<Clock::duration>(hold),
-                        .outstanding = 0,
-                        .id = ++lastHold};
+    taskHold = TaskHold{
+        .until = now + std::chrono::duration_cast<Clock::duration>(hold), .outstanding = 0, .id = ++lastHold};
   }
   ++taskHold->outstanding;
   return taskHold->id;
@@ -362,12 +361,14 @@ void Core::State::draw() {
   phase = "the event loop";
   ++stats.views;
   dirty = false;
+  // The frame's work is done whether or not it changes the screen, so View
+  // runs at most once per interval however many messages come.
+  pacer.drawn(now);
   if (!repaint && lastFrame && frame == *lastFrame) return;  // nothing would change on the screen
   lastFrame = frame;
   actions.emplace_back(Draw{std::move(frame), repaint});
   repaint = false;
   ++stats.frames;
-  pacer.drawn(now);
 }
 
 void Core::State::end(bool finalFrame) {

@@ -63,9 +63,9 @@ struct Program {
 
 // An exception that escaped the model or an effect.
 struct Fault {
-  std::string text;    // what() of a std::exception, else "unknown exception"
-  std::string type;    // demangled
-  std::string origin;  // "Init", "Update", "View", "an effect", "the event loop"
+  std::string text;          // what() of a std::exception, else "unknown exception"
+  std::string type;          // demangled
+  std::string origin;        // "Init", "Update", "View", "an effect", "the event loop"
   std::vector<void*> stack;  // where it was thrown, when recorded
 };
 
@@ -139,15 +139,16 @@ struct Outcome {
 
 // What a run did, for measurements and tests.
 struct Stats {
-  std::uint64_t updates = 0;  // Update calls
-  std::uint64_t views = 0;    // View calls
-  std::uint64_t frames = 0;   // Draw actions
-  std::uint64_t tasks = 0;    // task effects met
+  std::uint64_t updates = 0;          // Update calls
+  std::uint64_t views = 0;            // View calls
+  std::uint64_t frames = 0;           // Draw actions
+  std::uint64_t tasks = 0;            // task effects met
   std::uint64_t tasksStarted = 0;     // handed to the shell
   std::uint64_t tasksCompleted = 0;   // ended, their message delivered
   std::uint64_t tasksSuperseded = 0;  // replaced by a newer task of their key (or cancelled)
-  std::uint64_t tasksDropped = 0;     // of those, never handed to the shell: superseded in the step that made them
-  std::uint64_t tasksAbandoned = 0;   // still running when the run ended
+  std::uint64_t tasksDropped =
+      0;  // of those, never handed to the shell: superseded in the step that made them
+  std::uint64_t tasksAbandoned = 0;  // still running when the run ended
   // Filled by the shell: the longest time a running task took to end after
   // it was asked to stop.
   std::chrono::nanoseconds longestStop{0};
