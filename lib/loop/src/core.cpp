@@ -164,6 +164,7 @@ struct Core::State {
   int startOutstanding = 0;  // what Init asked for, not yet handled
   std::optional<TaskHold> taskHold;
   std::uint64_t lastHold = 0;
+  std::optional<Clock::time_point> deferredSince;  // the frame waits for messages delivered at once
 
   const char* phase = "the event loop";  // what runs, for fault reports
   bool started = false;
@@ -364,6 +365,7 @@ void Core::State::draw() {
   // The frame's work is done whether or not it changes the screen, so View
   // runs at most once per interval however many messages come.
   pacer.drawn(now);
+  deferredSince.reset();
   if (!repaint && lastFrame && frame == *lastFrame) return;  // nothing would change on the screen
   lastFrame = frame;
   actions.emplace_back(Draw{std::move(frame), repaint});
@@ -404,7 +406,13 @@ Step Core::State::settle() {
     } else {
       if (firstFrameHold && now >= *firstFrameHold) firstFrameHold.reset();
       if (taskHold && now >= taskHold->until) taskHold.reset();
-      if (dirty && !firstFrameHold && !taskHold && pacer.request(now)) {
+      // Messages delivered at once (a quit, a spinner's first tick) are
+      // handled in the next step, right after a look at the input: the
+      // frame waits for them rather than be replaced at once, unless they
+      // keep coming for a whole interval.
+      const bool waiting = !ready.empty() && now - deferredSince.value_or(now) < options.frameInterval;
+      if (!ready.empty() && !deferredSince) deferredSince = now;
+      if (dirty && !firstFrameHold && !taskHold && !waiting && pacer.request(now)) {
         try {
           draw();
         } catch (...) {
@@ -412,6 +420,7 @@ Step Core::State::settle() {
           end(false);
         }
       }
+      if (ready.empty()) deferredSince.reset();
     }
   }
   out.actions.reserve(actions.size());

@@ -290,6 +290,37 @@ TEST(CoreHolds, AKeysFrameWaitsForItsTaskOnlyTheHold) {
   }
 }
 
+// A message an effect delivers at once (a spinner's first tick, a quit) is
+// handled in the next step; the frame waits for it rather than be replaced
+// at once, unless such messages keep coming for a whole interval.
+TEST(CoreHolds, AFrameWaitsForMessagesDeliveredAtOnce) {
+  Recorder model;
+  model.react = [](const Message& message) -> Effect {
+    const std::string name = describe(message);
+    if (name == "s") return loop::message(std::string("tick"));
+    if (name == "loop" || name == "again") return loop::message(std::string("again"));
+    return {};
+  };
+  Core core(model);
+  (void)core.start(at(0), std::nullopt);
+  Step step = core.step(at(100), {Message(key("s"))});
+  EXPECT_TRUE(actions(step).empty());
+  ASSERT_TRUE(step.wakeAt);
+  EXPECT_EQ(*step.wakeAt, at(100));
+  EXPECT_EQ(actions(core.step(at(100.1))), Texts{"draw tick"}) << "one frame, with the tick";
+  EXPECT_EQ(model.seen->views, 2);
+
+  step = core.step(at(200), {Message(key("loop"))});
+  double t = 200;
+  int frames = 0;
+  while (t < 240) {
+    t += 1;
+    step = core.step(at(t));
+    frames += static_cast<int>(actions(step).size());
+  }
+  EXPECT_GE(frames, 1) << "an endless chain does not keep the screen from changing";
+}
+
 TEST(CoreHolds, ALostScreenIsDrawnWholeEvenUnchanged) {
   Recorder model;
   Core core(model);
