@@ -1,12 +1,13 @@
 // vantor-loop-probe: the event loop and a list of many items under a burst
 // of filter keys, in this process, on a pseudo-terminal of its own.
 //
-//   vantor-loop-probe [--items=N] [--scenario=one-write|per-key] [--gap-ms=M]
+//   vantor-loop-probe [--items=N] [--scenario=one-write|per-key] [--gap-ms=M] [--pool=P]
 //
 // It starts the loop with a list of N generated titles (default 100,000) at
 // 80x24, waits for the screen, then sends "/" and 64 characters, either in
 // one write (one-write) or one key per write M ms apart (per-key, default
-// 2 ms), waits until the screen is quiet, and quits with ctrl+c. It prints
+// 2 ms), waits until the screen is quiet, and quits with ctrl+c; tasks run on
+// the process's shared pool, or on one of P workers. It prints
 // one JSON object: the threads of the process before the burst (the loop
 // idle), at its peak and after it; the pool's size; the rankings made,
 // started, superseded (dropped before they started, or stopped while
@@ -215,6 +216,11 @@ int main(int argc, char** argv) {
   const std::size_t items = std::stoul(option(argc, argv, "items", "100000"));
   const std::string scenario = option(argc, argv, "scenario", "one-write");
   const int gapMs = std::stoi(option(argc, argv, "gap-ms", "2"));
+  // 0: the process's shared pool (the hardware's concurrency).
+  const std::size_t poolSize = std::stoul(option(argc, argv, "pool", "0"));
+  std::unique_ptr<vantor::work::Pool> ownPool;
+  if (poolSize > 0) ownPool = std::make_unique<vantor::work::Pool>(poolSize);
+  vantor::work::Pool& pool = ownPool ? *ownPool : vantor::work::Pool::shared();
   if (scenario != "one-write" && scenario != "per-key") fail("--scenario is one-write or per-key");
   // 64 characters, as a user might paste a long name.
   const std::string typed = "cashew chocolate chip cookie dough with sea salt caramel sauce 1";
@@ -229,9 +235,10 @@ int main(int argc, char** argv) {
   Terminal terminal;
   vantor::loop::RunResult result;
   std::thread loop([&] {
-    vantor::loop::EventLoop eventLoop(
-        std::move(model),
-        {.inputFd = terminal.slave(), .outputFd = terminal.slave(), .handleSignals = false});
+    vantor::loop::EventLoop eventLoop(std::move(model), {.inputFd = terminal.slave(),
+                                                         .outputFd = terminal.slave(),
+                                                         .handleSignals = false,
+                                                         .pool = ownPool.get()});
     result = eventLoop.run();
   });
   terminal.waitQuiet(0, 300ms);
@@ -274,7 +281,7 @@ int main(int argc, char** argv) {
       "\"superseded\": %llu, \"completed\": %llu, \"abandoned\": %llu, \"longest_stop_ms\": %.3f, "
       "\"longest_chunk_ms\": %.3f, \"updates\": %llu, \"views\": %llu, \"frames\": %llu, \"burst_bytes\": "
       "%zu}\n",
-      scenario.c_str(), items, typed.size(), vantor::work::Pool::shared().size(), before, peak.load(), after,
+      scenario.c_str(), items, typed.size(), pool.size(), before, peak.load(), after,
       static_cast<unsigned long long>(s.tasks), static_cast<unsigned long long>(s.tasksStarted),
       static_cast<unsigned long long>(s.tasksDropped), static_cast<unsigned long long>(s.tasksSuperseded),
       static_cast<unsigned long long>(s.tasksCompleted), static_cast<unsigned long long>(s.tasksAbandoned),

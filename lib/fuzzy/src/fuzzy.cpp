@@ -428,7 +428,7 @@ struct RankingBuilder {
       return ranking;
     }
 
-    work::Pool& pool = options.pool != nullptr ? *options.pool : work::Pool::shared();
+    work::Pool& pool = options.pool != nullptr ? *options.pool : work::Pool::current();
     const std::size_t shareCount = sharesFor(texts.size(), options, pool);
     std::vector<Share> shares(shareCount);
     for (std::size_t s = 0; s < shareCount; ++s) {
@@ -442,7 +442,9 @@ struct RankingBuilder {
     } else {
       pool.parallelFor(shareCount, matchOne);
     }
-    if (stop.stopped()) {
+    // Asked once more before the matches are placed, which is the rest of
+    // the work.
+    if (stop()) {
       ranking.stopped_ = true;
       return ranking;
     }

@@ -6,6 +6,8 @@
 #include <unistd.h>
 #include <algorithm>
 #include <array>
+#include <atomic>
+#include <memory>
 #include <optional>
 #include <string_view>
 #include <unordered_map>
@@ -102,6 +104,8 @@ class Shell {
     work::Pool::JobId job = 0;
     work::StopSource stop;
     std::optional<Clock::time_point> stopAsked;
+    // When the task returned, on its worker (for Stats::longestStop).
+    std::shared_ptr<std::atomic<Clock::rep>> ended = std::make_shared<std::atomic<Clock::rep>>(0);
   };
   std::unordered_map<TaskId, Running> running_;
   std::chrono::nanoseconds longestStop_{0};
@@ -312,21 +316,25 @@ void Shell::taskEnded(const Event& event) {
   const auto found = running_.find(id);
   if (found == running_.end()) return;
   if (found->second.stopAsked) {
-    longestStop_ = std::max<std::chrono::nanoseconds>(longestStop_, Clock::now() - *found->second.stopAsked);
+    const Clock::time_point ended(Clock::duration(found->second.ended->load()));
+    longestStop_ = std::max<std::chrono::nanoseconds>(longestStop_, ended - *found->second.stopAsked);
   }
   running_.erase(found);
 }
 
 void Shell::startTask(StartTask& start) {
   Running& entry = running_[start.id];
-  entry.job =
-      pool_.submit([task = std::move(start.task), stop = entry.stop.token(), inbox = inbox_, id = start.id] {
-        try {
-          inbox->post(TaskFinished{id, task.run(stop)});
-        } catch (...) {
-          inbox->post(TaskFailed{id, currentFault("an effect")});
-        }
-      });
+  entry.job = pool_.submit([task = std::move(start.task), stop = entry.stop.token(), inbox = inbox_,
+                            ended = entry.ended, id = start.id] {
+    try {
+      Message message = task.run(stop);
+      ended->store(Clock::now().time_since_epoch().count());
+      inbox->post(TaskFinished{id, std::move(message)});
+    } catch (...) {
+      ended->store(Clock::now().time_since_epoch().count());
+      inbox->post(TaskFailed{id, currentFault("an effect")});
+    }
+  });
 }
 
 void Shell::stopTask(TaskId id) {

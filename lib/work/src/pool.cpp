@@ -11,6 +11,9 @@ namespace {
 
 std::size_t defaultSize() { return std::max(2U, std::thread::hardware_concurrency()); }
 
+// The pool of the worker running on this thread, if any.
+thread_local Pool* workingFor = nullptr;
+
 }  // namespace
 
 Pool::Pool(std::size_t workers) : size_(workers == 0 ? defaultSize() : workers) {}
@@ -40,6 +43,8 @@ Pool& Pool::shared() {
   }();
   return *pool;
 }
+
+Pool& Pool::current() { return workingFor != nullptr ? *workingFor : shared(); }
 
 Pool::JobId Pool::submit(Job job) {
   JobId id = 0;
@@ -89,6 +94,7 @@ std::size_t Pool::running() const {
 }
 
 void Pool::work(Worker& self) {
+  workingFor = this;
   std::unique_lock lock(mutex_);
   for (;;) {
     wake_.wait(lock, [this] { return stopping_ || !queue_.empty(); });

@@ -330,7 +330,9 @@ TEST(FuzzyRank, AStopEndsTheRankingAtTheNextChunk) {
     std::size_t asked;
     bool stopped;
   };
-  for (const Case c : {Case{0, 6, false}, Case{1, 1, true}, Case{3, 3, true}, Case{6, 6, true}}) {
+  // Six chunks, and once more before the matches are placed.
+  for (const Case c :
+       {Case{0, 7, false}, Case{1, 1, true}, Case{3, 3, true}, Case{6, 6, true}, Case{7, 7, true}}) {
     std::size_t asked = 0;
     const fuzzy::Ranking ranking =
         fuzzy::rank("ch", values, {.threads = 1, .stopRequested = [&] { return ++asked == c.stopAt; }});

@@ -223,6 +223,20 @@ TEST(Pool, SharedPoolIsOneWithTheDefaultSize) {
   EXPECT_TRUE(done.waitFor(1));
 }
 
+// Work split from inside a job stays on that job's pool.
+TEST(Pool, CurrentIsThePoolOfTheJobElseTheSharedOne) {
+  EXPECT_EQ(&Pool::current(), &Pool::shared()) << "not on a worker";
+  Pool pool(1);
+  std::atomic<Pool*> seen{nullptr};
+  Done done;
+  pool.submit([&] {
+    seen.store(&Pool::current());
+    done.add();
+  });
+  ASSERT_TRUE(done.waitFor(1));
+  EXPECT_EQ(seen.load(), &pool);
+}
+
 TEST(Stop, TokensShareTheirSourcesFlag) {
   EXPECT_FALSE(StopToken().stopRequested()) << "a default token never stops";
   const StopSource source;

@@ -73,9 +73,9 @@ struct Options {
   // safe to call from several at once); true stops the ranking, which then
   // comes back stopped() and empty.
   std::function<bool()> stopRequested = {};
-  // Where the shares beyond the caller's run; null: work::Pool::shared().
-  // The caller takes shares itself, so ranking from a job of the same pool
-  // is safe.
+  // Where the shares beyond the caller's run; null: work::Pool::current()
+  // (the pool of the job ranking, else the shared one). The caller takes
+  // shares itself, so ranking from a job of the same pool is safe.
   work::Pool* pool = nullptr;
 };
 

@@ -149,8 +149,8 @@ struct Stats {
   std::uint64_t tasksDropped =
       0;  // of those, never handed to the shell: superseded in the step that made them
   std::uint64_t tasksAbandoned = 0;  // still running when the run ended
-  // Filled by the shell: the longest time a running task took to end after
-  // it was asked to stop.
+  // Filled by the shell: the longest time a running task took to return,
+  // on its worker, after it was asked to stop.
   std::chrono::nanoseconds longestStop{0};
 };
 

@@ -66,6 +66,9 @@ class Pool {
   // ends; at exit its idle workers are joined, and jobs still running are
   // left to end on their own.
   static Pool& shared();
+  // The pool whose worker is calling, else the shared one: work split from
+  // inside a job stays on that job's pool.
+  static Pool& current();
 
   // Queues a job; a worker is started when every started one is busy and
   // the pool is not full. A pool that is shutting down drops it (and
