@@ -23,11 +23,11 @@ constexpr auto kPatience = 20s;  // only a guard against hanging
 // A gate jobs wait at until the test opens it.
 class Gate {
  public:
+  // Notified under the lock: a waiter may end the gate's life as soon as
+  // it sees the change.
   void open() {
-    {
-      const std::lock_guard lock(mutex_);
-      open_ = true;
-    }
+    const std::lock_guard lock(mutex_);
+    open_ = true;
     changed_.notify_all();
   }
   bool pass() {
@@ -53,10 +53,8 @@ class Gate {
 class Done {
  public:
   void add() {
-    {
-      const std::lock_guard lock(mutex_);
-      ++count_;
-    }
+    const std::lock_guard lock(mutex_);
+    ++count_;
     changed_.notify_all();
   }
   bool waitFor(int n) {
