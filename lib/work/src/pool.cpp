@@ -38,7 +38,9 @@ Pool& Pool::shared() {
     auto* made = new Pool();  // NOLINT(cppcoreguidelines-owning-memory): lives as long as the process
     // Idle workers are joined at exit, so no thread of ours is left blocked
     // when the process ends normally.
-    std::atexit([] { shared().quiesce(); });
+    // Without it (the handlers are full) idle workers are left blocked at
+    // exit, which is harmless.
+    (void)std::atexit([] { shared().quiesce(); });
     return made;
   }();
   return *pool;
@@ -125,10 +127,9 @@ void Pool::quiesce() {
     dropped.swap(queue_);
     for (Worker& worker : workers_) {
       if (!worker.thread.joinable()) continue;
-      if (worker.thread.get_id() == std::this_thread::get_id()) {
-        worker.thread.detach();  // exit called from a job: this thread cannot join itself
-      } else if (worker.busy) {
-        // It ends after its job; the pool itself is never destroyed.
+      // A busy worker ends after its job (the pool itself is never
+      // destroyed); one that called exit cannot join itself.
+      if (worker.busy || worker.thread.get_id() == std::this_thread::get_id()) {
         worker.thread.detach();
       } else {
         idle.push_back(std::move(worker.thread));

@@ -21,6 +21,7 @@
 #include <memory>
 #include <optional>
 #include <string>
+#include <type_traits>
 #include <utility>
 #include <variant>
 #include <vector>
@@ -171,8 +172,11 @@ struct CoreOptions {
 
 class Core {
  public:
-  template <Model M>
-  explicit Core(M model, CoreOptions options = {}) : Core(Program::of(std::move(model)), options) {}
+  // (Core itself is ruled out first, so that asking whether a Core can be
+  // moved does not ask whether it is a Model.)
+  template <class M>
+  requires(!std::is_same_v<M, Core> && Model<M>) explicit Core(M model, CoreOptions options = {})
+      : Core(Program::of(std::move(model)), options) {}
   Core(Program program, CoreOptions options);
   ~Core();
   Core(const Core&) = delete;

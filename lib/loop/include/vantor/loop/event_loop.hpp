@@ -4,6 +4,7 @@
 #include <chrono>
 #include <memory>
 #include <string>
+#include <type_traits>
 #include <utility>
 
 #include <vantor/loop/core.hpp>
@@ -46,8 +47,9 @@ struct RunResult {
 // the bounded pool (each with its stop token) and stops superseded ones.
 class EventLoop {
  public:
-  template <Model M>
-  explicit EventLoop(M model, Options options = {}) : EventLoop(Program::of(std::move(model)), options) {}
+  template <class M>
+  requires(!std::is_same_v<M, EventLoop> && Model<M>) explicit EventLoop(M model, Options options = {})
+      : EventLoop(Program::of(std::move(model)), options) {}
   EventLoop(Program program, Options options);
   ~EventLoop();
   EventLoop(const EventLoop&) = delete;
