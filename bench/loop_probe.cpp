@@ -35,18 +35,14 @@
 #include <utility>
 #include <vector>
 
-#if defined(__APPLE__)
-#include <mach/mach.h>
-#elif defined(__linux__)
-#include <dirent.h>
-#endif
-
 #include <vantor/fuzzy/fuzzy.hpp>
 #include <vantor/list/list_view.hpp>
 #include <vantor/loop/event_loop.hpp>
 #include <vantor/style/style.hpp>
 #include <vantor/work/pool.hpp>
 
+#include "bench_item.hpp"
+#include "thread_count.hpp"
 #include "titles.hpp"
 
 namespace {
@@ -58,43 +54,6 @@ using namespace std::chrono_literals;
   std::fprintf(stderr, "vantor-loop-probe: %s\n", why.c_str());
   std::exit(2);
 }
-
-// Live threads of this process; -1 where the system does not tell.
-int threadCount() {
-#if defined(__APPLE__)
-  thread_act_array_t threads = nullptr;
-  mach_msg_type_number_t count = 0;
-  if (task_threads(mach_task_self(), &threads, &count) != KERN_SUCCESS) return -1;
-  for (mach_msg_type_number_t i = 0; i < count; ++i) mach_port_deallocate(mach_task_self(), threads[i]);
-  vm_deallocate(mach_task_self(), reinterpret_cast<vm_address_t>(threads),  // NOLINT
-                count * sizeof(thread_act_t));
-  return static_cast<int>(count);
-#elif defined(__linux__)
-  DIR* dir = ::opendir("/proc/self/task");
-  if (dir == nullptr) return -1;
-  int count = 0;
-  while (const dirent* entry = ::readdir(dir)) {
-    if (entry->d_name[0] != '.') ++count;
-  }
-  ::closedir(dir);
-  return count;
-#else
-  return -1;
-#endif
-}
-
-class ProbeItem : public vantor::list::DefaultItem {
- public:
-  ProbeItem(std::string title, std::size_t n)
-      : title_(std::move(title)), description_("Description " + std::to_string(n)) {}
-  [[nodiscard]] std::string FilterValue() const override { return title_; }
-  [[nodiscard]] std::string Title() const override { return title_; }
-  [[nodiscard]] std::string Description() const override { return description_; }
-
- private:
-  std::string title_;
-  std::string description_;
-};
 
 // The list in a model of its own, as a program holds it.
 struct ProbeModel {
@@ -229,7 +188,8 @@ int main(int argc, char** argv) {
   std::vector<std::string> titles = vantor::bench::groceryTitles(items);
   vantor::list::ItemList list;
   list.reserve(items);
-  for (std::size_t n = 0; n < titles.size(); ++n) list.push_back(std::make_shared<ProbeItem>(titles[n], n));
+  for (std::size_t n = 0; n < titles.size(); ++n)
+    list.push_back(std::make_shared<vantor::bench::BenchItem>(titles[n], n));
   ProbeModel model{.list = vantor::list::ListView(list, 0, 0)};
 
   Terminal terminal;
@@ -243,12 +203,12 @@ int main(int argc, char** argv) {
   });
   terminal.waitQuiet(0, 300ms);
 
-  const int before = threadCount();
+  const int before = vantor::test_support::threadCount();
   std::atomic<int> peak{before};
   std::atomic<bool> sampling{true};
   std::thread sampler([&] {
     while (sampling.load()) {
-      peak.store(std::max(peak.load(), threadCount() - 1));  // less the sampler itself
+      peak.store(std::max(peak.load(), vantor::test_support::threadCount() - 1));  // less the sampler itself
       std::this_thread::sleep_for(200us);
     }
   });
@@ -265,7 +225,7 @@ int main(int argc, char** argv) {
   terminal.waitQuiet(bytesBefore, 300ms);
   sampling.store(false);
   sampler.join();
-  const int after = threadCount();
+  const int after = vantor::test_support::threadCount();
   const std::size_t burstBytes = terminal.bytes() - bytesBefore;
   terminal.send("\x03");
   loop.join();

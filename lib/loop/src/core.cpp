@@ -10,6 +10,7 @@
 
 #include "current_fault.hpp"
 #include "fault_stack.hpp"
+#include "overloaded.hpp"
 
 namespace vantor::loop {
 
@@ -106,13 +107,6 @@ struct TaskHold {
   int outstanding = 0;
   std::uint64_t id = 0;
 };
-
-template <class... F>
-struct Overloaded : F... {
-  using F::operator()...;
-};
-template <class... F>
-Overloaded(F...) -> Overloaded<F...>;
 
 }  // namespace
 
@@ -215,18 +209,19 @@ Step Core::State::step(std::vector<Event> events) {
 }
 
 void Core::State::handle(Ready next) {
-  std::visit(Overloaded{[&](const Message& message) { deliver(message, next.atStart); },
-                        [&](TaskFinished& done) { finishTask(done); },
-                        // A task that threw is a fault, superseded or not:
-                        // hiding it would hide the bug.
-                        [&](TaskFailed& failed) { outcome.fault = std::move(failed.fault); },
-                        [&](RunFailed& failed) {
-                          outcome.error = failed.error.empty() ? "unknown error" : std::move(failed.error);
-                        },
-                        [&](const ScreenLost&) {
-                          repaint = true;
-                          dirty = true;
-                        }},
+  std::visit(detail::Overloaded{[&](const Message& message) { deliver(message, next.atStart); },
+                                [&](TaskFinished& done) { finishTask(done); },
+                                // A task that threw is a fault, superseded or not:
+                                // hiding it would hide the bug.
+                                [&](TaskFailed& failed) { outcome.fault = std::move(failed.fault); },
+                                [&](RunFailed& failed) {
+                                  outcome.error =
+                                      failed.error.empty() ? "unknown error" : std::move(failed.error);
+                                },
+                                [&](const ScreenLost&) {
+                                  repaint = true;
+                                  dirty = true;
+                                }},
              next.event);
 }
 

@@ -23,6 +23,7 @@
 
 #include "current_fault.hpp"
 #include "fault_stack.hpp"
+#include "overloaded.hpp"
 #include "runtime.hpp"
 
 namespace vantor::loop {
@@ -38,13 +39,6 @@ constexpr std::size_t kReadSize = 256;
 // full read is normally in the terminal's buffer already; this only bounds
 // the wait when it never comes.
 constexpr auto kHeldInputGrace = std::chrono::milliseconds(50);
-
-template <class... F>
-struct Overloaded : F... {
-  using F::operator()...;
-};
-template <class... F>
-Overloaded(F...) -> Overloaded<F...>;
 
 }  // namespace
 
@@ -195,19 +189,19 @@ RunResult Shell::run() {
 
 void Shell::perform(Step& step) {
   for (Action& action : step.actions) {
-    std::visit(Overloaded{[&](StartTask& start) { startTask(start); },
-                          [&](const StopTask& stop) { stopTask(stop.id); },
-                          [&](const EnterAltScreen&) {
-                            altScreen_ = true;
-                            term::writeAll(out_, kEnterAltScreen);
-                            writer_.reset();
-                            if (crashRestore_) crashRestore_->setAltScreen(true);
-                          },
-                          [&](const Resize& size) { writer_.setSize(size.columns, size.rows); },
-                          [&](const Draw& draw) {
-                            if (draw.repaint) writer_.forceRepaint();
-                            writer_.draw(draw.frame);
-                          }},
+    std::visit(detail::Overloaded{[&](StartTask& start) { startTask(start); },
+                                  [&](const StopTask& stop) { stopTask(stop.id); },
+                                  [&](const EnterAltScreen&) {
+                                    altScreen_ = true;
+                                    term::writeAll(out_, kEnterAltScreen);
+                                    writer_.reset();
+                                    if (crashRestore_) crashRestore_->setAltScreen(true);
+                                  },
+                                  [&](const Resize& size) { writer_.setSize(size.columns, size.rows); },
+                                  [&](const Draw& draw) {
+                                    if (draw.repaint) writer_.forceRepaint();
+                                    writer_.draw(draw.frame);
+                                  }},
                action);
   }
 }
