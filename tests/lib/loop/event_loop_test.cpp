@@ -295,6 +295,20 @@ TEST(EventLoop, StartsDrawsEntersAltScreenAndRestoresOnQuit) {
   EXPECT_EQ(result.stats.updates, entries.size());
 }
 
+// Drawn on the terminal keys are read from, so a program can keep its
+// standard output for its result.
+TEST(EventLoop, DrawsOnTheInputTerminalWhenAskedTo) {
+  Pty pty;
+  TestModel model;
+  auto log = model.log;
+  LoopRun run(model, Options{.inputFd = pty.slave(), .outputFd = -1, .handleSignals = false});
+  ASSERT_TRUE(log->waitFor("size:40x10")) << "the size is the input terminal's";
+  ASSERT_TRUE(pty.waitFor("keys:"));
+  pty.type("q");
+  EXPECT_EQ(run.wait().error, "");
+  EXPECT_TRUE(pty.waitForEnding("keys:q\r\x1b[?25h")) << visible(pty.output());
+}
+
 TEST(EventLoop, EnteringTheAltScreenTwiceSwitchesOnce) {
   Pty pty;
   TestModel model;
