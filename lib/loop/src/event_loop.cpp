@@ -329,6 +329,12 @@ void Shell::startTask(StartTask& start) {
       inbox->post(TaskFailed{id, currentFault("an effect")});
     }
   });
+  if (entry.job == 0) {
+    // Not run (no thread to be had): to the model, a task that yielded
+    // nothing, never a fault.
+    running_.erase(start.id);
+    inbox_->post(TaskFinished{start.id, {}});
+  }
 }
 
 void Shell::stopTask(TaskId id) {

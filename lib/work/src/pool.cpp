@@ -50,6 +50,7 @@ Pool& Pool::current() { return workingFor != nullptr ? *workingFor : shared(); }
 
 Pool::JobId Pool::submit(Job job) {
   JobId id = 0;
+  Job dropped;  // let go outside the lock: it may hold anything
   {
     const std::lock_guard lock(mutex_);
     if (stopping_) return 0;
@@ -61,8 +62,14 @@ Pool::JobId Pool::submit(Job job) {
       try {
         worker.thread = std::thread([this, &worker] { work(worker); });
       } catch (const std::system_error&) {
-        // No thread to be had now: the job waits for a worker that is.
+        // No thread to be had (a process limit): a busy worker takes the job
+        // when it is free; with none at all nothing ever would.
         workers_.pop_back();
+        if (workers_.empty()) {
+          dropped = std::move(queue_.back().job);
+          queue_.pop_back();
+          return 0;
+        }
       }
     }
   }

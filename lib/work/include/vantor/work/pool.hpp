@@ -71,8 +71,8 @@ class Pool {
   static Pool& current();
 
   // Queues a job; a worker is started when every started one is busy and
-  // the pool is not full. A pool that is shutting down drops it (and
-  // returns 0).
+  // the pool is not full. Returns 0, the job dropped, when the pool is
+  // shutting down or has no worker and none can be started.
   JobId submit(Job job);
   // Takes a job off the queue: true when it was waiting and now never runs;
   // false when it has started, has ended, or never was.
