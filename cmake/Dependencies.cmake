@@ -1,12 +1,9 @@
 # Every dependency comes from the system (Debian or Homebrew); nothing is
 # downloaded at configure time. scripts/install-deps installs what is missing.
-find_package(PkgConfig REQUIRED)
-pkg_check_modules(UTF8PROC REQUIRED IMPORTED_TARGET libutf8proc)
-# CommonMark with the GFM extensions, for rendering markdown. Debian's .pc file
-# names the extensions library and Homebrew's may not, so it is looked for
-# beside the core library as well.
-pkg_check_modules(CMARK_GFM REQUIRED IMPORTED_TARGET libcmark-gfm)
-find_library(CMARK_GFM_EXTENSIONS_LIBRARY cmark-gfm-extensions HINTS ${CMARK_GFM_LIBRARY_DIRS} REQUIRED)
+# Each is looked for only where it is needed: a facility's outside libraries
+# when vantor_facility (cmake/Facility.cmake) makes a facility that links
+# them, the test and benchmark packages only when those are built.
+include(${CMAKE_CURRENT_LIST_DIR}/vantorDependencies.cmake)
 
 # Release builds link these C libraries from their archives when installed:
 # a shared library costs its own mappings, symbol tables and relocations at
@@ -19,24 +16,44 @@ else()
 endif()
 option(VANTOR_STATIC_C_LIBRARIES "Link utf8proc and cmark-gfm from their archives when installed"
   ${_vantor_static_default})
-if(VANTOR_STATIC_C_LIBRARIES)
-  find_library(VANTOR_UTF8PROC_ARCHIVE libutf8proc.a HINTS ${UTF8PROC_LIBRARY_DIRS})
-  find_library(VANTOR_CMARK_GFM_ARCHIVE libcmark-gfm.a HINTS ${CMARK_GFM_LIBRARY_DIRS})
-  find_library(VANTOR_CMARK_GFM_EXTENSIONS_ARCHIVE libcmark-gfm-extensions.a HINTS ${CMARK_GFM_LIBRARY_DIRS})
-  if(VANTOR_UTF8PROC_ARCHIVE)
-    set_property(TARGET PkgConfig::UTF8PROC PROPERTY INTERFACE_LINK_LIBRARIES ${VANTOR_UTF8PROC_ARCHIVE})
-  endif()
-  if(VANTOR_CMARK_GFM_ARCHIVE AND VANTOR_CMARK_GFM_EXTENSIONS_ARCHIVE)
-    set_property(TARGET PkgConfig::CMARK_GFM PROPERTY INTERFACE_LINK_LIBRARIES ${VANTOR_CMARK_GFM_ARCHIVE})
-    set(CMARK_GFM_EXTENSIONS_LIBRARY ${VANTOR_CMARK_GFM_EXTENSIONS_ARCHIVE})
-  endif()
-endif()
 
-add_library(vantor_cmark_gfm INTERFACE)
-add_library(vantor::cmark_gfm ALIAS vantor_cmark_gfm)
-# The extensions first: they call into the core library.
-target_link_libraries(vantor_cmark_gfm INTERFACE ${CMARK_GFM_EXTENSIONS_LIBRARY} PkgConfig::CMARK_GFM)
-find_package(Threads REQUIRED)
+# Finds an outside library of the facilities once for the whole build (see
+# cmake/vantorDependencies.cmake for the names), and fails the configure
+# with what is missing and who needs it.
+function(vantor_require_external name needed_by)
+  get_property(_done GLOBAL PROPERTY VANTOR_EXTERNAL_${name}_FOUND)
+  if(_done)
+    return()
+  endif()
+  vantor_find_external(${name} _found GLOBAL)
+  if(NOT _found)
+    set(_what_utf8proc "utf8proc (pkg-config module libutf8proc)")
+    set(_what_cmark_gfm "cmark-gfm and its GFM extensions (pkg-config module libcmark-gfm)")
+    set(_what_threads "the system's threads library")
+    set(_hint "")
+    if(name STREQUAL "cmark_gfm")
+      set(_hint "; or configure with -DVANTOR_MARKDOWN=OFF (and -DVANTOR_BUILD_PROGRAM=OFF) to build the other facilities without it")
+    endif()
+    message(FATAL_ERROR "vantor: ${_what_${name}} not found, needed by ${needed_by} "
+      "(scripts/install-deps installs it${_hint})")
+  endif()
+  if(VANTOR_STATIC_C_LIBRARIES AND name STREQUAL "utf8proc")
+    find_library(VANTOR_UTF8PROC_ARCHIVE libutf8proc.a HINTS ${UTF8PROC_LIBRARY_DIRS})
+    if(VANTOR_UTF8PROC_ARCHIVE)
+      set_property(TARGET PkgConfig::UTF8PROC PROPERTY INTERFACE_LINK_LIBRARIES ${VANTOR_UTF8PROC_ARCHIVE})
+    endif()
+  elseif(VANTOR_STATIC_C_LIBRARIES AND name STREQUAL "cmark_gfm")
+    find_library(VANTOR_CMARK_GFM_ARCHIVE libcmark-gfm.a HINTS ${CMARK_GFM_LIBRARY_DIRS})
+    find_library(VANTOR_CMARK_GFM_EXTENSIONS_ARCHIVE libcmark-gfm-extensions.a HINTS ${CMARK_GFM_LIBRARY_DIRS})
+    if(VANTOR_CMARK_GFM_ARCHIVE AND VANTOR_CMARK_GFM_EXTENSIONS_ARCHIVE)
+      set_property(TARGET PkgConfig::CMARK_GFM PROPERTY INTERFACE_LINK_LIBRARIES ${VANTOR_CMARK_GFM_ARCHIVE})
+      # The extensions first: they call into the core library.
+      set_property(TARGET vantor::cmark_gfm PROPERTY INTERFACE_LINK_LIBRARIES
+        ${VANTOR_CMARK_GFM_EXTENSIONS_ARCHIVE} PkgConfig::CMARK_GFM)
+    endif()
+  endif()
+  set_property(GLOBAL PROPERTY VANTOR_EXTERNAL_${name}_FOUND TRUE)
+endfunction()
 
 if(VANTOR_BUILD_TESTS)
   find_package(GTest REQUIRED)
@@ -48,20 +65,13 @@ endif()
 # The terminal emulator behind the screen tests and the pseudo-terminal probe
 # of the benchmarks.
 if(VANTOR_BUILD_TESTS OR VANTOR_BUILD_BENCHMARKS)
+  find_package(PkgConfig REQUIRED)
   pkg_check_modules(VTERM REQUIRED IMPORTED_TARGET vterm)
 endif()
-
-# Helper for the facility folders: lib/<name> becomes target vantor_<name>,
-# alias vantor::<name>, public headers under include/vantor/<name>.
-function(vantor_facility name)
-  cmake_parse_arguments(F "" "" "SOURCES;PUBLIC_DEPS;PRIVATE_DEPS" ${ARGN})
-  add_library(vantor_${name} ${F_SOURCES})
-  add_library(vantor::${name} ALIAS vantor_${name})
-  target_include_directories(vantor_${name}
-    PUBLIC $<BUILD_INTERFACE:${CMAKE_CURRENT_SOURCE_DIR}/include>
-    PRIVATE ${CMAKE_CURRENT_SOURCE_DIR}/src)
-  target_link_libraries(vantor_${name} PUBLIC ${F_PUBLIC_DEPS} PRIVATE ${F_PRIVATE_DEPS} vantor::warnings)
-endfunction()
+# The tests and benchmarks link the threads library themselves.
+if(VANTOR_BUILD_TESTS OR VANTOR_BUILD_BENCHMARKS OR VANTOR_BUILD_FUZZERS)
+  vantor_require_external(threads "the tests and benchmarks")
+endif()
 
 # Helper for tests: one executable per folder, registered with CTest.
 function(vantor_test name)

@@ -117,7 +117,20 @@ class BashCompletion : public CompletionScripts {
  protected:
   void SetUp() override {
     CompletionScripts::SetUp();
-    bash_ = findProgram("bash");
+    // bash-completion 2 needs bash 4.2 or later; macOS's /bin/bash is 3.2,
+    // so Homebrew's is taken where the one on PATH is older.
+    for (const std::string& candidate :
+         {findProgram("bash"), std::string("/opt/homebrew/bin/bash"), std::string("/usr/local/bin/bash")}) {
+      if (!candidate.empty() && ::access(candidate.c_str(), X_OK) == 0) {
+        const DetachedRun version =
+            runDetached(shell(candidate, {"-c", "echo $((BASH_VERSINFO[0] * 100 + BASH_VERSINFO[1]))"}));
+        if (std::atoi(version.out.c_str()) >= 402) {
+          bash_ = candidate;
+          break;
+        }
+        older_ += candidate + " is " + version.out;
+      }
+    }
     for (const char* candidate :
          {"/usr/share/bash-completion/bash_completion", "/opt/homebrew/share/bash-completion/bash_completion",
           "/usr/local/share/bash-completion/bash_completion"}) {
@@ -127,11 +140,10 @@ class BashCompletion : public CompletionScripts {
       }
     }
     if (bash_.empty() || bashCompletion_.empty()) {
-      GTEST_SKIP() << "bash or bash-completion is not installed (scripts/install-deps installs them)";
-    }
-    const DetachedRun version = runDetached(shell(bash_, {"-c", "echo ${BASH_VERSINFO[0]}"}));
-    if (std::atoi(version.out.c_str()) < 4) {
-      GTEST_SKIP() << "bash-completion needs bash 4 or later; " << bash_ << " is " << version.out;
+      GTEST_SKIP()
+          << "bash 4.2 or later, or bash-completion, is not installed (scripts/install-deps installs "
+             "them); "
+          << older_;
     }
   }
 
@@ -147,6 +159,7 @@ class BashCompletion : public CompletionScripts {
 
   std::string bash_;
   std::string bashCompletion_;
+  std::string older_;  // the bashes found too old
 };
 
 TEST_F(BashCompletion, APartialLongFlagCompletesToHelp) {

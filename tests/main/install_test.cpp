@@ -1,13 +1,20 @@
 // cmake --install into a fresh prefix puts the program, its manual page and
-// the three completion scripts where man, bash-completion, zsh and fish look.
+// the three completion scripts where man, bash-completion, zsh and fish look,
+// and the kit (headers, libraries, CMake package, pkg-config files); each of
+// the two install components holds its own files only. The manual page is
+// dated at the build, or by SOURCE_DATE_EPOCH.
 
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <filesystem>
 #include <fstream>
 #include <iterator>
+#include <regex>
+#include <set>
 #include <string>
+#include <vector>
 
 #include <gtest/gtest.h>
 
@@ -23,14 +30,44 @@ std::string readFile(const fs::path& path) {
   return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
 }
 
-TEST(InstallTest, PutsEveryFileWhereItsReaderLooks) {
-  const fs::path prefix = fs::path(VANTOR_TEST_TMP) / ("prefix_" + std::to_string(::getpid()));
+// Installs the build into a fresh prefix (one component, or all).
+::testing::AssertionResult installInto(const fs::path& prefix, const std::string& component = {}) {
   fs::remove_all(prefix);
   Options install;
   install.program = CMAKE_COMMAND;
   install.args = {"--install", VANTOR_BUILD_DIR, "--prefix", prefix.string()};
+  if (!component.empty()) {
+    install.args.insert(install.args.end(), {"--component", component});
+  }
   const DetachedRun run = runDetached(install, std::chrono::seconds(60));
-  ASSERT_EQ(run.status, (ExitStatus{.exited = true, .code = 0})) << run.out << run.err;
+  if (run.status != ExitStatus{.exited = true, .code = 0}) {
+    return ::testing::AssertionFailure() << "cmake --install failed: " << run.out << run.err;
+  }
+  return ::testing::AssertionSuccess();
+}
+
+// Every file under `prefix`, relative to it.
+std::set<std::string> filesUnder(const fs::path& prefix) {
+  std::set<std::string> files;
+  for (const auto& e : fs::recursive_directory_iterator(prefix)) {
+    if (!e.is_directory()) {
+      files.insert(fs::relative(e.path(), prefix).string());
+    }
+  }
+  return files;
+}
+
+const std::set<std::string> kProgramFiles = {
+    "bin/vantor", "share/man/man1/vantor.1", "share/bash-completion/completions/vantor",
+    "share/zsh/site-functions/_vantor", "share/fish/vendor_completions.d/vantor.fish"};
+// Both components carry it.
+const std::string kLicence = "share/doc/vantor/LICENSE";
+const std::vector<std::string> kFacilities = {"text", "fuzzy",     "colour", "style", "term",
+                                              "loop", "clipboard", "list",   "cli",   "markdown"};
+
+TEST(InstallTest, PutsEveryFileWhereItsReaderLooks) {
+  const fs::path prefix = fs::path(VANTOR_TEST_TMP) / ("prefix_" + std::to_string(::getpid()));
+  ASSERT_TRUE(installInto(prefix));
 
   const fs::path program = prefix / "bin" / "vantor";
   struct stat info {};
@@ -63,6 +100,74 @@ TEST(InstallTest, PutsEveryFileWhereItsReaderLooks) {
   EXPECT_EQ(shown.status, (ExitStatus{.exited = true, .code = 0}));
   EXPECT_EQ(shown.out, readFile(source + "/tests/data/vantor_help.txt"));
   fs::remove_all(prefix);
+}
+
+// The program's component holds the program's five files and nothing else;
+// the libraries' component holds the kit and none of them, so a project
+// that installs only the kit gets no vantor program file.
+TEST(InstallTest, EachComponentHoldsItsOwnFilesOnly) {
+  const fs::path base = fs::path(VANTOR_TEST_TMP) / ("components_" + std::to_string(::getpid()));
+  ASSERT_TRUE(installInto(base / "program", "vantor_program"));
+  std::set<std::string> program = kProgramFiles;
+  program.insert(kLicence);
+  EXPECT_EQ(filesUnder(base / "program"), program);
+
+  ASSERT_TRUE(installInto(base / "libraries", "vantor_libraries"));
+  const std::set<std::string> kit = filesUnder(base / "libraries");
+  for (const std::string& file : kProgramFiles) {
+    EXPECT_EQ(kit.count(file), 0U) << file;
+  }
+  std::vector<std::string> missing;
+  auto expect = [&](const std::string& file) {
+    if (kit.count(file) == 0) {
+      missing.push_back(file);
+    }
+  };
+  for (const std::string& f : kFacilities) {
+    expect("lib/libvantor_" + f + ".a");
+    expect("lib/pkgconfig/vantor-" + f + ".pc");
+    expect("lib/cmake/vantor/vantor-" + f + "-targets.cmake");
+    const bool hasHeader = std::any_of(kit.begin(), kit.end(), [&](const std::string& file) {
+      return file.starts_with("include/vantor/" + f + "/") && file.ends_with(".hpp");
+    });
+    EXPECT_TRUE(hasHeader) << "no header of " << f;
+  }
+  expect(kLicence);
+  for (const char* file :
+       {"lib/cmake/vantor/vantorConfig.cmake", "lib/cmake/vantor/vantorConfigVersion.cmake",
+        "lib/cmake/vantor/vantor-fault_stack-targets.cmake"}) {
+    expect(file);
+  }
+  EXPECT_TRUE(missing.empty()) << ::testing::PrintToString(missing);
+  // Every installed header is a facility's public one.
+  for (const std::string& file : kit) {
+    if (file.starts_with("include/")) {
+      EXPECT_TRUE(std::regex_match(file, std::regex("include/vantor/[a-z]+/[a-z_]+\\.hpp"))) << file;
+    }
+  }
+  fs::remove_all(base);
+}
+
+TEST(ManualPage, IsDatedAtTheBuildOrBySourceDateEpoch) {
+  const std::string built = readFile(VANTOR_MAN_PAGE);
+  EXPECT_TRUE(
+      std::regex_search(built, std::regex("^\\.TH \"VANTOR\" 1 \"20[0-9][0-9]\\\\-[01][0-9]\\\\-[0-3][0-9]\" "
+                                          "\"vantor " VANTOR_VERSION "\" \"User Commands\"\n")))
+      << built.substr(0, built.find('\n'));
+
+  const fs::path page = fs::path(VANTOR_TEST_TMP) / ("dated_" + std::to_string(::getpid()) + ".1");
+  Options generate;
+  generate.program = VANTOR_MAN_PAGE_GENERATOR;
+  generate.args = {page.string(), VANTOR_VERSION};
+  generate.env = {{"SOURCE_DATE_EPOCH", "86400"}};
+  const DetachedRun run = runDetached(generate, std::chrono::seconds(30));
+  ASSERT_EQ(run.status, (ExitStatus{.exited = true, .code = 0})) << run.err;
+  const std::string dated = readFile(page);
+  EXPECT_TRUE(dated.starts_with(".TH \"VANTOR\" 1 \"1970\\-01\\-02\" \"vantor " VANTOR_VERSION "\""))
+      << dated.substr(0, dated.find('\n'));
+  // Apart from the date it is the page the build made.
+  EXPECT_EQ(dated.substr(dated.find('\n')), built.substr(built.find('\n')));
+  fs::remove(page);
 }
 
 }  // namespace

@@ -121,14 +121,35 @@ std::string upper(std::string text) {
 
 std::string quoted(std::string_view text) { return "\"" + roff(text) + "\""; }
 
+// A filled paragraph: each line of the text guarded on its own.
+std::string paragraph(std::string_view text) {
+  std::string out;
+  for (const std::string& line : plainLines(text)) {
+    out += roff(line) + "\n";
+  }
+  return out;
+}
+
+std::string section(const ManSection& part) {
+  std::string out = (part.subsection ? ".SS " : ".SH ") + quoted(part.title) + "\n" + paragraph(part.text);
+  for (const ManEntry& entry : part.entries) {
+    out += ".TP\n";
+    for (std::size_t k = 0; k < entry.tags.size(); ++k) {
+      out += (k == 0 ? "" : ", ") + std::string("\\fB") + roff(entry.tags[k]) + "\\fR";
+    }
+    out += "\n" + paragraph(entry.text);
+  }
+  return out;
+}
+
 }  // namespace
 
 std::string manPage(const Command& command, const ManPageOptions& options) {
   Command shown = command;
   addHelpFlag(shown);
   const std::string name = shown.name();
-  std::string out = ".TH " + quoted(upper(name)) + " " + options.section + " \"\" " + quoted(options.source) +
-                    " " + quoted(options.manual) + "\n";
+  std::string out = ".TH " + quoted(upper(name)) + " " + options.section + " " + quoted(options.date) + " " +
+                    quoted(options.source) + " " + quoted(options.manual) + "\n";
 
   out += ".SH NAME\n" + roff(name);
   const std::vector<std::string> summary = plainLines(shown.shortDescription);
@@ -176,6 +197,9 @@ std::string manPage(const Command& command, const ManPageOptions& options) {
   }
   if (!commands.empty()) {
     out += ".SH COMMANDS\n" + commands;
+  }
+  for (const ManSection& part : options.sections) {
+    out += section(part);
   }
   return out;
 }

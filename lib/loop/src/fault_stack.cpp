@@ -2,6 +2,9 @@
 
 #include <cxxabi.h>
 #include <dlfcn.h>
+#include <execinfo.h>
+#include <algorithm>
+#include <atomic>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -11,6 +14,49 @@
 #include "throw_record.hpp"
 
 namespace vantor::loop::detail {
+
+namespace {
+
+// A few, so that an exception thrown and caught while another unwinds does
+// not take the place of the one that will reach the loop.
+constexpr int kRecords = 4;
+thread_local ThrowRecord records[kRecords];
+thread_local int nextRecord = 0;
+
+std::atomic<bool> hookInstalled{false};
+
+}  // namespace
+
+void noteThrowHook() { hookInstalled.store(true, std::memory_order_relaxed); }
+
+bool throwStacksRecorded() { return hookInstalled.load(std::memory_order_relaxed); }
+
+void recordThrow(const void* object, const std::type_info* type, const void* thrower) {
+  ThrowRecord& record = records[nextRecord];
+  nextRecord = (nextRecord + 1) % kRecords;
+  record.object = object;
+  record.type = type;
+  constexpr int kOwnFrames = 4;  // this function, the hook, and what a sanitizer may add
+  void* frames[kMaxFrames + kOwnFrames];
+  const int depth = ::backtrace(frames, kMaxFrames + kOwnFrames);
+  // The stack starts at the thrower: the frame the hook returns to.
+  int skip = 0;
+  while (skip < depth && skip < kOwnFrames && frames[skip] != thrower) ++skip;
+  if (skip == depth || skip == kOwnFrames) skip = depth < 2 ? depth : 2;
+  record.depth = std::min(depth - skip, kMaxFrames);
+  std::memcpy(record.frames, frames + skip, static_cast<std::size_t>(record.depth) * sizeof(void*));
+}
+
+const ThrowRecord* findThrow(const void* object, const std::type_info* type) {
+  for (int back = 1; back <= kRecords; ++back) {
+    const ThrowRecord& record = records[(nextRecord - back + kRecords) % kRecords];
+    if (record.depth == 0) continue;
+    // The type too: the address alone may be that of an exception long gone.
+    const bool sameType = type == nullptr || (record.type != nullptr && *record.type == *type);
+    if (sameType && (object == nullptr ? type != nullptr : record.object == object)) return &record;
+  }
+  return nullptr;
+}
 
 namespace {
 

@@ -1,15 +1,16 @@
 #pragma once
 // The stack where a fault was raised. Unwinding has already left that stack
 // by the time the loop catches the fault, so every throw records its stack
-// as it is raised (a hook on the C++ runtime's throw), and the loop looks the
-// record up while it handles the exception.
+// as it is raised (a hook on the C++ runtime's throw, in the opt-in
+// vantor::fault_stack target), and the loop looks the record up while it
+// handles the exception. Without the hook nothing is recorded.
 
 #include <string>
 #include <vector>
 
 namespace vantor::loop::detail {
 
-// Whether throws record their stack in this build.
+// Whether throws record their stack in this program (it links the hook).
 bool throwStacksRecorded();
 
 // Inside a catch block: the stack recorded on this thread when the exception

@@ -1,5 +1,6 @@
 #pragma once
-// What the throw hook records (internal to the loop).
+// What the throw hook records (internal to the loop; the hook itself is the
+// opt-in vantor::fault_stack target, src/throw_hook.cpp).
 
 #include <typeinfo>
 
@@ -20,5 +21,7 @@ void recordThrow(const void* object, const std::type_info* type, const void* thr
 // The newest record on this thread for `object` of `type` (either may be
 // null: then it is not compared, but one must be given); null when none.
 const ThrowRecord* findThrow(const void* object, const std::type_info* type);
+// Called once by the hook as the program starts: throws are recorded.
+void noteThrowHook();
 
 }  // namespace vantor::loop::detail

@@ -76,5 +76,54 @@ TEST(ManPageTest, EmptyTextsLeaveTheirSectionsOut) {
             "help for bare\n");
 }
 
+// The program's own sections follow the command's, each a paragraph and a
+// tagged list, with the date in the title line; tags and texts are made safe
+// for roff like the rest.
+TEST(ManPageTest, AddsTheProgramsSectionsAndTheDate) {
+  Command command;
+  command.use = "tool";
+  const ManPageOptions options{
+      .source = "tool 2",
+      .date = "2026-12-21",
+      .sections = {
+          ManSection{.title = "KEYS",
+                     .text = "While browsing:",
+                     .entries = {ManEntry{.tags = {"up", "k"}, .text = "up"},
+                                 ManEntry{.tags = {"ctrl+\\"}, .text = ".quits\nat once"}}},
+          ManSection{.title = "While typing",
+                     .entries = {ManEntry{.tags = {"esc"}, .text = "cancel"}},
+                     .subsection = true},
+          ManSection{.title = "EXIT STATUS", .entries = {ManEntry{.tags = {"0"}, .text = "a normal end"}}},
+      }};
+  EXPECT_EQ(manPage(command, options),
+            ".TH \"TOOL\" 1 \"2026\\-12\\-21\" \"tool 2\" \"User Commands\"\n"
+            ".SH NAME\n"
+            "tool\n"
+            ".SH SYNOPSIS\n"
+            ".B tool\n"
+            "[flags]\n"
+            ".SH OPTIONS\n"
+            ".TP\n"
+            "\\fB\\-h\\fR, \\fB\\-\\-help\\fR\n"
+            "help for tool\n"
+            ".SH \"KEYS\"\n"
+            "While browsing:\n"
+            ".TP\n"
+            "\\fBup\\fR, \\fBk\\fR\n"
+            "up\n"
+            ".TP\n"
+            "\\fBctrl+\\e\\fR\n"
+            "\\&.quits\n"
+            "at once\n"
+            ".SS \"While typing\"\n"
+            ".TP\n"
+            "\\fBesc\\fR\n"
+            "cancel\n"
+            ".SH \"EXIT STATUS\"\n"
+            ".TP\n"
+            "\\fB0\\fR\n"
+            "a normal end\n");
+}
+
 }  // namespace
 }  // namespace vantor::cli

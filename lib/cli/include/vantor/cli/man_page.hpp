@@ -1,23 +1,44 @@
 #pragma once
 // A manual page (roff, for man) made from a command's own texts: the use
 // line, the descriptions, the example, the flags and the subcommands, so the
-// page says what --help says.
+// page says what --help says; and sections the program adds (keys,
+// environment, exit status), as tagged lists.
 
 #include <string>
+#include <vector>
 
 #include <vantor/cli/command.hpp>
 
 namespace vantor::cli {
 
+// One entry of a tagged list: its tags in bold, joined by ", " (for
+// example a key's names), and its text.
+struct ManEntry {
+  std::vector<std::string> tags{};
+  std::string text{};
+};
+
+// A section of the page: a paragraph (may be empty), then its entries. A
+// subsection (.SS) belongs to the section before it.
+struct ManSection {
+  std::string title{};
+  std::string text{};
+  std::vector<ManEntry> entries{};
+  bool subsection = false;
+};
+
 struct ManPageOptions {
   std::string section = "1";
   std::string source;  // e.g. "vantor 0.1.0"
   std::string manual = "User Commands";
+  std::string date{};  // the page's date, e.g. "2026-12-21"; empty leaves it out
+  // After OPTIONS and COMMANDS, in this order.
+  std::vector<ManSection> sections{};
 };
 
 // Terminal escape sequences in the texts are dropped, lines lose the white
 // space at their end and the indentation they all share; leading and
-// trailing empty lines go. The page carries no date, so builds repeat.
+// trailing empty lines go. The date is the caller's, so builds can repeat.
 std::string manPage(const Command& command, const ManPageOptions& options);
 
 }  // namespace vantor::cli
