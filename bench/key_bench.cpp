@@ -2,8 +2,8 @@
 // characters of every length, the escape sequences of the decoder's table,
 // mouse reports and pasted text, fed in reads of 256 bytes as the event loop
 // reads them (a read that fills its buffer says more is coming), and in one
-// piece. The input is made from a fixed seed, so every run decodes the same
-// bytes.
+// piece; and 1 MB of one escape group that never ends. The input is made
+// from a fixed seed, so every run decodes the same bytes.
 
 #include <benchmark/benchmark.h>
 
@@ -97,6 +97,30 @@ void keyDecoderWhole(benchmark::State& state) {
   state.SetBytesProcessed(state.iterations() * static_cast<std::int64_t>(bytes.size()));
 }
 BENCHMARK(keyDecoderWhole)->Unit(benchmark::kMillisecond);
+
+// The input that once froze the screen: ESC, then nothing but "é", read by
+// read with every read ending inside a character, so the one group never
+// ends. The hold is bounded, so the time grows with the input, not with its
+// square.
+void keyDecoderEndlessGroup(benchmark::State& state) {
+  std::string bytes = "\x1b";
+  while (bytes.size() < kInputSize) bytes += "\xc3\xa9";
+  std::size_t keys = 0;
+  for (auto _ : state) {
+    vantor::loop::InputDecoder decoder;
+    keys = 0;
+    for (std::size_t at = 0; at < bytes.size(); at += kReadSize) {
+      const vantor::loop::DecodeResult result =
+          decoder.feed(std::string_view(bytes).substr(at, kReadSize), true);
+      keys += result.keys.size();
+      benchmark::DoNotOptimize(result.keys.data());
+    }
+    keys += decoder.flush().keys.size();
+  }
+  state.counters["keys"] = static_cast<double>(keys);
+  state.SetBytesProcessed(state.iterations() * static_cast<std::int64_t>(bytes.size()));
+}
+BENCHMARK(keyDecoderEndlessGroup)->Unit(benchmark::kMillisecond);
 
 // One key on its own, as most reads are.
 void keyDecoderOneKey(benchmark::State& state) {

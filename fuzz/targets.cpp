@@ -89,19 +89,22 @@ std::string visible(std::string_view bytes) {
 
 std::string keyDecoder(std::string_view input) {
   const loop::DecodeResult result = loop::decodeInput(input);
-  const bool validUtf8 = text::decodeUtf8(input).has_value();
+  // Mouse reports are taken out wherever they stand; the rest is the keys'.
+  const loop::MouseSplit split = loop::splitMouseReports(input);
+  const std::string_view keyBytes = split.keys;
+  if (split.reports.size() != result.mouse.size() && !result.invalidUtf8) {
+    return fail("mouse reports lost or invented", input);
+  }
+  const bool validUtf8 = text::decodeUtf8(keyBytes).has_value();
   if (result.invalidUtf8 && (!result.keys.empty() || !result.mouse.empty())) {
     return fail("invalid UTF-8 reported together with events", input);
   }
-  if (result.mouse.empty() && result.invalidUtf8 == validUtf8) {
+  if (result.invalidUtf8 == validUtf8) {
     return fail(validUtf8 ? "valid UTF-8 reported invalid" : "invalid UTF-8 not reported", input);
   }
-  if (!result.keys.empty() && !result.mouse.empty()) {
-    return fail("keys and mouse events from one read", input);
-  }
   // Without ESC there is nothing to group: every character is one key.
-  if (const auto runes = text::decodeUtf8(input);
-      runes && result.mouse.empty() && input.find('\x1b') == std::string_view::npos) {
+  if (const auto runes = text::decodeUtf8(keyBytes);
+      runes && split.unfinished.empty() && keyBytes.find('\x1b') == std::string_view::npos) {
     if (result.keys.size() != runes->size()) {
       return fail("characters without ESC did not give one key each", input);
     }
@@ -133,8 +136,11 @@ std::string keyDecoder(std::string_view input) {
   loop::InputDecoder decoder;
   const std::size_t cut = input.empty() ? 0 : byteAt(input, 0) % (input.size() + 1);
   std::vector<loop::KeyEvent> joined;
-  for (const loop::DecodeResult& part :
-       {decoder.feed(input.substr(0, cut), true), decoder.feed(input.substr(cut), false), decoder.flush()}) {
+  const loop::DecodeResult first = decoder.feed(input.substr(0, cut), true);
+  if (decoder.held() > loop::InputDecoder::kLongestHeld) {
+    return fail("more than the bound held after a read cut after " + std::to_string(cut) + " bytes", input);
+  }
+  for (const loop::DecodeResult& part : {first, decoder.feed(input.substr(cut), false), decoder.flush()}) {
     if (std::string broken = checkKeys(part.keys); !broken.empty()) {
       return fail(broken + " (read cut after " + std::to_string(cut) + " bytes)", input);
     }
@@ -142,8 +148,7 @@ std::string keyDecoder(std::string_view input) {
   }
   // Without ESC nothing is grouped, so a character cut in two is held and
   // the reads give the keys of the whole.
-  if (validUtf8 && result.mouse.empty() && input.find('\x1b') == std::string_view::npos &&
-      joined != result.keys) {
+  if (validUtf8 && input.find('\x1b') == std::string_view::npos && joined != result.keys) {
     return fail("a read cut after " + std::to_string(cut) + " bytes gives other keys than the whole", input);
   }
   return {};

@@ -7,6 +7,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <ctime>
+#include <functional>
 #include <string>
 #include <utility>
 #include <vector>
@@ -48,10 +49,12 @@ void exitWithLoggedError(std::string_view message) {
   std::exit(2);  // NOLINT(concurrency-mt-unsafe)
 }
 
-std::string RenderMarkdown(std::string_view markdown) {
+namespace {
+
+std::string renderMarkdown(std::string_view markdown, const std::function<bool()>& backgroundIsDark) {
   markdown::RendererOptions options;
   options.style = "auto";
-  options.backgroundIsDark = [] { return term::standardOutputColours().backgroundIsDark(); };
+  options.backgroundIsDark = backgroundIsDark;
   const markdown::NewRendererResult made = markdown::Renderer::create(options);
   if (!made.renderer) {
     exitWithLoggedError(made.error);  // only for a style name it does not know; "auto" is known
@@ -61,6 +64,12 @@ std::string RenderMarkdown(std::string_view markdown) {
     exitWithLoggedError(rendered.error);
   }
   return std::move(rendered.text);
+}
+
+}  // namespace
+
+std::string RenderMarkdown(std::string_view markdown) {
+  return renderMarkdown(markdown, [] { return term::standardOutputColours().backgroundIsDark(); });
 }
 
 style::Output detectStandardOutput() {
@@ -105,8 +114,13 @@ cli::Command NewRootCmd() {
   cli::Command command;
   command.use = "vantor";
   command.shortDescription = "A Vantor";
-  command.longDescription = RenderMarkdown(LongMD);
-  command.example = RenderMarkdown(ExampleMD);
+  // Each rendering asks for the background; the two questions go out
+  // together and are answered in one round trip, the same bytes in the same
+  // order as asked one after the other.
+  const int questions[] = {11, 11};
+  const std::vector<colour::Rgb> backgrounds = term::standardOutputColours().colours(questions);
+  command.longDescription = renderMarkdown(LongMD, [dark = colour::isDark(backgrounds[0])] { return dark; });
+  command.example = renderMarkdown(ExampleMD, [dark = colour::isDark(backgrounds[1])] { return dark; });
   command.run = runGroceries;
   return command;
 }

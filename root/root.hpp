@@ -40,7 +40,8 @@ style::Output detectStandardOutput();
 // (so a run's items can be known in advance), else the clock.
 std::int64_t startSeed();
 
-// Renders LongMD, then ExampleMD, and builds the command.
+// Renders LongMD, then ExampleMD, each with the background of standard
+// output's terminal (asked for both in one exchange), and builds the command.
 cli::Command NewRootCmd();
 
 }  // namespace vantor::root

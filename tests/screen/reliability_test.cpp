@@ -35,6 +35,7 @@
 
 #include "list_screen.hpp"
 #include "screen_session.hpp"
+#include "stand_ins.hpp"
 
 namespace vantor::screen {
 namespace {
@@ -75,7 +76,7 @@ struct ExitPath {
   const char* name;
   Way way;
   std::string key;  // Way::key
-  int signal = 0;   // Way::signal; also what ends the run after the end of input
+  int signal = 0;   // Way::signal
   ExitStatus status{true, 0, 0};
   std::string lastWords;  // the line left on the normal screen, if any
 };
@@ -90,7 +91,8 @@ int openProgramTerminal(pid_t pid) {
 }
 
 // Makes the terminal report the end of input: back in canonical mode the
-// end-of-file character alone on a line reads as zero bytes.
+// end-of-file character alone on a line reads as zero bytes. On a terminal
+// that is a hang-up: the run ends as the quit keys end it.
 ::testing::AssertionResult endTheInput(Session& s) {
   const int fd = openProgramTerminal(s.pid());
   if (fd < 0) return ::testing::AssertionFailure() << "cannot open the program's terminal";
@@ -102,22 +104,8 @@ int openProgramTerminal(pid_t pid) {
   }();
   ::close(fd);
   if (!set) return ::testing::AssertionFailure() << "cannot set the terminal's mode";
-  // Then a whole line holding "q", which a loop still reading would take for
-  // the quit key.
-  s.send("\x04q\n");
-  // No error and no exit: the loop only stops reading. A resize still
-  // reaches it (at 12 rows a page holds one row: 24 dots), so it still runs.
-  s.resize(12, 80);
-  const auto laidOut = [](const Screen& sc) { return dots(sc) == 24; };
-  // Under ThreadSanitizer a signal that comes while the loop is between two
-  // calls the sanitizer intercepts waits for the next such call; with no
-  // input left nothing else comes, so the window-change signal is sent again
-  // until one gets through. A build without it redraws at the first.
-  for (int again = 0; again < 10; ++again) {
-    if (s.waitFor("the list laid out again for 12 rows", laidOut, 3s)) return ::testing::AssertionSuccess();
-    s.signal(SIGWINCH);
-  }
-  return s.waitFor("the list laid out again for 12 rows", laidOut);
+  s.send("\x04");
+  return ::testing::AssertionSuccess();
 }
 
 class ExitPaths : public ::testing::TestWithParam<ExitPath> {};
@@ -143,8 +131,6 @@ TEST_P(ExitPaths, RestoreTheTerminalEveryTime) {
         break;
       case Way::endOfInput:
         ASSERT_TRUE(endTheInput(s));
-        ASSERT_FALSE(s.exitStatus().has_value());
-        s.signal(path.signal);
         break;
     }
     ASSERT_TRUE(s.waitForExit(30s));
@@ -173,7 +159,7 @@ INSTANTIATE_TEST_SUITE_P(
                       exitPath("SIGTERM", Way::signal, "", SIGTERM),
                       exitPath("invalid_utf8", Way::key, "\xff", 0, ExitStatus{true, 1, 0},
                                "Error running program: could not decode rune"),
-                      exitPath("end_of_input", Way::endOfInput, "", SIGTERM),
+                      exitPath("end_of_input", Way::endOfInput, ""),
                       exitPath("SIGSEGV", Way::signal, "", SIGSEGV, ExitStatus{false, -1, SIGSEGV}),
                       exitPath("SIGABRT", Way::signal, "", SIGABRT, ExitStatus{false, -1, SIGABRT})),
     [](const auto& p) { return std::string(p.param.name); });
@@ -435,32 +421,6 @@ INSTANTIATE_TEST_SUITE_P(
 
 // ---- clipboard flood into the filter ---------------------------------------------
 
-// A folder of stand-in commands for the PATH the program gets.
-class StandIns {
- public:
-  StandIns() {
-    std::string pattern = (std::filesystem::temp_directory_path() / "vantor-paste-XXXXXX").string();
-    if (::mkdtemp(pattern.data()) == nullptr) throw std::runtime_error("mkdtemp");
-    path_ = pattern;
-  }
-  ~StandIns() {
-    std::error_code ignored;
-    std::filesystem::remove_all(path_, ignored);
-  }
-  StandIns(const StandIns&) = delete;
-  StandIns& operator=(const StandIns&) = delete;
-  // An X11 paste command that writes `contents` as they are.
-  void clipboard(const std::string& contents) const {
-    std::ofstream(path_ + "/clipboard", std::ios::binary) << contents;
-    std::ofstream(path_ + "/xclip") << "#!/bin/sh\nexec cat '" << path_ << "/clipboard'\n";
-    ::chmod((path_ + "/xclip").c_str(), 0755);
-  }
-  [[nodiscard]] const std::string& path() const { return path_; }
-
- private:
-  std::string path_;
-};
-
 struct Flood {
   const char* name;
   std::string clipboard;
@@ -493,10 +453,7 @@ TEST_P(PasteFlood, TheFilterKeepsSixtyFourSanitisedCharacters) {
   StandIns standIns;
   standIns.clipboard(f.clipboard);
   Options o = app();
-  const char* inherited = std::getenv("PATH");  // NOLINT(concurrency-mt-unsafe): the test's only thread
-  o.env = {{"PATH", standIns.path() + ":" + std::string(inherited != nullptr ? inherited : "/usr/bin:/bin")},
-           {"DISPLAY", ":99"},
-           {"WAYLAND_DISPLAY", std::nullopt}};
+  o.env = standIns.environment();
   Session s(o);
   ASSERT_TRUE(waitStarted(s));
   s.send("/");

@@ -72,6 +72,11 @@ void PseudoTerminal::closeSlave() {
   slave_ = -1;
 }
 
+void PseudoTerminal::closeMaster() {
+  if (master_ >= 0) ::close(master_);
+  master_ = -1;
+}
+
 void PseudoTerminal::send(std::string_view bytes) const {
   while (!bytes.empty()) {
     const ssize_t n = ::write(master_, bytes.data(), bytes.size());

@@ -33,6 +33,9 @@ class PseudoTerminal {
   [[nodiscard]] const std::string& slaveName() const { return slaveName_; }
   // Closes the program's end early (a reader of the master then sees the end).
   void closeSlave();
+  // Closes the terminal's end, as a closed window does: the program's end
+  // is hung up.
+  void closeMaster();
 
   // Bytes the terminal sends to the program, all of them.
   void send(std::string_view bytes) const;

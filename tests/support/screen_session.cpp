@@ -15,6 +15,7 @@
 #include <cstring>
 #include <sstream>
 #include <stdexcept>
+#include <thread>
 
 #include <vterm.h>
 
@@ -109,6 +110,56 @@ void setCloexec(int fd) {
 void setNonBlocking(int fd) {
   const int flags = fcntl(fd, F_GETFL);
   if (flags < 0 || fcntl(fd, F_SETFL, flags | O_NONBLOCK) < 0) fail("fcntl O_NONBLOCK");
+}
+
+// The job-control shell, in the forked child that leads the session: runs
+// the program in a group of its own in the terminal's foreground, tells the
+// test its pid, takes the terminal back when it stops (writing 's') and
+// gives it back on 'f', and ends as the program ended. Only async-signal-safe
+// calls.
+[[noreturn]] void runJobShell(const ExecArgs& exec, const std::vector<int>& ignored, int events,
+                              int commands) {
+  const pid_t program = fork();
+  if (program < 0) _exit(126);
+  if (program == 0) {
+    setpgid(0, 0);
+    signal(SIGTTOU, SIG_IGN);
+    tcsetpgrp(STDIN_FILENO, getpgrp());
+    signal(SIGTTOU, SIG_DFL);
+    for (const int sig : ignored) signal(sig, SIG_IGN);
+    execve(exec.argv[0], exec.argv.data(), exec.envp.data());
+    _exit(127);
+  }
+  setpgid(program, program);
+  signal(SIGTTOU, SIG_IGN);  // the shell moves the terminal between groups
+  tcsetpgrp(STDIN_FILENO, program);
+  if (write(events, &program, sizeof program) != static_cast<ssize_t>(sizeof program)) _exit(126);
+  for (;;) {
+    int status = 0;
+    if (waitpid(program, &status, WUNTRACED) < 0) {
+      if (errno == EINTR) continue;
+      _exit(126);
+    }
+    if (WIFSTOPPED(status)) {
+      tcsetpgrp(STDIN_FILENO, getpgrp());
+      const char stopped = 's';
+      char command = 0;
+      if (write(events, &stopped, 1) != 1 || read(commands, &command, 1) != 1) _exit(125);
+      tcsetpgrp(STDIN_FILENO, program);
+      kill(-program, SIGCONT);
+      continue;
+    }
+    if (WIFEXITED(status)) _exit(WEXITSTATUS(status));
+    // Died of a signal: so does the shell, for the test to see.
+    const int sig = WTERMSIG(status);
+    signal(sig, SIG_DFL);
+    sigset_t only;
+    sigemptyset(&only);
+    sigaddset(&only, sig);
+    sigprocmask(SIG_UNBLOCK, &only, nullptr);
+    kill(getpid(), sig);
+    _exit(128 + sig);
+  }
 }
 
 struct FlagName {
@@ -397,9 +448,17 @@ Session::Session(Options options) : options_(std::move(options)) {
   term_ = std::make_unique<Terminal>(options_.rows, options_.cols, options_.foreground, options_.background);
 
   ExecArgs exec(options_);
+  const std::vector<int> ignored = options_.ignoredSignals;
+  std::array<int, 2> events{-1, -1};
+  std::array<int, 2> commands{-1, -1};
+  if (options_.jobControl) {
+    if (pipe(events.data()) != 0 || pipe(commands.data()) != 0) fail("pipe");
+    for (const int fd : {events[0], events[1], commands[0], commands[1]}) setCloexec(fd);
+  }
   pid_ = fork();
   if (pid_ < 0) fail("fork");
   if (pid_ == 0) {
+    // Only async-signal-safe calls from here on.
     resetSignalsInChild();
     if (setsid() < 0) _exit(126);
     const int fd = open(slaveName.c_str(), O_RDWR);
@@ -409,21 +468,40 @@ Session::Session(Options options) : options_(std::move(options)) {
       if (dup2(fd, target) < 0) _exit(126);
     }
     if (fd > 2) close(fd);
-    execve(exec.argv[0], exec.argv.data(), exec.envp.data());
-    _exit(127);
+    if (!options_.jobControl) {
+      for (const int sig : ignored) ::signal(sig, SIG_IGN);
+      execve(exec.argv[0], exec.argv.data(), exec.envp.data());
+      _exit(127);
+    }
+    runJobShell(exec, ignored, events[1], commands[0]);
+  }
+  if (options_.jobControl) {
+    close(events[1]);
+    close(commands[0]);
+    jobEvents_ = events[0];
+    jobCommands_ = commands[1];
+    pid_t program = -1;
+    if (read(jobEvents_, &program, sizeof program) != static_cast<ssize_t>(sizeof program)) fail("job shell");
+    programPid_ = program;
+  } else {
+    programPid_ = pid_;
   }
   setNonBlocking(master_);
 }
 
 Session::~Session() {
   if (pid_ > 0 && !exit_) {
+    if (programPid_ != pid_) kill(programPid_, SIGKILL);
     kill(pid_, SIGKILL);
     reap(true);
+  }
+  for (const int fd : {jobEvents_, jobCommands_}) {
+    if (fd >= 0) close(fd);
   }
 }
 
 void Session::send(std::string_view bytes) {
-  while (!bytes.empty()) {
+  while (master_ >= 0 && !bytes.empty()) {
     const ssize_t n = write(master_, bytes.data(), bytes.size());
     if (n > 0) {
       bytes.remove_prefix(static_cast<std::size_t>(n));
@@ -444,10 +522,47 @@ void Session::resize(int rows, int cols) {
 }
 
 void Session::signal(int sig) {
-  if (pid_ > 0 && !exit_) kill(pid_, sig);
+  if (programPid_ > 0 && !exit_) kill(programPid_, sig);
+}
+
+void Session::hangUp() {
+  while (pump(std::chrono::milliseconds(0))) {
+  }
+  pty_->closeMaster();
+  master_ = -1;
+}
+
+::testing::AssertionResult Session::waitForStop(std::chrono::milliseconds limit) {
+  if (jobEvents_ < 0) return ::testing::AssertionFailure() << "not run under job control";
+  const auto deadline = Clock::now() + limit;
+  for (;;) {
+    fd_set readable;
+    FD_ZERO(&readable);
+    FD_SET(jobEvents_, &readable);
+    timeval none{0, 0};
+    if (select(jobEvents_ + 1, &readable, nullptr, nullptr, &none) == 1) {
+      char event = 0;
+      if (read(jobEvents_, &event, 1) == 1 && event == 's') return ::testing::AssertionSuccess();
+      return ::testing::AssertionFailure() << "the program ended instead of stopping\n" << dump();
+    }
+    const auto left = remaining(deadline);
+    if (left.count() == 0) break;
+    pump(std::min(left, std::chrono::milliseconds(20)));
+  }
+  return ::testing::AssertionFailure() << "the program did not stop within " << limit.count() << " ms\n"
+                                       << dump();
+}
+
+void Session::resumeJob() {
+  const char command = 'f';
+  if (jobCommands_ >= 0 && write(jobCommands_, &command, 1) != 1) fail("job shell");
 }
 
 bool Session::pump(std::chrono::milliseconds limit) {
+  if (master_ < 0) {
+    std::this_thread::sleep_for(limit);  // hung up: nothing comes any more
+    return false;
+  }
   // select(), not poll(): macOS cannot poll() a terminal device.
   fd_set readable;
   FD_ZERO(&readable);
@@ -511,7 +626,11 @@ void Session::take(const char* data, std::size_t size) {
       queries_.emplace_back(kind);
       const bool answerColour = options_.replies == Replies::Answer && kind != "CPR";
       const bool answerPosition = options_.replies != Replies::Silent && kind == "CPR";
-      if (answerColour) {
+      std::optional<std::string> custom;
+      if (options_.answer) custom = options_.answer(kind, queries_.size() - 1);
+      if (custom) {
+        replies += *custom;
+      } else if (answerColour) {
         const Rgb c = kind == "OSC 11" ? options_.background : options_.foreground;
         char reply[64];
         std::snprintf(reply, sizeof reply, "\x1b]%s;rgb:%02x%02x/%02x%02x/%02x%02x\x1b\\",

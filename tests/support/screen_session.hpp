@@ -82,6 +82,18 @@ struct Options {
   Replies replies = Replies::Answer;
   Rgb background{0, 0, 0};
   Rgb foreground{0xff, 0xff, 0xff};
+  // Replaces the answer to a query as the terminal sends it: called with the
+  // query's kind ("OSC 11", "OSC 10", "CPR") and its number among all the
+  // queries so far (from 0); nullopt keeps the answer `replies` gives.
+  std::function<std::optional<std::string>(std::string_view kind, std::size_t index)> answer;
+  // Signals the program starts with ignored (as under nohup).
+  std::vector<int> ignoredSignals;
+  // Runs the program as a job-control shell would: in a process group of its
+  // own, in the foreground of the terminal, under a small shell that leads
+  // the session. A stop then really stops it (a session leader's own group
+  // is orphaned, and the system discards its stops), and resumeJob() brings
+  // it back as "fg" does.
+  bool jobControl = false;
 };
 
 struct ExitStatus {
@@ -161,6 +173,15 @@ class Session final : public Screen {
   Session& operator=(const Session&) = delete;
 
   void send(std::string_view bytes);
+  // Closes the terminal's end of the pseudo-terminal, as closing a window
+  // does: the program's terminal hangs up. Nothing more can be sent or
+  // read; the screen keeps what it showed.
+  void hangUp();
+  // jobControl only: waits until the program has stopped, the shell having
+  // taken the terminal back; then "fg": the terminal given back to the
+  // program's group, and SIGCONT.
+  ::testing::AssertionResult waitForStop(std::chrono::milliseconds limit = 10s);
+  void resumeJob();
   // Sets the pseudo-terminal's window size (the program gets SIGWINCH) and
   // the emulated screen's.
   void resize(int rows, int cols);
@@ -182,7 +203,8 @@ class Session final : public Screen {
   [[nodiscard]] const termios& modeBefore() const { return before_; }
   [[nodiscard]] termios currentMode() const;
 
-  [[nodiscard]] pid_t pid() const { return pid_; }
+  // The program's process (under jobControl, not the shell's).
+  [[nodiscard]] pid_t pid() const { return programPid_; }
 
   // Screen
   [[nodiscard]] int rows() const override;
@@ -207,7 +229,10 @@ class Session final : public Screen {
   std::unique_ptr<test_support::PseudoTerminal> pty_;  // owns both ends
   int master_ = -1;
   int slave_ = -1;
-  pid_t pid_ = -1;
+  pid_t pid_ = -1;         // the process waited for: the program, or the job-control shell
+  pid_t programPid_ = -1;  // the process signals go to
+  int jobEvents_ = -1;     // jobControl: the shell says "stopped" here ('s')
+  int jobCommands_ = -1;   // jobControl: "fg" ('f') goes to the shell here
   termios before_{};
   std::optional<ExitStatus> exit_;
   std::string output_;

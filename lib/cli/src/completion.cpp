@@ -166,7 +166,9 @@ std::string appendToDebugFile(std::string_view text) {
   if (path == nullptr || *path == '\0') {
     return {};
   }
-  const int fd = ::open(path, O_WRONLY | O_APPEND | O_CREAT | O_CLOEXEC, 0644);
+  // Without blocking: a FIFO nobody reads would hold the completion for
+  // ever; it fails to open (ENXIO) like any file that cannot be opened.
+  const int fd = ::open(path, O_WRONLY | O_APPEND | O_CREAT | O_CLOEXEC | O_NONBLOCK, 0644);
   if (fd < 0) {
     return {};
   }

@@ -16,6 +16,9 @@
 #include <csignal>
 #include <cstdint>
 #include <cstdlib>
+#include <map>
+#include <mutex>
+#include <optional>
 #include <thread>
 
 // POSIX declares it in no header.
@@ -47,9 +50,9 @@ class Descriptor {
 
 // Close-on-exec, and above the standard descriptors: were an end 0, 1 or 2
 // (this process's own closed), the child's dup2 onto it would be a no-op that
-// leaves it closed on exec. There is no portable pipe2, so a command started
-// by another thread in between may inherit an end; it then only delays the
-// end of output until that command exits.
+// leaves it closed on exec. There is no portable pipe2; a command started by
+// another thread in between does not inherit the end all the same, as every
+// command started here gets only the descriptors its spawn names.
 bool prepareEnd(Descriptor& end) {
   if (end.get() <= STDERR_FILENO) {
     const int moved = ::fcntl(end.get(), F_DUPFD_CLOEXEC, STDERR_FILENO + 1);
@@ -83,11 +86,18 @@ struct SpawnSetup {
     if (const int e = posix_spawn_file_actions_adddup2(&actions, outputEnd, STDOUT_FILENO)) return e;
     if (const int e = posix_spawn_file_actions_addopen(&actions, STDERR_FILENO, "/dev/null", O_WRONLY, 0))
       return e;
+#if !defined(__APPLE__) && VANTOR_HAVE_SPAWN_CLOSEFROM
+    // Every other descriptor, whatever its close-on-exec flag: another
+    // thread's pipe made a moment ago has none yet.
+    if (const int e = posix_spawn_file_actions_addclosefrom_np(&actions, STDERR_FILENO + 1)) return e;
+#endif
     if (const int e = posix_spawnattr_init(&attributes)) return e;
     attributesMade = true;
     // The calling thread may block signals or this process ignore some (a
     // terminal program often ignores SIGPIPE); the command starts as if run
-    // from a shell, in a group of its own so that a kill reaches its children.
+    // from a shell, in a session of its own: it has no terminal to write to
+    // or read from, and its group (the session's) takes a kill to its
+    // children too.
     sigset_t none;
     sigemptyset(&none);
     sigset_t defaults;
@@ -98,10 +108,12 @@ struct SpawnSetup {
     }
     if (const int e = posix_spawnattr_setsigmask(&attributes, &none)) return e;
     if (const int e = posix_spawnattr_setsigdefault(&attributes, &defaults)) return e;
-    if (const int e = posix_spawnattr_setpgroup(&attributes, 0)) return e;
-    const auto flags =
-        static_cast<short>(POSIX_SPAWN_SETPGROUP | POSIX_SPAWN_SETSIGMASK | POSIX_SPAWN_SETSIGDEF);
-    return posix_spawnattr_setflags(&attributes, flags);
+    int flags = POSIX_SPAWN_SETSID | POSIX_SPAWN_SETSIGMASK | POSIX_SPAWN_SETSIGDEF;
+#ifdef __APPLE__
+    // Only the descriptors the file actions name are open in the command.
+    flags |= POSIX_SPAWN_CLOEXEC_DEFAULT;
+#endif
+    return posix_spawnattr_setflags(&attributes, static_cast<short>(flags));
   }
 };
 
@@ -149,6 +161,24 @@ ReadEnd readOutput(int fd, Clock::time_point deadline, std::size_t maxBytes, std
   }
 }
 
+// The commands started here that have not been reaped, so that they can be
+// ended when the program ends (std::atexit), while their captures may still
+// be running on other threads. A pid is reaped only under the lock and
+// leaves the table as it is, so a kill never reaches a pid that was reused.
+struct Running {
+  std::mutex mutex;
+  std::map<pid_t, std::optional<int>> children;  // pid, and its wait status once ended here
+  bool ending = false;                           // no command starts any more
+};
+
+Running& running() {
+  // Never destroyed: captures on other threads may outlive static destruction.
+  static Running* const table = new Running;  // NOLINT(cppcoreguidelines-owning-memory)
+  return *table;
+}
+
+void endAtExit() { endRunningCommands(); }
+
 // Reaps the child once it exits, up to the deadline. There is no portable
 // way to wait for one child with a time-out without a SIGCHLD handler, and
 // the handler is the application's; the output has ended, so the exit is
@@ -156,10 +186,23 @@ ReadEnd readOutput(int fd, Clock::time_point deadline, std::size_t maxBytes, std
 bool reapBy(pid_t pid, Clock::time_point deadline, int& status, int& error) {
   auto pause = std::chrono::microseconds(100);
   for (;;) {
-    const pid_t r = ::waitpid(pid, &status, WNOHANG);
+    pid_t r = 0;
+    {
+      Running& table = running();
+      const std::lock_guard lock(table.mutex);
+      const auto child = table.children.find(pid);
+      if (child != table.children.end() && child->second) {  // ended at the program's end
+        status = *child->second;
+        table.children.erase(child);
+        return true;
+      }
+      do {
+        r = ::waitpid(pid, &status, WNOHANG);
+      } while (r < 0 && errno == EINTR);
+      if (r != 0) table.children.erase(pid);
+    }
     if (r == pid) return true;
     if (r < 0) {
-      if (errno == EINTR) continue;
       error = errno;  // ECHILD: SIGCHLD is ignored, and the system reaped it
       return true;
     }
@@ -172,11 +215,18 @@ bool reapBy(pid_t pid, Clock::time_point deadline, int& status, int& error) {
 // Kills the child's group (the child and what it started) and reaps the
 // child; its group id cannot be reused before that.
 void killAndReap(pid_t pid) {
-  ::kill(-pid, SIGKILL);
-  ::kill(pid, SIGKILL);
-  int status = 0;
-  while (::waitpid(pid, &status, 0) < 0 && errno == EINTR) {
+  Running& table = running();
+  const std::lock_guard lock(table.mutex);
+  const auto child = table.children.find(pid);
+  if (child == table.children.end()) return;
+  if (!child->second) {
+    ::kill(-pid, SIGKILL);
+    ::kill(pid, SIGKILL);
+    int status = 0;
+    while (::waitpid(pid, &status, 0) < 0 && errno == EINTR) {
+    }
   }
+  table.children.erase(child);
 }
 
 std::string pathOf(const std::vector<std::string>* environment) {
@@ -194,6 +244,24 @@ std::string pathOf(const std::vector<std::string>* environment) {
 }
 
 }  // namespace
+
+std::size_t endRunningCommands() {
+  Running& table = running();
+  const std::lock_guard lock(table.mutex);
+  table.ending = true;
+  std::size_t ended = 0;
+  for (auto& [pid, status] : table.children) {
+    if (status) continue;
+    ::kill(-pid, SIGKILL);
+    ::kill(pid, SIGKILL);
+    int raw = 0;
+    while (::waitpid(pid, &raw, 0) < 0 && errno == EINTR) {
+    }
+    status = raw;
+    ++ended;
+  }
+  return ended;
+}
 
 std::optional<std::string_view> environmentValue(const std::vector<std::string>& environment,
                                                  std::string_view name) {
@@ -299,11 +367,21 @@ CaptureResult captureOutput(const std::vector<std::string>& argv, const CaptureO
     envp = env.data();
   }
   pid_t pid = -1;
-  if (const int e =
-          ::posix_spawnp(&pid, executable->c_str(), &setup.actions, &setup.attributes, args.data(), envp)) {
-    result.status = CaptureStatus::notStarted;
-    result.error = e;
-    return result;
+  {
+    Running& table = running();
+    static std::once_flag atExit;
+    std::call_once(atExit, [] { (void)std::atexit(endAtExit); });
+    // Under the lock, so the program's end either sees the command or stops it starting.
+    const std::lock_guard lock(table.mutex);
+    const int e = table.ending ? ECANCELED
+                               : ::posix_spawnp(&pid, executable->c_str(), &setup.actions, &setup.attributes,
+                                                args.data(), envp);
+    if (e != 0) {
+      result.status = CaptureStatus::notStarted;
+      result.error = e;
+      return result;
+    }
+    table.children.emplace(pid, std::nullopt);
   }
   writeEnd.reset();  // only the child writes, so its exit ends the output
 

@@ -262,9 +262,13 @@ Effect TextInput::startBlinkTimer() {
   return timer;
 }
 
-Effect TextInput::pasteEffect() const {
-  return [read = readClipboard_, id = id_]() -> Message {
+Effect TextInput::pasteEffect() {
+  if (const std::shared_ptr<PasteSlot> running = paste_.lock(); running && !running->done.load()) return {};
+  auto slot = std::make_shared<PasteSlot>();
+  paste_ = slot;
+  return [read = readClipboard_, id = id_, slot = std::move(slot)]() -> Message {
     std::optional<std::string> text = read ? read() : clipboard::readText().text;
+    slot->done.store(true);
     return PasteResult{.id = id, .text = std::move(text)};
   };
 }

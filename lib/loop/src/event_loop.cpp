@@ -7,6 +7,7 @@
 #include <algorithm>
 #include <array>
 #include <atomic>
+#include <cerrno>
 #include <memory>
 #include <optional>
 #include <string_view>
@@ -35,10 +36,6 @@ constexpr std::string_view kShowCursor = "\x1b[?25h";
 constexpr std::string_view kEnterAltScreen = "\x1b[?1049h\x1b[2J\x1b[H";
 constexpr std::string_view kLeaveAltScreen = "\x1b[?1049l";
 constexpr std::size_t kReadSize = 256;
-// How long input cut by the size of a read waits for its rest. The rest of a
-// full read is normally in the terminal's buffer already; this only bounds
-// the wait when it never comes.
-constexpr auto kHeldInputGrace = std::chrono::milliseconds(50);
 
 }  // namespace
 
@@ -68,6 +65,8 @@ class Shell {
   void collectSignals(std::vector<Event>& events);
   void collectInput(std::vector<Event>& events);
   void deliverDecoded(DecodeResult decoded, std::vector<Event>& events);
+  void hangUp(std::vector<Event>& events);
+  void resume(std::vector<Event>& events);
   void taskEnded(const Event& event);
   void startTask(StartTask& start);
   void stopTask(TaskId id);
@@ -81,12 +80,14 @@ class Shell {
 
   term::Input input_ = term::Input::borrow(-1);
   bool outputIsTerminal_ = false;
+  bool inputIsTerminal_ = false;
   std::optional<term::RawMode> rawMode_;
   std::optional<term::SignalPipe> signals_;
-  std::optional<term::CrashRestore> crashRestore_;
+  std::optional<term::TerminalRestore> restore_;
   std::shared_ptr<Inbox> inbox_;
 
-  InputDecoder decoder_;
+  // Late answers to the colour questions are taken out of the keys.
+  InputDecoder decoder_{term::standardOutputColours().owed()};
   bool reading_ = true;
   std::optional<Clock::time_point> heldInputDeadline_;
 
@@ -119,38 +120,40 @@ bool Shell::setUp(std::string& error) {
     return false;
   }
   out_ = options_.outputFd >= 0 ? options_.outputFd : input_.fd();
-  if (term::isTerminal(input_.fd())) {
-    std::optional<term::RawMode> raw = term::RawMode::enable(input_.fd(), failure);
-    if (!raw) {
-      error = failure.message.empty() ? "unknown error" : failure.message;
-      return false;
-    }
-    rawMode_.emplace(std::move(*raw));
-  }
   outputIsTerminal_ = term::isTerminal(out_);
   inbox_ = Inbox::create(failure);
   if (!inbox_) {
     error = failure.message;
     return false;
   }
+  // Every handler in place before the mode changes: a signal at any moment
+  // finds the terminal's state recorded and puts it back.
   if (options_.handleSignals) {
+    // Best effort: without it the run still works, only an abrupt end
+    // leaves the terminal as it was then.
+    if (std::optional<term::TerminalRestore> restore = term::TerminalRestore::install(failure)) {
+      restore_.emplace(std::move(*restore));
+      restore_->claimScreen(out_, {.hideCursor = kHideCursor,
+                                   .showCursor = kShowCursor,
+                                   .enterAltScreen = kEnterAltScreen,
+                                   .leaveAltScreen = kLeaveAltScreen});
+    }
+    failure = {};
     std::optional<term::SignalPipe> pipe = term::SignalPipe::install(failure);
     if (!pipe) {
       error = failure.message.empty() ? "unknown error" : failure.message;
       return false;
     }
     signals_.emplace(std::move(*pipe));
-    term::CrashRestore::Settings crash{
-        .outputFd = out_, .bytes = kShowCursor, .altScreenBytes = kLeaveAltScreen};
-    if (rawMode_) {
-      crash.modeFd = rawMode_->fd();
-      crash.mode = rawMode_->saved();
+  }
+  inputIsTerminal_ = term::isTerminal(input_.fd());
+  if (inputIsTerminal_) {
+    std::optional<term::RawMode> raw = term::RawMode::enable(input_.fd(), failure);
+    if (!raw) {
+      error = failure.message.empty() ? "unknown error" : failure.message;
+      return false;
     }
-    // Another live loop in this process holds the crash handlers already;
-    // it restores its own terminal, which is the best to be had.
-    if (std::optional<term::CrashRestore> restore = term::CrashRestore::install(crash, failure)) {
-      crashRestore_.emplace(std::move(*restore));
-    }
+    rawMode_.emplace(std::move(*raw));
   }
   return true;
 }
@@ -159,6 +162,7 @@ RunResult Shell::run() {
   std::string setUpError;
   if (!setUp(setUpError)) return {.error = setUpError, .stats = {}};
 
+  if (restore_) restore_->setCursorHidden(true);
   term::writeAll(out_, kHideCursor);
   try {
     std::optional<WindowSizeEvent> size;
@@ -193,9 +197,9 @@ void Shell::perform(Step& step) {
                                   [&](const StopTask& stop) { stopTask(stop.id); },
                                   [&](const EnterAltScreen&) {
                                     altScreen_ = true;
+                                    if (restore_) restore_->setAltScreen(true);
                                     term::writeAll(out_, kEnterAltScreen);
                                     writer_.reset();
-                                    if (crashRestore_) crashRestore_->setAltScreen(true);
                                   },
                                   [&](const Resize& size) { writer_.setSize(size.columns, size.rows); },
                                   [&](const Draw& draw) {
@@ -247,7 +251,11 @@ void Shell::collectSignals(std::vector<Event>& events) {
     switch (*signal) {
       case term::Signal::interrupt:
       case term::Signal::terminate:
+      case term::Signal::hangUp:
         events.emplace_back(Message(QuitMessage{}));
+        break;
+      case term::Signal::continued:
+        resume(events);
         break;
       case term::Signal::windowChange: {
         if (!outputIsTerminal_) break;
@@ -273,8 +281,8 @@ void Shell::collectInput(std::vector<Event>& events) {
       deliverDecoded(
           decoder_.feed(std::string_view(buffer.data(), result.count), result.count == buffer.size()),
           events);
-      if (decoder_.holding()) {
-        heldInputDeadline_ = Clock::now() + kHeldInputGrace;
+      if (const std::optional<std::chrono::milliseconds> wait = decoder_.waitFor()) {
+        heldInputDeadline_ = Clock::now() + *wait;
       } else {
         heldInputDeadline_.reset();
       }
@@ -282,15 +290,34 @@ void Shell::collectInput(std::vector<Event>& events) {
     case term::ReadResult::Status::wouldBlock:
       break;
     case term::ReadResult::Status::endOfInput:  // no error: no more keys
-      reading_ = false;
-      heldInputDeadline_.reset();
-      deliverDecoded(decoder_.flush(), events);
+      hangUp(events);
       break;
     case term::ReadResult::Status::failed:
+      if (inputIsTerminal_ && result.code == EIO) {  // a hang-up, as some systems report it
+        hangUp(events);
+        break;
+      }
       events.emplace_back(RunFailed{result.error.message});
       reading_ = false;
       break;
   }
+}
+
+// The end of a terminal's input is a hang-up (the window closed, the link
+// dropped), whatever SIGHUP's disposition: the run ends as the quit keys end
+// it. Other input (a pipe) just has no more keys.
+void Shell::hangUp(std::vector<Event>& events) {
+  reading_ = false;
+  heldInputDeadline_.reset();
+  deliverDecoded(decoder_.flush(), events);
+  if (inputIsTerminal_) events.emplace_back(Message(QuitMessage{}));
+}
+
+// Continued after a stop: the signal handler has put the mode and the
+// alternate screen back; the screen needs every line again.
+void Shell::resume(std::vector<Event>& events) {
+  if (altScreen_) writer_.reset();
+  events.emplace_back(ScreenLost{});
 }
 
 void Shell::deliverDecoded(DecodeResult decoded, std::vector<Event>& events) {
@@ -357,11 +384,14 @@ void Shell::finish() {
   for (const auto& [id, entry] : running_) left.push_back(id);
   for (const TaskId id : left) stopTask(id);
   inbox_->close();
-  signals_.reset();
+  // The terminal first, while the handlers still cover it; then the handlers.
   term::writeAll(out_, kShowCursor);
+  if (restore_) restore_->setCursorHidden(false);
   if (altScreen_) term::writeAll(out_, kLeaveAltScreen);
+  if (restore_) restore_->setAltScreen(false);
   if (rawMode_) rawMode_->restore();
-  crashRestore_.reset();
+  signals_.reset();
+  restore_.reset();
 }
 
 void Shell::report(const Fault& fault) {

@@ -4,8 +4,10 @@
 #include <array>
 #include <cstddef>
 #include <cstdint>
+#include <memory>
 #include <optional>
 
+#include <vantor/term/answers.hpp>
 #include <vantor/text/text.hpp>
 
 namespace vantor::loop {
@@ -289,32 +291,6 @@ bool decodeCharacters(std::string_view bytes, std::vector<Character>& out) {
   return true;
 }
 
-// Cuts at every ESC [M; nullopt unless every non-empty piece is three bytes.
-std::optional<std::vector<MouseEvent>> mouseEvents(std::string_view bytes) {
-  constexpr std::string_view marker = "\x1b[M";
-  if (bytes.find(marker) == std::string_view::npos) {
-    return std::nullopt;
-  }
-  std::vector<MouseEvent> events;
-  std::size_t start = 0;
-  while (start <= bytes.size()) {
-    const std::size_t at = bytes.find(marker, start);
-    const std::size_t end = at == std::string_view::npos ? bytes.size() : at;
-    const std::string_view piece = bytes.substr(start, end - start);
-    if (!piece.empty()) {
-      if (piece.size() != 3) {
-        return std::nullopt;
-      }
-      events.push_back({std::string(piece)});
-    }
-    if (at == std::string_view::npos) {
-      break;
-    }
-    start = at + marker.size();
-  }
-  return events;
-}
-
 // The longest sequence of the table that `bytes` begin with.
 const KeySequence* findSequence(std::string_view bytes) {
   const KeySequence* found = nullptr;
@@ -386,9 +362,6 @@ void decodeGroup(std::span<const Character> group, std::vector<KeyEvent>& out) {
   const bool altCsi = group.size() >= 4 && at(0) == kEsc && at(1) == kEsc && at(2) == U'[';
   if (csi || altCsi) {
     const std::size_t bracket = csi ? 1 : 2;
-    // ESC [ M is a mouse report, whose three bytes after it are no keys;
-    // mouse reports were taken apart before.
-    if (at(bracket + 1) == U'M') return;
     // An unrecognised control sequence is dropped; one not ended, whole.
     const std::size_t end = controlSequenceEnd(group, bracket);
     if (end != std::string_view::npos) decodeCharactersAsKeys(group.subspan(end), false, out);
@@ -442,33 +415,36 @@ bool unfinishedEscape(std::string_view group) {
   return std::all_of(rest.begin(), rest.end(), [](char c) { return c >= 0x20 && c <= 0x3F; });
 }
 
-// The longest unfinished escape sequence held for the next read. A real one
-// is a few bytes; input that keeps a sequence open (parameter bytes without
-// end) would otherwise be held, and decoded again with every read, for as
-// long as it comes.
-constexpr std::size_t kLongestHeldSequence = 256;
-
-// How many bytes at the end of `data` wait for the next read.
-std::size_t heldTail(std::string_view data, bool more) {
+// How many bytes at the end of `data` wait for the next read: an
+// unfinished character always (with the escape group it belongs to, while
+// that fits the bound), an unfinished escape sequence when the read was
+// full. Never more than `room`, so the work per read stays bounded: input
+// that keeps a sequence open (parameter bytes without end), or that begins
+// with ESC and whose every read ends inside a character, would otherwise be
+// held, and decoded again with every read, for as long as it comes.
+std::size_t heldTail(std::string_view data, bool more, std::size_t room) {
   // The last group: ESC is one byte in UTF-8 and never part of another
-  // character, so groups can be found on the bytes.
-  std::size_t lastGroup = 0;
-  for (std::size_t i = 0; i < data.size(); ++i) {
+  // character, so groups can be found on the bytes. Only the end can be
+  // held, so only the end is searched.
+  const std::size_t from = data.size() > room + 1 ? data.size() - room - 1 : 0;
+  std::size_t lastGroup = from;
+  for (std::size_t i = from; i < data.size(); ++i) {
     if (data[i] == '\x1b' && beginsGroup(i, lastGroup, [&](std::size_t k) { return data[k] == '\x1b'; })) {
       lastGroup = i;
     }
   }
   const bool escapeGroup = lastGroup < data.size() && data[lastGroup] == '\x1b';
+  const std::size_t group = data.size() - lastGroup;
   if (const std::size_t unfinished = unfinishedUtf8(data); unfinished > 0) {
     // ESC followed by a character is that character with Alt: keep them together.
-    return escapeGroup ? data.size() - lastGroup : unfinished;
+    return escapeGroup && group <= room ? group : unfinished;
   }
-  if (more && escapeGroup && data.size() - lastGroup <= kLongestHeldSequence &&
-      unfinishedEscape(data.substr(lastGroup))) {
-    return data.size() - lastGroup;
-  }
+  if (more && escapeGroup && group <= room && unfinishedEscape(data.substr(lastGroup))) return group;
   return 0;
 }
+
+constexpr std::string_view kMouseReport = "\x1b[M";
+constexpr std::size_t kMouseReportBytes = 3;
 
 }  // namespace
 
@@ -502,12 +478,29 @@ std::string keyName(const KeyEvent& key) {
   return name;
 }
 
-DecodeResult decodeInput(std::string_view bytes) {
-  DecodeResult result;
-  if (auto mouse = mouseEvents(bytes)) {
-    result.mouse = std::move(*mouse);
-    return result;
+MouseSplit splitMouseReports(std::string_view bytes) {
+  MouseSplit split;
+  std::size_t start = 0;
+  for (std::size_t at = bytes.find(kMouseReport); at != std::string_view::npos;
+       at = bytes.find(kMouseReport, start)) {
+    split.keys.append(bytes.substr(start, at - start));
+    const std::size_t body = at + kMouseReport.size();
+    if (bytes.size() - body < kMouseReportBytes) {
+      split.unfinished = bytes.substr(at);
+      return split;
+    }
+    split.reports.push_back({std::string(bytes.substr(body, kMouseReportBytes))});
+    start = body + kMouseReportBytes;
   }
+  split.keys.append(bytes.substr(start));
+  return split;
+}
+
+namespace {
+
+// The keys of input that holds no mouse report.
+DecodeResult decodeKeys(std::string_view bytes) {
+  DecodeResult result;
   std::vector<Character> characters;
   if (!decodeCharacters(bytes, characters)) {
     result.invalidUtf8 = true;
@@ -531,20 +524,67 @@ DecodeResult decodeInput(std::string_view bytes) {
   return result;
 }
 
+DecodeResult withMouse(DecodeResult result, std::vector<MouseEvent> mouse) {
+  // Invalid input delivers nothing of its read.
+  if (!result.invalidUtf8) result.mouse = std::move(mouse);
+  return result;
+}
+
+}  // namespace
+
+DecodeResult decodeInput(std::string_view bytes) {
+  MouseSplit split = splitMouseReports(bytes);
+  return withMouse(decodeKeys(split.keys), std::move(split.reports));
+}
+
+InputDecoder::InputDecoder() = default;
+InputDecoder::InputDecoder(term::OwedAnswers& owed) : answers_(std::make_unique<term::AnswerFilter>(owed)) {}
+InputDecoder::InputDecoder(InputDecoder&&) noexcept = default;
+InputDecoder& InputDecoder::operator=(InputDecoder&&) noexcept = default;
+InputDecoder::~InputDecoder() = default;
+
 DecodeResult InputDecoder::feed(std::string_view bytes, bool more) {
   std::string data = std::move(held_);
   held_.clear();
-  data.append(bytes);
-  const std::size_t keep = heldTail(data, more);
-  held_.assign(data, data.size() - keep, keep);
-  data.resize(data.size() - keep);
-  return decodeInput(data);
+  if (answers_) {
+    data += answers_->feed(bytes);
+  } else {
+    data.append(bytes);
+  }
+  MouseSplit split = splitMouseReports(data);
+  // A report cut off by a full read waits for its rest; by a short one it
+  // is dropped, like an unfinished sequence nothing names.
+  const std::string mouseTail = more ? std::move(split.unfinished) : std::string();
+  std::string& keys = split.keys;
+  const std::size_t keep = heldTail(keys, more, kLongestHeld - mouseTail.size());
+  held_.assign(keys, keys.size() - keep, keep);
+  held_ += mouseTail;
+  heldMouse_ = !mouseTail.empty();
+  keys.resize(keys.size() - keep);
+  return withMouse(decodeKeys(keys), std::move(split.reports));
 }
 
 DecodeResult InputDecoder::flush() {
-  const std::string data = std::move(held_);
+  std::string data = std::move(held_);
   held_.clear();
-  return decodeInput(data);
+  heldMouse_ = false;
+  if (answers_) data += answers_->release();
+  MouseSplit split = splitMouseReports(data);
+  // A character's start still waits for its rest.
+  const std::size_t keep = unfinishedUtf8(split.keys);
+  held_.assign(split.keys, split.keys.size() - keep, keep);
+  split.keys.resize(split.keys.size() - keep);
+  return withMouse(decodeKeys(split.keys), std::move(split.reports));
 }
+
+std::optional<std::chrono::milliseconds> InputDecoder::waitFor() const {
+  if (answers_ && answers_->waiting()) return term::AnswerFilter::kAnswerGrace;
+  if (held_.empty() || (!heldMouse_ && unfinishedUtf8(held_) > 0)) return std::nullopt;
+  return kSequenceGrace;
+}
+
+bool InputDecoder::holding() const { return !held_.empty() || (answers_ && answers_->waiting()); }
+
+std::size_t InputDecoder::held() const { return held_.size() + (answers_ ? answers_->held() : 0); }
 
 }  // namespace vantor::loop

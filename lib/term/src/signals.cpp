@@ -1,75 +1,340 @@
 #include <vantor/term/signals.hpp>
 #include <vantor/term/wait.hpp>
 
+#include <pthread.h>
 #include <unistd.h>
 #include <algorithm>
 #include <atomic>
 #include <cerrno>
 #include <csignal>
+#include <cstddef>
 #include <cstring>
+#include <memory>
+#include <mutex>
 #include <string>
 #include <utility>
 
 #include "fd_util.hpp"
+#include "restore_state.hpp"
 
 namespace vantor::term {
 
 namespace {
 
-constexpr int kSignals[] = {SIGINT, SIGTERM, SIGWINCH};
-constexpr int kSignalCount = 3;
+using detail::reason;
 
-// Written before the handlers go in and read by them; the previous actions
-// are only replaced while no handler of ours is installed.
-struct sigaction previousActions[kSignalCount];
-std::atomic<int> pipeWriteFd{-1};
-std::atomic<bool> live{false};
-static_assert(std::atomic<int>::is_always_lock_free, "the signal handler needs a lock-free descriptor");
+// ---- the signals and the dispositions found before ours --------------------
+
+enum Slot : std::uint32_t {
+  kInt,
+  kTerm,
+  kHup,
+  kQuit,
+  kPipe,
+  kWinch,
+  kTstp,
+  kCont,
+  kSegv,
+  kBus,
+  kFpe,
+  kIll,
+  kAbrt,
+  kSlots,
+};
+constexpr int kSignalOf[kSlots] = {SIGINT,  SIGTERM, SIGHUP, SIGQUIT, SIGPIPE, SIGWINCH, SIGTSTP,
+                                   SIGCONT, SIGSEGV, SIGBUS, SIGFPE,  SIGILL,  SIGABRT};
+constexpr std::uint32_t bitOf(Slot slot) { return 1U << slot; }
+
+constexpr std::uint32_t kPipeSignals =
+    bitOf(kInt) | bitOf(kTerm) | bitOf(kHup) | bitOf(kWinch) | bitOf(kCont);
+// Taken by the pipe even when ignored: the run reacts to them whatever the
+// program was started with.
+constexpr std::uint32_t kPipeForced = bitOf(kInt) | bitOf(kTerm) | bitOf(kWinch) | bitOf(kCont);
+constexpr std::uint32_t kRestoreSignals = bitOf(kInt) | bitOf(kTerm) | bitOf(kHup) | bitOf(kQuit) |
+                                          bitOf(kPipe) | bitOf(kTstp) | bitOf(kCont) | bitOf(kSegv) |
+                                          bitOf(kBus) | bitOf(kFpe) | bitOf(kIll) | bitOf(kAbrt);
+// Faults: always taken, never chained (a sanitizer's handler would report
+// and exit instead of dying of the signal).
+constexpr std::uint32_t kCrashSignals = bitOf(kSegv) | bitOf(kBus) | bitOf(kFpe) | bitOf(kIll) | bitOf(kAbrt);
+
+// Process-wide by necessity: the handlers reach nothing else. `found[i]` is
+// written only while no handler of ours is in place for that signal, under
+// `installMutex`; `users` is touched under it only.
+struct Dispositions {
+  struct sigaction found[kSlots] = {};
+  int users[kSlots] = {};
+};
+Dispositions dispositions;  // NOLINT(cppcoreguidelines-avoid-non-const-global-variables)
+std::mutex installMutex;    // NOLINT(cppcoreguidelines-avoid-non-const-global-variables)
 
 int slotOf(int signo) {
-  for (int i = 0; i < kSignalCount; ++i) {
-    if (kSignals[i] == signo) return i;
+  for (std::uint32_t i = 0; i < kSlots; ++i) {
+    if (kSignalOf[i] == signo) return static_cast<int>(i);
   }
   return -1;
 }
 
-char byteOf(int signo) {
-  switch (signo) {
-    case SIGINT:
-      return static_cast<char>(Signal::interrupt);
-    case SIGTERM:
-      return static_cast<char>(Signal::terminate);
-    default:
-      return static_cast<char>(Signal::windowChange);
+bool isFunction(const struct sigaction& action) {
+  if ((action.sa_flags & SA_SIGINFO) != 0) return action.sa_sigaction != nullptr;
+  return action.sa_handler != SIG_DFL && action.sa_handler != SIG_IGN && action.sa_handler != nullptr;
+}
+
+bool isIgnored(const struct sigaction& action) {
+  return (action.sa_flags & SA_SIGINFO) == 0 && action.sa_handler == SIG_IGN;
+}
+
+void chain(int slot, int signo, siginfo_t* info, void* context) {
+  const struct sigaction& found = dispositions.found[slot];
+  if ((found.sa_flags & SA_SIGINFO) != 0) {
+    if (found.sa_sigaction != nullptr) found.sa_sigaction(signo, info, context);
+  } else if (isFunction(found)) {
+    found.sa_handler(signo);
   }
 }
 
-// Only async-signal-safe calls in here: write() and the previous handler.
+// ---- what the handlers put back -----------------------------------------------
+
+static_assert(std::atomic<int>::is_always_lock_free, "the signal handlers need lock-free descriptors");
+static_assert(std::atomic<bool>::is_always_lock_free, "the signal handlers need lock-free flags");
+
+// The mode: termios values written only while `fd` is -1 (under the mutex),
+// read by the handlers once `fd` says they are there.
+struct ModeRecord {
+  std::mutex mutex;
+  termios saved{};
+  termios applied{};
+  std::atomic<int> fd{-1};
+};
+ModeRecord modeRecord;  // NOLINT(cppcoreguidelines-avoid-non-const-global-variables)
+
+// The screen: the bytes are written only while `fd` is -1, by the claim.
+constexpr std::size_t kScreenBytes = 64;
+struct ScreenRecord {
+  struct Text {
+    char bytes[kScreenBytes] = {};
+    std::size_t size = 0;
+  };
+  Text hide, show, enter, leave;
+  std::atomic<int> fd{-1};
+  std::atomic<bool> claimed{false};
+  std::atomic<bool> cursorHidden{false};
+  std::atomic<bool> altScreen{false};
+};
+ScreenRecord screenRecord;  // NOLINT(cppcoreguidelines-avoid-non-const-global-variables)
+
+// The pipe's write end while a SignalPipe lives.
+std::atomic<int> pipeWriteFd{-1};  // NOLINT(cppcoreguidelines-avoid-non-const-global-variables)
+// A stop through SIGTSTP is under way: its handler takes the terminal back
+// itself, and SIGCONT leaves it alone.
+std::atomic<bool> suspending{false};  // NOLINT(cppcoreguidelines-avoid-non-const-global-variables)
+// A fault while restoring (or on another thread) just dies.
+std::atomic<bool> crashing{false};  // NOLINT(cppcoreguidelines-avoid-non-const-global-variables)
+
+void writeFully(int fd, const char* bytes, std::size_t count) {
+  while (count > 0) {
+    const ssize_t n = ::write(fd, bytes, count);
+    if (n > 0) {
+      bytes += n;
+      count -= static_cast<std::size_t>(n);
+    } else if (n == -1 && errno == EINTR) {
+      continue;
+    } else {
+      return;  // nothing more can be done from here
+    }
+  }
+}
+
+void writeText(int fd, const ScreenRecord::Text& text) { writeFully(fd, text.bytes, text.size); }
+
+void setMode(int fd, const termios& mode) {
+  while (::tcsetattr(fd, TCSANOW, &mode) != 0 && errno == EINTR) {
+  }
+}
+
+// Async-signal-safe: write, tcsetattr.
+void putBack() {
+  const int out = screenRecord.fd.load(std::memory_order_acquire);
+  if (out >= 0) {
+    if (screenRecord.cursorHidden.load()) writeText(out, screenRecord.show);
+    if (screenRecord.altScreen.load()) writeText(out, screenRecord.leave);
+  }
+  const int fd = modeRecord.fd.load(std::memory_order_acquire);
+  if (fd >= 0) setMode(fd, modeRecord.saved);
+}
+
+// The mode first: a process continued in the background is stopped again by
+// it (SIGTTOU) before it writes anything on the terminal of the foreground.
+void takeBack() {
+  const int fd = modeRecord.fd.load(std::memory_order_acquire);
+  if (fd >= 0) setMode(fd, modeRecord.applied);
+  const int out = screenRecord.fd.load(std::memory_order_acquire);
+  if (out >= 0) {
+    if (screenRecord.altScreen.load()) writeText(out, screenRecord.enter);
+    if (screenRecord.cursorHidden.load()) writeText(out, screenRecord.hide);
+  }
+}
+
+void report(Signal signal) {
+  const int fd = pipeWriteFd.load(std::memory_order_acquire);
+  if (fd < 0) return;
+  const char byte = static_cast<char>(signal);
+  // A full pipe drops the byte: the reader is far behind anyway.
+  writeFully(fd, &byte, 1);
+}
+
+void raiseWithDefault(int signo) {
+  struct sigaction fallback {};
+  fallback.sa_handler = SIG_DFL;
+  sigemptyset(&fallback.sa_mask);
+  ::sigaction(signo, &fallback, nullptr);
+  // Blocked while the handler runs: delivered, with the default action, as
+  // it returns. A fault the hardware raised is raised again by the
+  // instruction itself.
+  (void)::raise(signo);
+}
+
+// The signal ends the process: the terminal first.
+void end(int slot, int signo, siginfo_t* info, void* context) {
+  putBack();
+  const struct sigaction& found = dispositions.found[slot];
+  if (isFunction(found)) {
+    chain(slot, signo, info, context);
+  } else if (!isIgnored(found)) {
+    raiseWithDefault(signo);
+  }
+}
+
+void crash(int signo) {
+  if (!crashing.exchange(true)) putBack();
+  raiseWithDefault(signo);
+}
+
+// Puts the terminal back and stops, as SIGTSTP's default action would; once
+// continued, takes it back and asks for a repaint.
+void suspend() {
+  suspending.store(true);
+  putBack();
+  struct sigaction fallback {};
+  fallback.sa_handler = SIG_DFL;
+  sigemptyset(&fallback.sa_mask);
+  struct sigaction ours {};
+  ::sigaction(SIGTSTP, &fallback, &ours);
+  sigset_t only;
+  sigemptyset(&only);
+  sigaddset(&only, SIGTSTP);
+  sigset_t before;
+  ::pthread_sigmask(SIG_UNBLOCK, &only, &before);
+  (void)::raise(SIGTSTP);  // the process stops here until SIGCONT
+  ::pthread_sigmask(SIG_SETMASK, &before, nullptr);
+  ::sigaction(SIGTSTP, &ours, nullptr);
+  takeBack();
+  suspending.store(false);
+  report(Signal::continued);
+}
+
+// Only async-signal-safe calls from here on: write, tcsetattr, sigaction,
+// pthread_sigmask, raise, and the handler found before.
 extern "C" void onSignal(int signo, siginfo_t* info, void* context) {
   const int savedErrno = errno;
-  const int fd = pipeWriteFd.load(std::memory_order_relaxed);
-  if (fd >= 0) {
-    const char byte = byteOf(signo);
-    ssize_t n = 0;
-    do {
-      n = ::write(fd, &byte, 1);
-    } while (n == -1 && errno == EINTR);
-    // A full pipe drops the byte: the reader is far behind anyway.
-  }
   const int slot = slotOf(signo);
-  if (slot >= 0) {
-    const struct sigaction& previous = previousActions[slot];
-    if ((previous.sa_flags & SA_SIGINFO) != 0) {
-      if (previous.sa_sigaction != nullptr) previous.sa_sigaction(signo, info, context);
-    } else if (previous.sa_handler != SIG_DFL && previous.sa_handler != SIG_IGN &&
-               previous.sa_handler != nullptr) {
-      previous.sa_handler(signo);
-    }
+  const bool piped = pipeWriteFd.load(std::memory_order_acquire) >= 0;
+  switch (slot) {
+    case kInt:
+    case kTerm:
+    case kHup:
+      if (piped) {
+        report(slot == kInt ? Signal::interrupt : slot == kTerm ? Signal::terminate : Signal::hangUp);
+        chain(slot, signo, info, context);
+      } else {
+        end(slot, signo, info, context);
+      }
+      break;
+    case kQuit:
+    case kPipe:
+      end(slot, signo, info, context);
+      break;
+    case kWinch:
+      report(Signal::windowChange);
+      chain(slot, signo, info, context);
+      break;
+    case kTstp:
+      suspend();
+      break;
+    case kCont:
+      if (!suspending.load()) {
+        // Stopped some other way (SIGSTOP): whoever had the terminal since
+        // may have changed its mode.
+        const int fd = modeRecord.fd.load(std::memory_order_acquire);
+        if (fd >= 0) setMode(fd, modeRecord.applied);
+        report(Signal::continued);
+      }
+      chain(slot, signo, info, context);
+      break;
+    case kSegv:
+    case kBus:
+    case kFpe:
+    case kIll:
+    case kAbrt:
+      crash(signo);
+      break;
+    default:
+      break;
   }
   errno = savedErrno;
 }
 
-using detail::reason;
+// Installs ours for every signal of `wanted` (those of `skipIgnored` only
+// when not ignored before). Returns the ones it holds, or nullopt with
+// `error` filled and nothing changed.
+std::optional<std::uint32_t> acquire(std::uint32_t wanted, std::uint32_t skipIgnored, Error& error) {
+  const std::lock_guard lock(installMutex);
+  struct sigaction ours {};
+  ours.sa_sigaction = onSignal;
+  // On the alternate signal stack where the thread has one, so that a stack
+  // overflow can still be handled; the others wait while one runs.
+  ours.sa_flags = SA_SIGINFO | SA_RESTART | SA_ONSTACK;
+  sigemptyset(&ours.sa_mask);
+  for (const int signo : {SIGINT, SIGTERM, SIGHUP, SIGQUIT, SIGPIPE, SIGWINCH, SIGTSTP, SIGCONT}) {
+    sigaddset(&ours.sa_mask, signo);
+  }
+  std::uint32_t held = 0;
+  for (std::uint32_t slot = 0; slot < kSlots; ++slot) {
+    if ((wanted & bitOf(static_cast<Slot>(slot))) == 0) continue;
+    const int signo = kSignalOf[slot];
+    bool ok = true;
+    if (dispositions.users[slot] == 0) {
+      struct sigaction found {};
+      ok = ::sigaction(signo, nullptr, &found) == 0;
+      if (ok && isIgnored(found) && (skipIgnored & bitOf(static_cast<Slot>(slot))) != 0) continue;
+      if (ok) {
+        // Read before ours is in place, so a handler never sees a half-written one.
+        dispositions.found[slot] = found;
+        ok = ::sigaction(signo, &ours, nullptr) == 0;
+      }
+    } else if (isIgnored(dispositions.found[slot]) && (skipIgnored & bitOf(static_cast<Slot>(slot))) != 0) {
+      continue;
+    }
+    if (!ok) {
+      error.message = "sigaction: " + reason(errno);
+      for (std::uint32_t undo = 0; undo < slot; ++undo) {
+        if ((held & bitOf(static_cast<Slot>(undo))) == 0) continue;
+        if (--dispositions.users[undo] == 0) ::sigaction(kSignalOf[undo], &dispositions.found[undo], nullptr);
+      }
+      return std::nullopt;
+    }
+    ++dispositions.users[slot];
+    held |= bitOf(static_cast<Slot>(slot));
+  }
+  return held;
+}
+
+void release(std::uint32_t held) {
+  const std::lock_guard lock(installMutex);
+  for (std::uint32_t slot = 0; slot < kSlots; ++slot) {
+    if ((held & bitOf(static_cast<Slot>(slot))) == 0) continue;
+    if (--dispositions.users[slot] == 0) ::sigaction(kSignalOf[slot], &dispositions.found[slot], nullptr);
+  }
+}
 
 void closeAll(std::initializer_list<int> fds) {
   for (int fd : fds) {
@@ -77,66 +342,104 @@ void closeAll(std::initializer_list<int> fds) {
   }
 }
 
+// An alternate signal stack for the thread that installs the handlers,
+// unless it has one already (a sanitizer's, the program's own). Disabled and
+// freed when the thread ends.
+class AlternateStack {
+ public:
+  AlternateStack() {
+    stack_t current{};
+    if (::sigaltstack(nullptr, &current) == 0 && (current.ss_flags & SS_DISABLE) == 0) return;
+    const std::size_t size =
+        std::max<std::size_t>(static_cast<std::size_t>(SIGSTKSZ), std::size_t{64} << 10U);
+    memory_ = std::make_unique<char[]>(size);  // NOLINT(cppcoreguidelines-avoid-c-arrays): raw stack memory
+    stack_t ours{};
+    ours.ss_sp = memory_.get();
+    ours.ss_size = size;
+    ours.ss_flags = 0;
+    if (::sigaltstack(&ours, nullptr) != 0) memory_.reset();
+  }
+  ~AlternateStack() {
+    if (!memory_) return;
+    stack_t off{};
+    off.ss_flags = SS_DISABLE;
+    ::sigaltstack(&off, nullptr);
+  }
+  AlternateStack(const AlternateStack&) = delete;
+  AlternateStack& operator=(const AlternateStack&) = delete;
+
+ private:
+  std::unique_ptr<char[]> memory_;  // NOLINT(cppcoreguidelines-avoid-c-arrays)
+};
+
+void ensureAlternateStack() { thread_local const AlternateStack stack; }
+
+}  // namespace
+
+namespace detail {
+
+bool recordMode(int fd, const termios& saved, const termios& applied) {
+  const std::lock_guard lock(modeRecord.mutex);
+  if (modeRecord.fd.load() >= 0) return false;
+  modeRecord.saved = saved;
+  modeRecord.applied = applied;
+  modeRecord.fd.store(fd, std::memory_order_release);
+  return true;
+}
+
+void forgetMode() {
+  const std::lock_guard lock(modeRecord.mutex);
+  modeRecord.fd.store(-1, std::memory_order_release);
+}
+
+}  // namespace detail
+
+// ---- the signal pipe ------------------------------------------------------------
+
+namespace {
+std::atomic<bool> pipeLive{false};  // NOLINT(cppcoreguidelines-avoid-non-const-global-variables)
 }  // namespace
 
 std::optional<SignalPipe> SignalPipe::install(Error& error) {
   bool expected = false;
-  if (!live.compare_exchange_strong(expected, true)) {
+  if (!pipeLive.compare_exchange_strong(expected, true)) {
     error.message = "signal handlers are already installed";
     return std::nullopt;
   }
   int signalEnds[2] = {-1, -1};
   int wakeEnds[2] = {-1, -1};
-  if (!detail::makePipe(signalEnds)) {
-    error.message = "create pipe: " + reason(errno);
-    live.store(false);
-    return std::nullopt;
-  }
-  if (!detail::makePipe(wakeEnds)) {
-    error.message = "create pipe: " + reason(errno);
-    closeAll({signalEnds[0], signalEnds[1]});
-    live.store(false);
-    return std::nullopt;
-  }
-  if (!selectable(std::max(signalEnds[0], wakeEnds[0]), error)) {
+  const auto fail = [&](std::string message) {
+    error.message = std::move(message);
     closeAll({signalEnds[0], signalEnds[1], wakeEnds[0], wakeEnds[1]});
-    live.store(false);
+    pipeLive.store(false);
     return std::nullopt;
+  };
+  if (!detail::makePipe(signalEnds) || !detail::makePipe(wakeEnds))
+    return fail("create pipe: " + reason(errno));
+  if (!selectable(std::max(signalEnds[0], wakeEnds[0]), error)) return fail(error.message);
+  // In place before the handlers, so the first signal already has somewhere to go.
+  pipeWriteFd.store(signalEnds[1], std::memory_order_release);
+  const std::optional<std::uint32_t> held = acquire(kPipeSignals, kPipeSignals & ~kPipeForced, error);
+  if (!held) {
+    pipeWriteFd.store(-1);
+    return fail(error.message);
   }
-  pipeWriteFd.store(signalEnds[1]);
-
-  struct sigaction ours {};
-  ours.sa_sigaction = onSignal;
-  ours.sa_flags = SA_SIGINFO | SA_RESTART;
-  sigemptyset(&ours.sa_mask);
-  for (int i = 0; i < kSignalCount; ++i) {
-    // Read the previous action before ours is in place, so the handler never
-    // sees a half-written one.
-    if (::sigaction(kSignals[i], nullptr, &previousActions[i]) != 0 ||
-        ::sigaction(kSignals[i], &ours, nullptr) != 0) {
-      error.message = "sigaction: " + reason(errno);
-      for (int j = 0; j < i; ++j) ::sigaction(kSignals[j], &previousActions[j], nullptr);
-      pipeWriteFd.store(-1);
-      closeAll({signalEnds[0], signalEnds[1], wakeEnds[0], wakeEnds[1]});
-      live.store(false);
-      return std::nullopt;
-    }
-  }
-  return SignalPipe(signalEnds[0], signalEnds[1], wakeEnds[0], wakeEnds[1]);
+  return SignalPipe(signalEnds[0], signalEnds[1], wakeEnds[0], wakeEnds[1], *held);
 }
 
 SignalPipe::SignalPipe(SignalPipe&& other) noexcept
     : readFd_(std::exchange(other.readFd_, -1)),
       writeFd_(std::exchange(other.writeFd_, -1)),
       wakeRead_(std::exchange(other.wakeRead_, -1)),
-      wakeWrite_(std::exchange(other.wakeWrite_, -1)) {}
+      wakeWrite_(std::exchange(other.wakeWrite_, -1)),
+      held_(std::exchange(other.held_, 0)) {}
 
 SignalPipe::~SignalPipe() {
   if (readFd_ < 0) return;  // moved from
-  for (int i = 0; i < kSignalCount; ++i) ::sigaction(kSignals[i], &previousActions[i], nullptr);
-  pipeWriteFd.store(-1);
+  release(held_);
+  pipeWriteFd.store(-1, std::memory_order_release);
   closeAll({readFd_, writeFd_, wakeRead_, wakeWrite_});
-  live.store(false);
+  pipeLive.store(false);
 }
 
 void SignalPipe::wake() {
@@ -174,126 +477,61 @@ std::optional<Signal> SignalPipe::wait() {
   }
 }
 
-}  // namespace vantor::term
+// ---- the terminal put back ----------------------------------------------------------
 
-// ---- crash signals ----------------------------------------------------------
-
-namespace vantor::term {
-
-namespace {
-
-constexpr int kCrashSignals[] = {SIGSEGV, SIGBUS, SIGFPE, SIGILL, SIGABRT};
-constexpr int kCrashSignalCount = 5;
-constexpr std::size_t kCrashBytes = 256;
-
-// Filled before the handlers go in, read by them; nothing here is freed or
-// resized while a handler may run.
-struct CrashState {
-  struct sigaction previous[kCrashSignalCount] = {};
-  char bytes[kCrashBytes] = {};
-  char altBytes[kCrashBytes] = {};
-  std::size_t byteCount = 0;
-  std::size_t altByteCount = 0;
-  int outputFd = -1;
-  int modeFd = -1;
-  termios mode{};
-};
-CrashState crashState;
-std::atomic<bool> crashLive{false};
-std::atomic<bool> crashAltScreen{false};
-std::atomic<bool> crashing{false};
-static_assert(std::atomic<bool>::is_always_lock_free, "the crash handler needs lock-free flags");
-
-void writeFully(int fd, const char* bytes, std::size_t count) {
-  while (count > 0) {
-    const ssize_t n = ::write(fd, bytes, count);
-    if (n > 0) {
-      bytes += n;
-      count -= static_cast<std::size_t>(n);
-    } else if (n == -1 && errno == EINTR) {
-      continue;
-    } else {
-      return;  // nothing more can be done from here
-    }
-  }
+std::optional<TerminalRestore> TerminalRestore::install(Error& error) {
+  ensureAlternateStack();
+  const std::optional<std::uint32_t> held = acquire(kRestoreSignals, kRestoreSignals & ~kCrashSignals, error);
+  if (!held) return std::nullopt;
+  crashing.store(false);
+  return TerminalRestore(*held);
 }
 
-// Only async-signal-safe calls: write, tcsetattr, sigaction, raise.
-extern "C" void onCrash(int signo) {
-  // A second fault while restoring (or on another thread) just dies.
-  if (!crashing.exchange(true)) {
-    if (crashState.outputFd >= 0) {
-      writeFully(crashState.outputFd, crashState.bytes, crashState.byteCount);
-      if (crashAltScreen.load())
-        writeFully(crashState.outputFd, crashState.altBytes, crashState.altByteCount);
-    }
-    if (crashState.modeFd >= 0) {
-      while (::tcsetattr(crashState.modeFd, TCSANOW, &crashState.mode) != 0 && errno == EINTR) {
-      }
-    }
+TerminalRestore::TerminalRestore(TerminalRestore&& other) noexcept
+    : held_(std::exchange(other.held_, 0)),
+      owner_(std::exchange(other.owner_, false)),
+      screen_(std::exchange(other.screen_, false)) {}
+
+TerminalRestore::~TerminalRestore() {
+  if (!owner_) return;
+  if (screen_) {
+    screenRecord.fd.store(-1, std::memory_order_release);
+    screenRecord.cursorHidden.store(false);
+    screenRecord.altScreen.store(false);
+    screenRecord.claimed.store(false);
   }
-  struct sigaction fallback {};
-  fallback.sa_handler = SIG_DFL;
-  sigemptyset(&fallback.sa_mask);
-  ::sigaction(signo, &fallback, nullptr);
-  // Blocked while this handler runs: delivered, with the default action, as
-  // it returns. A fault that the hardware raised is raised again by the
-  // instruction itself.
-  (void)::raise(signo);
+  release(held_);
 }
 
-}  // namespace
-
-std::optional<CrashRestore> CrashRestore::install(const Settings& settings, Error& error) {
-  if (settings.bytes.size() >= kCrashBytes || settings.altScreenBytes.size() >= kCrashBytes) {
-    error.message = "crash restore texts are too long";
-    return std::nullopt;
+bool TerminalRestore::claimScreen(int outputFd, const ScreenBytes& bytes) {
+  if (!owner_ || screen_) return false;
+  for (const std::string_view text :
+       {bytes.hideCursor, bytes.showCursor, bytes.enterAltScreen, bytes.leaveAltScreen}) {
+    if (text.size() >= kScreenBytes) return false;
   }
   bool expected = false;
-  if (!crashLive.compare_exchange_strong(expected, true)) {
-    error.message = "crash handlers are already installed";
-    return std::nullopt;
-  }
-  std::copy(settings.bytes.begin(), settings.bytes.end(), crashState.bytes);
-  crashState.byteCount = settings.bytes.size();
-  std::copy(settings.altScreenBytes.begin(), settings.altScreenBytes.end(), crashState.altBytes);
-  crashState.altByteCount = settings.altScreenBytes.size();
-  crashState.outputFd = settings.outputFd;
-  crashState.modeFd = settings.modeFd;
-  crashState.mode = settings.mode;
-  crashAltScreen.store(false);
-  crashing.store(false);
-
-  struct sigaction ours {};
-  ours.sa_handler = onCrash;
-  // On the alternate signal stack where a thread has one, so that a stack
-  // overflow can still be handled there.
-  ours.sa_flags = SA_ONSTACK;
-  sigemptyset(&ours.sa_mask);
-  for (int i = 0; i < kCrashSignalCount; ++i) {
-    if (::sigaction(kCrashSignals[i], nullptr, &crashState.previous[i]) != 0 ||
-        ::sigaction(kCrashSignals[i], &ours, nullptr) != 0) {
-      error.message = "sigaction: " + reason(errno);
-      for (int j = 0; j < i; ++j) ::sigaction(kCrashSignals[j], &crashState.previous[j], nullptr);
-      crashLive.store(false);
-      return std::nullopt;
-    }
-  }
-  CrashRestore restore;
-  restore.owner_ = true;
-  return restore;
+  if (!screenRecord.claimed.compare_exchange_strong(expected, true)) return false;
+  const auto copy = [](ScreenRecord::Text& to, std::string_view from) {
+    std::copy(from.begin(), from.end(), to.bytes);
+    to.size = from.size();
+  };
+  copy(screenRecord.hide, bytes.hideCursor);
+  copy(screenRecord.show, bytes.showCursor);
+  copy(screenRecord.enter, bytes.enterAltScreen);
+  copy(screenRecord.leave, bytes.leaveAltScreen);
+  screenRecord.cursorHidden.store(false);
+  screenRecord.altScreen.store(false);
+  screenRecord.fd.store(outputFd, std::memory_order_release);
+  screen_ = true;
+  return true;
 }
 
-CrashRestore::CrashRestore(CrashRestore&& other) noexcept : owner_(std::exchange(other.owner_, false)) {}
-
-CrashRestore::~CrashRestore() {
-  if (!owner_) return;
-  for (int i = 0; i < kCrashSignalCount; ++i) ::sigaction(kCrashSignals[i], &crashState.previous[i], nullptr);
-  crashLive.store(false);
+void TerminalRestore::setCursorHidden(bool hidden) {
+  if (screen_) screenRecord.cursorHidden.store(hidden);
 }
 
-void CrashRestore::setAltScreen(bool on) {
-  if (owner_) crashAltScreen.store(on);
+void TerminalRestore::setAltScreen(bool on) {
+  if (screen_) screenRecord.altScreen.store(on);
 }
 
 }  // namespace vantor::term

@@ -9,6 +9,7 @@
 #include <utility>
 
 #include "fd_util.hpp"
+#include "restore_state.hpp"
 
 namespace vantor::term {
 
@@ -96,26 +97,37 @@ int setAttributes(int fd, const termios& mode) {
 }
 }  // namespace
 
-std::optional<RawMode> RawMode::enable(int fd, Error& error) {
+std::optional<RawMode> RawMode::enable(int fd, Error& error) { return enable(fd, rawAttributes, error); }
+
+std::optional<RawMode> RawMode::enable(int fd, termios (*make)(termios), Error& error) {
   termios saved{};
   if (::tcgetattr(fd, &saved) != 0) {
     error.message = std::string("could not enter raw mode: ") + detail::reason(errno);
     return std::nullopt;
   }
-  if (setAttributes(fd, rawAttributes(saved)) != 0) {
+  const termios wanted = make(saved);
+  const bool recorded = detail::recordMode(fd, saved, wanted);
+  if (setAttributes(fd, wanted) != 0) {
     error.message = std::string("could not enter raw mode: ") + detail::reason(errno);
+    (void)setAttributes(fd, saved);  // a partial change is undone
+    if (recorded) detail::forgetMode();
     return std::nullopt;
   }
-  return RawMode(fd, saved);
+  return RawMode(fd, saved, recorded);
 }
 
-RawMode::RawMode(RawMode&& other) noexcept : fd_(std::exchange(other.fd_, -1)), saved_(other.saved_) {}
+RawMode::RawMode(RawMode&& other) noexcept
+    : fd_(std::exchange(other.fd_, -1)),
+      saved_(other.saved_),
+      recorded_(std::exchange(other.recorded_, false)) {}
 
 RawMode::~RawMode() { restore(); }
 
 void RawMode::restore() {
   if (fd_ < 0) return;
   (void)setAttributes(fd_, saved_);
+  if (recorded_) detail::forgetMode();
+  recorded_ = false;
   fd_ = -1;
 }
 

@@ -116,6 +116,7 @@ ReadResult readSome(int fd, std::span<char> buffer) {
       result.status = ReadResult::Status::wouldBlock;
       return result;
     }
+    result.code = errno;
     result.error.message = "read: " + reason(errno);
     return result;
   }

@@ -226,14 +226,19 @@ TEST_F(DebugFileTest, MessagesAreAppendedToAFileCreatedReadableByAll) {
   EXPECT_EQ(info.st_mode & 0777U, 0644U);
 }
 
+// A FIFO nobody reads counts as a file that cannot be opened: the request
+// is answered instead of waiting for a reader for ever.
 TEST_F(DebugFileTest, AnEmptyNameOrAFileThatCannotBeOpenedLeavesOnlyStandardError) {
-  for (const std::string& name : {std::string(), path_ + ".missing/inside"}) {
+  const std::string fifo = path_ + ".fifo";
+  ASSERT_EQ(::mkfifo(fifo.c_str(), 0600), 0);
+  for (const std::string& name : {std::string(), path_ + ".missing/inside", fifo}) {
     ::setenv("BASH_COMP_DEBUG_FILE", name.c_str(), 1);
     const Answer a = ask(single(), {"__complete", "-z="});
     EXPECT_EQ(a.status, 0);
     EXPECT_EQ(a.out, ":0\n");
     EXPECT_EQ(a.err, "[Debug] [Error] Subcommand 'app' does not support flag 'z'\n" + kDefault);
   }
+  ::unlink(fifo.c_str());
 }
 
 TEST_F(DebugFileTest, AFailedWriteEndsTheRequestWithAnError) {

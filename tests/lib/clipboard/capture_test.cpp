@@ -1,11 +1,21 @@
 #include <vantor/clipboard/capture.hpp>
 
 #include <gtest/gtest.h>
+
+#include <fcntl.h>
+#include <sys/ioctl.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
 #include <array>
 #include <cerrno>
 #include <csignal>
+#include <cstdlib>
+#include <fstream>
+#include <functional>
+#include <string>
+#include <thread>
+#include <vector>
 
 #include "stand_in.hpp"
 #include "visible.hpp"
@@ -164,6 +174,142 @@ TEST_F(CaptureStdinTest, TheChildReadsNothing) {
   char c = 0;
   EXPECT_EQ(::read(STDIN_FILENO, &c, 1), 1) << "this process's input was taken";
   EXPECT_EQ(c, 't');
+}
+
+// ---- what a command starts with --------------------------------------------------
+
+CaptureResult probe(const std::string& mode) {
+  return captureOutput({VANTOR_SPAWN_PROBE, mode},
+                       {.timeLimit = 30s, .maxBytes = 4096, .environment = std::vector<std::string>{}});
+}
+
+// Runs `body` in a forked child and returns what it returned; `status` is
+// the child's wait status.
+std::string inChild(const std::function<std::string()>& body, int& status) {
+  std::array<int, 2> result{};
+  if (::pipe(result.data()) != 0) return "pipe failed";
+  const pid_t child = ::fork();
+  if (child < 0) return "fork failed";
+  if (child == 0) {
+    ::close(result[0]);
+    const std::string out = body();
+    (void)!::write(result[1], out.data(), out.size());
+    ::_exit(0);
+  }
+  ::close(result[1]);
+  std::string out;
+  char buffer[128];
+  for (ssize_t n = 0; (n = ::read(result[0], buffer, sizeof buffer)) > 0;)
+    out.append(buffer, static_cast<std::size_t>(n));
+  ::close(result[0]);
+  while (::waitpid(child, &status, 0) < 0 && errno == EINTR) {
+  }
+  return out;
+}
+
+// Only its pipe and /dev/null: no descriptor of this process reaches it,
+// close-on-exec or not, however many commands start at once (another
+// thread's pipe is inheritable for a moment after pipe()).
+TEST(CaptureDescriptors, TheCommandGetsOnlyItsThree) {
+  std::array<int, 2> inheritable{};
+  ASSERT_EQ(::pipe(inheritable.data()), 0);  // no close-on-exec on purpose
+  const CaptureResult alone = probe("fds");
+  ASSERT_TRUE(alone.succeeded()) << alone.output;
+  EXPECT_EQ(alone.output, "");
+
+  constexpr int kThreads = 8;
+  constexpr int kEach = 25;
+  std::array<std::string, kThreads> seen{};
+  std::vector<std::thread> threads;
+  for (int t = 0; t < kThreads; ++t) {
+    threads.emplace_back([t, &seen] {
+      for (int i = 0; i < kEach; ++i) {
+        const CaptureResult r = probe("fds");
+        if (!r.succeeded() || !r.output.empty()) seen[static_cast<std::size_t>(t)] += "[" + r.output + "]";
+      }
+    });
+  }
+  for (std::thread& thread : threads) thread.join();
+  for (const std::string& s : seen) EXPECT_EQ(s, "") << "descriptors a concurrent command inherited";
+  ::close(inheritable[0]);
+  ::close(inheritable[1]);
+  EXPECT_TRUE(noChildLeft());
+}
+
+// In a session of its own it has no controlling terminal: it cannot reach
+// the program's screen through /dev/tty.
+TEST(CaptureDescriptors, TheCommandHasNoTerminal) {
+  const int master = ::posix_openpt(O_RDWR | O_NOCTTY);
+  ASSERT_GE(master, 0);
+  ASSERT_EQ(::grantpt(master), 0);
+  ASSERT_EQ(::unlockpt(master), 0);
+  const std::string slave = ::ptsname(master);  // NOLINT(concurrency-mt-unsafe): no other thread yet
+  int status = 0;
+  const std::string out = inChild(
+      [&slave] {
+        ::setsid();
+        const int tty = ::open(slave.c_str(), O_RDWR);
+#ifdef TIOCSCTTY
+        (void)::ioctl(tty, TIOCSCTTY, 0);
+#endif
+        const int own = ::open("/dev/tty", O_RDWR | O_NOCTTY);
+        return std::string(own >= 0 ? "caller has a terminal, " : "caller has none, ") + probe("tty").output;
+      },
+      status);
+  ::close(master);
+  EXPECT_EQ(out, "caller has a terminal, no terminal");
+}
+
+// Commands still running when the program ends are ended with their group:
+// by endRunningCommands, and by itself at exit. Each runs in a child of its
+// own, since nothing starts after the end.
+TEST(CaptureEnd, RunningCommandsAreEndedWhenTheProgramEnds) {
+  StandInDirectory dir;
+  const std::string marker = dir.path() + "/started";
+  dir.write("slow", "echo $$ > '" + marker + "'; exec sleep 30");
+  const std::vector<std::string> environment{"PATH=" + dir.path() + ":/usr/bin:/bin"};
+  const auto waitForMarker = [&marker] {
+    for (int i = 0; i < 3000; ++i) {
+      std::ifstream in(marker);
+      pid_t pid = 0;
+      if (in >> pid && pid > 0) return pid;
+      std::this_thread::sleep_for(10ms);
+    }
+    return pid_t{0};
+  };
+  for (const bool atExit : {false, true}) {
+    SCOPED_TRACE(atExit ? "at exit" : "endRunningCommands");
+    ::unlink(marker.c_str());
+    int status = 0;
+    const std::string out = inChild(
+        [&]() -> std::string {
+          CaptureResult r;
+          std::thread capture([&] {
+            r = captureOutput({"slow"}, {.timeLimit = 60s, .maxBytes = 64, .environment = environment});
+          });
+          if (waitForMarker() == 0) ::_exit(20);
+          if (atExit) {
+            capture.detach();
+            std::exit(0);  // NOLINT(concurrency-mt-unsafe): the test's child ends here
+          }
+          const std::size_t ended = endRunningCommands();
+          capture.join();
+          return std::to_string(ended) + " " + std::to_string(static_cast<int>(r.status)) + " " +
+                 std::to_string(r.signal) + " " +
+                 std::to_string(static_cast<int>(captureOutput({"slow"}, {}).status));
+        },
+        status);
+    ASSERT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << status;
+    if (!atExit) {
+      EXPECT_EQ(out, "1 " + std::to_string(static_cast<int>(CaptureStatus::signalled)) + " " +
+                         std::to_string(SIGKILL) + " " +
+                         std::to_string(static_cast<int>(CaptureStatus::notStarted)));
+    }
+    const pid_t command = waitForMarker();
+    ASSERT_GT(command, 0);
+    EXPECT_EQ(::kill(command, 0), -1) << "the command " << command << " is still there";
+    EXPECT_EQ(errno, ESRCH);
+  }
 }
 
 TEST(FindExecutable, SearchesThePathInOrder) {

@@ -249,6 +249,28 @@ TEST(TextInputPaste, TheKeyReturnsTheClipboardEffect) {
   EXPECT_EQ(marks(input), "ax y[2J|b") << "another input's paste";
 }
 
+// One clipboard command at a time: while a paste runs, the key does
+// nothing; once it has run, or was dropped without running (no thread to
+// run it on), the key pastes again. Copies of the input share the paste.
+TEST(TextInputPaste, OnePasteAtATime) {
+  TextInput input = marked("|", {.readClipboard = []() -> std::optional<std::string> { return "p"; }});
+  loop::Effect first = input.update(press("ctrl+v"));
+  ASSERT_TRUE(first);
+  TextInput copy = input;
+  EXPECT_FALSE(input.update(press("ctrl+v"))) << "a second press while the first runs";
+  EXPECT_FALSE(copy.update(press("ctrl+v"))) << "nor from a copy";
+  const auto messages = runEffect(first);
+  ASSERT_EQ(messages.size(), 1U);
+  const loop::Effect afterRun = input.update(press("ctrl+v"));
+  EXPECT_TRUE(afterRun) << "the first has read the clipboard, though its effect is still held";
+
+  TextInput other = marked("|", {.readClipboard = []() -> std::optional<std::string> { return "q"; }});
+  std::optional<loop::Effect> dropped = other.update(press("ctrl+v"));
+  ASSERT_TRUE(*dropped);
+  dropped.reset();  // never run
+  EXPECT_TRUE(other.update(press("ctrl+v")));
+}
+
 // --- the visible window ------------------------------------------------------
 
 struct WindowStep {

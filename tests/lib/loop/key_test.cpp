@@ -1,5 +1,9 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <chrono>
+#include <iostream>
+#include <optional>
 #include <ostream>
 #include <set>
 #include <string>
@@ -283,22 +287,29 @@ TEST(KeyDecoder, InvalidUtf8DeliversNothing) {
   }
 }
 
-TEST(KeyDecoder, MouseReportsCutAtTheirMarker) {
+// A report is ESC [ M and three bytes of any value, wherever it stands;
+// what is around it is decoded as keys.
+TEST(KeyDecoder, MouseReportsAreTakenOutWhereverTheyStand) {
   struct Case {
     std::string_view input;
-    std::vector<std::string> mouse;  // empty: decoded as keys
+    std::vector<std::string> mouse;
     std::vector<std::string> keys;
   };
   const std::vector<Case> cases = {
       {"\x1b[M !!", {" !!"}, {}},
       {"\x1b[M!!!\x1b[M#$%", {"!!!", "#$%"}, {}},
-      {"abc\x1b[Mdef", {"abc", "def"}, {}},  // every piece of three bytes
-      {"x\x1b[Mabc", {}, {"x"}},             // "x", then a control sequence nothing names
-      {"\x1b[Mab", {}, {}},                  // a two-byte piece: keys, an unrecognised sequence
-      {"\x1b[Mabcd", {}, {}},
+      {"abc\x1b[Mdef", {"def"}, {"a", "b", "c"}},
+      {"x\x1b[Mabc", {"abc"}, {"x"}},
+      {"\x1b[Mab", {}, {}},  // cut off at the end of the read: dropped
+      {"\x1b[Mabcd", {"abc"}, {"d"}},
+      // Column 200 is the byte 232, no UTF-8 on its own: the key after it
+      // still comes, and nothing is invalid.
+      {"\x1b[M \xe8!j", {" \xe8!"}, {"j"}},
+      {"k\x1b[M \xe8!\x1b[A", {" \xe8!"}, {"k", "up"}},
   };
   for (const Case& c : cases) {
     const DecodeResult result = decodeInput(c.input);
+    EXPECT_FALSE(result.invalidUtf8) << visible(c.input);
     std::vector<std::string> raw;
     for (const MouseEvent& event : result.mouse) {
       raw.push_back(event.raw);
@@ -319,6 +330,7 @@ struct Reads {
   std::vector<std::pair<std::string, bool>> reads;  // bytes, and whether the read filled its buffer
   std::vector<std::string> names;                   // every key, in order, after a final flush
   bool invalid = false;
+  bool stillHeld = false;  // after the flush: a character's start waits on
 };
 
 std::vector<std::string> namesOf(const DecodeResult& result) {
@@ -346,7 +358,10 @@ TEST(InputDecoder, KeysCutByAReadAreDecodedWhole) {
       {"a sequence across short reads", {{"\x1b[", false}, {"B", false}}, {"alt+[", "B"}},
       // What a full read holds back and never gets is decoded by the flush.
       {"a held ESC never continued", {{std::string(255, 'k') + "\x1b", true}}, {}},
-      {"a held character never finished", {{"ab\xc3", false}}, {"a", "b"}, true},
+      // A lead byte waits for its continuation however long it takes; it
+      // is invalid only once a byte comes that cannot continue it.
+      {"a held character not finished yet", {{"ab\xc3", false}}, {"a", "b"}, false, true},
+      {"a held character broken by the next byte", {{"ab\xc3", false}, {"x", false}}, {"a", "b"}, true},
       {"invalid input is not held", {{"a\xff", false}}, {}, true},
   };
   for (const Reads& c : cases) {
@@ -361,7 +376,7 @@ TEST(InputDecoder, KeysCutByAReadAreDecodedWhole) {
     const DecodeResult last = decoder.flush();
     invalid = invalid || last.invalidUtf8;
     for (std::string& name : namesOf(last)) got.push_back(std::move(name));
-    EXPECT_FALSE(decoder.holding()) << c.what;
+    EXPECT_EQ(decoder.holding(), c.stillHeld) << c.what;
     EXPECT_EQ(invalid, c.invalid) << c.what;
     if (!c.names.empty() || c.invalid) {
       EXPECT_EQ(got, c.names) << c.what;
@@ -400,6 +415,56 @@ TEST(InputDecoder, HoldsAnOpenSequenceOnlySoLong) {
   }
   EXPECT_GT(keys, 254U + 6U * 256U) << "all but about one read's worth comes through";
   EXPECT_LT(keys, 254U + 8U * 256U) << "the open sequence is dropped";
+}
+
+// What is held waits for a time only when the rest is most likely on its
+// way (a sequence cut by a full read); a character's start waits without one.
+TEST(InputDecoder, OnlyACutSequenceWaitsForATime) {
+  InputDecoder decoder;
+  EXPECT_EQ(decoder.waitFor(), std::nullopt);
+  (void)decoder.feed(std::string(255, 'k') + "\x1b", true);
+  EXPECT_EQ(decoder.waitFor(), InputDecoder::kSequenceGrace);
+  EXPECT_EQ(namesOf(decoder.flush()), std::vector<std::string>{"esc"});
+  (void)decoder.feed("\xc3", false);
+  EXPECT_TRUE(decoder.holding());
+  EXPECT_EQ(decoder.waitFor(), std::nullopt) << "a character waits however long its rest takes";
+  EXPECT_EQ(namesOf(decoder.feed("\xa9", false)), std::vector<std::string>{"\xc3\xa9"});
+  // A mouse report cut by a full read waits like a sequence, though its
+  // bytes may look like a character's start.
+  (void)decoder.feed(std::string(253, 'k') + "\x1b[M\xe8", true);
+  EXPECT_EQ(decoder.waitFor(), InputDecoder::kSequenceGrace);
+  const DecodeResult rest = decoder.feed("!!", false);
+  ASSERT_EQ(rest.mouse.size(), 1U);
+  EXPECT_EQ(rest.mouse[0].raw, "\xe8!!");
+  EXPECT_FALSE(decoder.holding());
+}
+
+// Input that begins with ESC and whose every read ends inside a character
+// (a group that never ends, each read cut mid-character): the hold stays
+// within its bound, so every read is decoded in bounded work and the whole
+// megabyte in time linear in its size; no character is lost.
+TEST(InputDecoder, TheHoldIsBoundedOnAMegabyteThatNeverEndsAGroup) {
+  std::string input = "\x1b";
+  while (input.size() < (std::size_t{1} << 20U)) input += "\xc3\xa9";  // é
+  const std::size_t characters = (input.size() - 1) / 2;
+  InputDecoder decoder;
+  std::size_t keys = 0;
+  std::size_t mostHeld = 0;
+  const auto start = std::chrono::steady_clock::now();
+  for (std::size_t at = 0; at < input.size(); at += 256) {
+    const DecodeResult result = decoder.feed(std::string_view(input).substr(at, 256), true);
+    ASSERT_FALSE(result.invalidUtf8) << "read at " << at;
+    keys += result.keys.size();
+    mostHeld = std::max(mostHeld, decoder.held());
+  }
+  keys += decoder.flush().keys.size();
+  const double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+  EXPECT_LE(mostHeld, InputDecoder::kLongestHeld);
+  EXPECT_EQ(keys, characters) << "one key per character, the ESC giving the first its Alt";
+  EXPECT_FALSE(decoder.holding());
+  std::cout << "1 MiB beginning with ESC, every read cut inside a character: " << seconds << " s, at most "
+            << mostHeld << " bytes held\n";
+  RecordProperty("held", static_cast<int>(mostHeld));
 }
 
 TEST(KeyNames, EveryControlKeyByCode) {

@@ -9,6 +9,7 @@
 #include <unistd.h>
 #include <chrono>
 #include <map>
+#include <optional>
 #include <string>
 #include <thread>
 #include <vector>
@@ -116,11 +117,11 @@ colour::Getenv environment(std::map<std::string, std::string> variables) {
 }
 
 TerminalColours::Settings settingsFor(int fd, std::map<std::string, std::string> variables,
-                                      std::chrono::milliseconds perByte = std::chrono::seconds(20)) {
+                                      std::chrono::milliseconds timeout = std::chrono::seconds(20)) {
   return TerminalColours::Settings{
       .fd = fd,
       .getenv = environment(std::move(variables)),
-      .perByte = perByte,
+      .timeout = timeout,
       .inForeground = [](int) { return true; },
   };
 }
@@ -131,7 +132,7 @@ struct TerminalCase {
   std::string colorfgbg;
   Rgb expected;
   bool dark;
-  std::chrono::milliseconds perByte = std::chrono::seconds(20);
+  std::chrono::milliseconds timeout = std::chrono::seconds(20);
 };
 
 class BackgroundQuery : public ::testing::TestWithParam<TerminalCase> {};
@@ -141,7 +142,7 @@ TEST_P(BackgroundQuery, AnswersOrFallsBackAndRestoresTheMode) {
   Pty pty;
   const termios before = pty.mode();
   TerminalColours colours(
-      settingsFor(pty.slave(), {{"TERM", "xterm-256color"}, {"COLORFGBG", c.colorfgbg}}, c.perByte));
+      settingsFor(pty.slave(), {{"TERM", "xterm-256color"}, {"COLORFGBG", c.colorfgbg}}, c.timeout));
   FakeTerminal terminal(pty, {{kBackgroundRequest, c.reply}});
   const Rgb got = colours.background();
   EXPECT_EQ(visible(terminal.finish()), visible(kBackgroundRequest));
@@ -222,6 +223,189 @@ TEST(QueryColour, NothingToAskOnSomethingElse) {
   EXPECT_EQ(queryColour(-1, 11, std::chrono::milliseconds(200)), std::nullopt);
   ::close(ends[0]);
   ::close(ends[1]);
+}
+
+// ---- exchanges: questions asked together, answers read to their end ----
+
+// What the terminal's input still holds for a reader after an exchange:
+// whatever would reach the keys.
+std::string leftOver(int fd) {
+  const int flags = ::fcntl(fd, F_GETFL);
+  ::fcntl(fd, F_SETFL, flags | O_NONBLOCK);
+  std::string out;
+  char buffer[256];
+  for (ssize_t n = 0; (n = ::read(fd, buffer, sizeof buffer)) > 0;)
+    out.append(buffer, static_cast<std::size_t>(n));
+  ::fcntl(fd, F_SETFL, flags);
+  return out;
+}
+
+// The mode the program runs in (no line editing), so that what is left in
+// the input can be read without a line's end.
+void keysMode(const Pty& pty) {
+  termios mode = pty.mode();
+  mode.c_lflag &= ~static_cast<tcflag_t>(ICANON | ECHO);
+  mode.c_cc[VMIN] = 1;
+  mode.c_cc[VTIME] = 0;
+  ASSERT_EQ(::tcsetattr(pty.slave(), TCSANOW, &mode), 0);
+}
+
+struct EndCase {
+  const char* name;
+  std::string reply;
+  std::optional<Rgb> colour;
+};
+
+void PrintTo(const EndCase& c, std::ostream* os) { *os << c.name; }
+
+class AnswersReadToTheirEnd : public ::testing::TestWithParam<EndCase> {};
+
+// A malformed or over-long answer counts as none, and nothing of it, nor of
+// the position answer after it, is left to be read as keys.
+TEST_P(AnswersReadToTheirEnd, LeaveNothingForTheKeys) {
+  const EndCase& c = GetParam();
+  Pty pty;
+  keysMode(pty);
+  FakeTerminal terminal(pty, {{kBackgroundRequest, c.reply}});
+  const int codes[] = {11};
+  const Exchange exchange = askColours(pty.slave(), codes, {.timeout = std::chrono::seconds(20)});
+  terminal.finish();
+  ASSERT_EQ(exchange.colours.size(), 1U);
+  EXPECT_EQ(exchange.colours[0], c.colour);
+  EXPECT_FALSE(exchange.silent);
+  EXPECT_EQ(visible(leftOver(pty.slave())), "");
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Answers, AnswersReadToTheirEnd,
+    ::testing::Values(
+        EndCase{"wellFormed", "\x1b]11;rgb:ffff/ffff/ffff\x1b\\\x1b[1;1R", kWhite},
+        EndCase{"rgba", "\x1b]11;rgba:ffff/ffff/ffff/ffff\x1b\\\x1b[1;1R", std::nullopt},
+        EndCase{"overLong", "\x1b]11;rgb:" + std::string(200, 'f') + "\a\x1b[1;1R", std::nullopt},
+        EndCase{"pastTheBound", "\x1b]11;rgb:" + std::string(300, 'f') + "\a\x1b[1;1R", std::nullopt},
+        // The answer ends at an ESC that begins the position answer.
+        EndCase{"escThenPosition", "\x1b]11;rgb:ffff/ffff/ffff\x1b\x1b[1;1R", kWhite},
+        EndCase{"keyLikeNoiseFirst", "\x1b[A\x1b]11;rgb:0000/0000/0000\a\x1b[1;1R", kBlack}),
+    [](const auto& param) { return std::string(param.param.name); });
+
+// Questions asked back to back go out in one write, in order, and their
+// answers are read together.
+TEST(Exchange, QuestionsAskedTogetherAreAnsweredInOrder) {
+  Pty pty;
+  keysMode(pty);
+  FakeTerminal terminal(pty, {{kForegroundRequest, "\x1b]10;rgb:c0c0/0000/ffff\a\x1b[1;1R"},
+                              {kBackgroundRequest, "\x1b]11;rgb:1111/1111/1111\a\x1b[1;1R"},
+                              {kBackgroundRequest, "\x1b]11;rgb:2222/2222/2222\a\x1b[1;1R"}});
+  const int codes[] = {10, 11, 11};
+  const Exchange exchange = askColours(pty.slave(), codes, {.timeout = std::chrono::seconds(20)});
+  EXPECT_EQ(visible(terminal.finish()),
+            visible(kForegroundRequest + kBackgroundRequest + kBackgroundRequest));
+  ASSERT_EQ(exchange.colours.size(), 3U);
+  EXPECT_EQ(exchange.colours[0], (Rgb{0xc0, 0x00, 0xff}));
+  EXPECT_EQ(exchange.colours[1], (Rgb{0x11, 0x11, 0x11}));
+  EXPECT_EQ(exchange.colours[2], (Rgb{0x22, 0x22, 0x22}));
+  EXPECT_EQ(visible(leftOver(pty.slave())), "");
+}
+
+struct OwedCase {
+  const char* name;
+  std::string reply;  // to both questions at once
+  bool positionsUnanswered;
+  int coloursOwed;
+  int positionsOwed;
+  bool silent;
+  bool positionsMissing;
+};
+
+void PrintTo(const OwedCase& c, std::ostream* os) { *os << c.name; }
+
+class WhatIsMissing : public ::testing::TestWithParam<OwedCase> {};
+
+// What an exchange did not get is owed: the input filter drops it should it
+// come late.
+TEST_P(WhatIsMissing, IsOwed) {
+  const OwedCase& c = GetParam();
+  Pty pty;
+  keysMode(pty);
+  OwedAnswers owed;
+  FakeTerminal terminal(pty, {{kBackgroundRequest + kBackgroundRequest, c.reply}});
+  const int codes[] = {11, 11};
+  const Exchange exchange = askColours(pty.slave(), codes,
+                                       {.timeout = std::chrono::milliseconds(200),
+                                        .positionsUnanswered = c.positionsUnanswered,
+                                        .owed = &owed});
+  terminal.finish();
+  EXPECT_EQ(owed.colours(), c.coloursOwed);
+  EXPECT_EQ(owed.positions(), c.positionsOwed);
+  EXPECT_EQ(exchange.silent, c.silent);
+  EXPECT_EQ(exchange.positionsMissing, c.positionsMissing);
+}
+
+const std::string kWhiteAnswer = "\x1b]11;rgb:ffff/ffff/ffff\a";
+
+INSTANTIATE_TEST_SUITE_P(
+    Terminals, WhatIsMissing,
+    ::testing::Values(OwedCase{"silent", "", false, 2, 2, true, false},
+                      OwedCase{"coloursOnly", kWhiteAnswer + kWhiteAnswer, false, 0, 2, false, true},
+                      // Known not to answer positions: done with the colours.
+                      OwedCase{"coloursOnlyKnown", kWhiteAnswer + kWhiteAnswer, true, 0, 2, false, false},
+                      OwedCase{"positionsOnly", "\x1b[1;1R\x1b[1;1R", false, 0, 0, false, false},
+                      OwedCase{"firstOnly", kWhiteAnswer + "\x1b[1;1R", false, 1, 1, false, false}),
+    [](const auto& param) { return std::string(param.param.name); });
+
+// Known not to answer positions, an exchange ends with its colour answers:
+// it does not wait out its time-out (here a minute, which the test's own
+// limit would cut short).
+TEST(Exchange, ATerminalKnownNotToAnswerPositionsIsNotWaitedFor) {
+  Pty pty;
+  keysMode(pty);
+  FakeTerminal terminal(pty, {{kForegroundRequest + kBackgroundRequest,
+                               "\x1b]10;rgb:ffff/ffff/ffff\a\x1b]11;rgb:0000/0000/0000\a"}});
+  const int codes[] = {10, 11};
+  const Exchange exchange =
+      askColours(pty.slave(), codes, {.timeout = std::chrono::minutes(1), .positionsUnanswered = true});
+  terminal.finish();
+  EXPECT_EQ(exchange.colours[0], kWhite);
+  EXPECT_EQ(exchange.colours[1], kBlack);
+}
+
+// A position answer owed by an exchange given up before is taken as that
+// one, not as the answer of a question now.
+TEST(Exchange, AnEarlierOwedPositionIsNotTakenForANewOne) {
+  Pty pty;
+  keysMode(pty);
+  OwedAnswers owed;
+  owed.owe(0, 1);
+  FakeTerminal terminal(pty, {{kBackgroundRequest, "\x1b[1;1R" + kWhiteAnswer + "\x1b[1;1R"}});
+  const int codes[] = {11};
+  const Exchange exchange =
+      askColours(pty.slave(), codes, {.timeout = std::chrono::seconds(20), .owed = &owed});
+  terminal.finish();
+  EXPECT_EQ(exchange.colours[0], kWhite);
+  EXPECT_EQ(owed.positions(), 0);
+}
+
+// A terminal that answers colours but never a position costs one time-out,
+// in its first exchange; the next ends with its colours.
+TEST(TerminalColoursTest, ColoursWithoutPositionsCostOneTimeOut) {
+  Pty pty;
+  TerminalColours colours(settingsFor(pty.slave(), {}, std::chrono::milliseconds(300)));
+  {
+    FakeTerminal terminal(pty, {{kBackgroundRequest + kBackgroundRequest, kWhiteAnswer + kWhiteAnswer}});
+    const int codes[] = {11, 11};
+    EXPECT_EQ(colours.colours(codes), (std::vector<Rgb>{kWhite, kWhite}));
+    terminal.finish();
+  }
+  EXPECT_EQ(colours.owed().positions(), 2);
+  {
+    FakeTerminal terminal(pty, {{kForegroundRequest + kBackgroundRequest,
+                                 "\x1b]10;rgb:0000/0000/0000\a\x1b]11;rgb:2222/2222/2222\a"}});
+    colours.enableCaching();
+    terminal.finish();
+  }
+  EXPECT_EQ(colours.foreground(), kBlack);
+  EXPECT_EQ(colours.background(), (Rgb{0x22, 0x22, 0x22}));
+  EXPECT_EQ(colours.owed().positions(), 4);
 }
 
 // ---- when the terminal is not asked at all ----
@@ -333,7 +517,7 @@ TEST(ControllingTerminal, AskedWithTheRealForegroundCheck) {
 #endif
         TerminalColours colours(TerminalColours::Settings{.fd = fd,
                                                           .getenv = environment({{"TERM", "xterm-256color"}}),
-                                                          .perByte = std::chrono::seconds(20)});
+                                                          .timeout = std::chrono::seconds(20)});
         const Rgb background = colours.background();
         return std::to_string(background.r) + "," + std::to_string(background.g) + "," +
                std::to_string(background.b);
@@ -346,19 +530,19 @@ TEST(ControllingTerminal, AskedWithTheRealForegroundCheck) {
   EXPECT_EQ(got, "128,64,32");
 }
 
-// One unanswered question is enough: a terminal that never answers costs one
+// One unanswered exchange is enough: a terminal that never answers costs one
 // time-out per run, not one per question.
-TEST(SilentTerminal, AfterOneUnansweredQuestionTheRestTakeTheFallback) {
+TEST(SilentTerminal, AfterOneUnansweredExchangeTheRestTakeTheFallback) {
   Pty pty;
   TerminalColours colours(settingsFor(pty.slave(), {{"COLORFGBG", "0;15"}}, std::chrono::milliseconds(200)));
   {
-    FakeTerminal terminal(pty, {{kForegroundRequest, ""}});
-    colours.enableCaching();  // asks for the foreground, which goes unanswered
-    EXPECT_EQ(visible(terminal.finish()), visible(kForegroundRequest));
+    FakeTerminal terminal(pty, {{kForegroundRequest + kBackgroundRequest, ""}});
+    colours.enableCaching();  // asks for both at once; neither is answered
+    EXPECT_EQ(visible(terminal.finish()), visible(kForegroundRequest + kBackgroundRequest));
   }
   EXPECT_EQ(colours.background(), kWhite) << "the COLORFGBG fallback";
   EXPECT_EQ(colours.foreground(), kBlack);
-  EXPECT_EQ(visible(pty.pending()), "") << "the background was not asked";
+  EXPECT_EQ(visible(pty.pending()), "") << "nothing asked after the silence";
 
   // Without caching too: the state is the terminal's, not the cache's.
   TerminalColours uncached(settingsFor(pty.slave(), {{"COLORFGBG", "0;15"}}, std::chrono::milliseconds(200)));

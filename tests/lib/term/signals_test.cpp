@@ -1,15 +1,18 @@
-// Signals delivered as bytes on a self-pipe, chained to earlier handlers.
+// Signals delivered as bytes on a self-pipe, chained to earlier handlers, and
+// the terminal put back on every signal that ends or stops the process.
 
 #include <vantor/term/signals.hpp>
 
 #include <gtest/gtest.h>
 
+#include <sys/resource.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
 #include <atomic>
 #include <chrono>
 #include <csignal>
+#include <functional>
 #include <string>
 #include <thread>
 
@@ -18,7 +21,7 @@
 namespace vantor::term {
 namespace {
 
-constexpr int kHandled[] = {SIGINT, SIGTERM, SIGWINCH};
+constexpr int kHandled[] = {SIGINT, SIGTERM, SIGHUP, SIGWINCH, SIGCONT};
 
 volatile std::sig_atomic_t plainCalls = 0;
 volatile std::sig_atomic_t plainLast = 0;
@@ -47,18 +50,18 @@ void setPlain(int signo, void (*handler)(int)) {
   ASSERT_EQ(::sigaction(signo, &action, nullptr), 0);
 }
 
-// Every test leaves the three dispositions as it found them.
+// Every test leaves the dispositions as it found them.
 class SignalPipeTest : public ::testing::Test {
  protected:
   void SetUp() override {
-    for (int i = 0; i < 3; ++i) ::sigaction(kHandled[i], nullptr, &saved_[i]);
+    for (int i = 0; i < 5; ++i) ::sigaction(kHandled[i], nullptr, &saved_[i]);
     plainCalls = 0;
     plainLast = 0;
     infoCalls = 0;
     infoSigno = 0;
   }
   void TearDown() override {
-    for (int i = 0; i < 3; ++i) ::sigaction(kHandled[i], &saved_[i], nullptr);
+    for (int i = 0; i < 5; ++i) ::sigaction(kHandled[i], &saved_[i], nullptr);
   }
   static SignalPipe install() {
     Error error;
@@ -68,7 +71,7 @@ class SignalPipeTest : public ::testing::Test {
   }
 
  private:
-  struct sigaction saved_[3]{};
+  struct sigaction saved_[5]{};
 };
 
 struct SignalCase {
@@ -97,6 +100,7 @@ TEST_P(EachSignal, ArrivesOnThePipeIsChainedAndTheOldHandlerComesBack) {
 INSTANTIATE_TEST_SUITE_P(Signals, EachSignal,
                          ::testing::Values(SignalCase{"interrupt", SIGINT, Signal::interrupt},
                                            SignalCase{"terminate", SIGTERM, Signal::terminate},
+                                           SignalCase{"hangUp", SIGHUP, Signal::hangUp},
                                            SignalCase{"windowChange", SIGWINCH, Signal::windowChange}),
                          [](const auto& param) { return std::string(param.param.name); });
 
@@ -197,82 +201,279 @@ TEST_F(SignalPipeTest, TakeReadsWhatArrivedWithoutWaiting) {
   EXPECT_EQ(pipe.take(), std::nullopt);
 }
 
-// ---- crash signals ----
+// ---- the terminal put back ----
 
-struct CrashCase {
-  const char* name;
-  int signo;
-  bool altScreen;
-};
+constexpr ScreenBytes kTestBytes{
+    .hideCursor = "<hide>", .showCursor = "<show>", .enterAltScreen = "<enter>", .leaveAltScreen = "<leave>"};
 
-void PrintTo(const CrashCase& c, std::ostream* os) { *os << c.name; }
+// In a child: the restore handlers, a screen whose bytes go to `output`
+// with the cursor hidden and the alternate screen on, raw mode on the
+// pseudo-terminal; then `body`, whose return value is the exit status.
+[[noreturn]] void runChild(testing::Pty& pty, testing::Pipe& output, const std::function<int()>& body) {
+  output.closeRead();
+  Error error;
+  std::optional<TerminalRestore> restore = TerminalRestore::install(error);
+  if (!restore || !restore->claimScreen(output.write(), kTestBytes)) ::_exit(10);
+  restore->setCursorHidden(true);
+  restore->setAltScreen(true);
+  std::optional<RawMode> raw = RawMode::enable(pty.slave(), error);
+  if (!raw) ::_exit(11);
+  ::_exit(body());
+}
 
-class CrashSignal : public ::testing::TestWithParam<CrashCase> {};
-
-// In a child: raw mode on a pseudo-terminal, the crash handlers in place,
-// then the signal sent to the process. The child must die of that very
-// signal, having written the prepared bytes and put the mode back.
-TEST_P(CrashSignal, RestoresTheTerminalAndDiesOfTheSignal) {
-  const CrashCase& c = GetParam();
-  testing::Pty pty;
-  testing::Pipe output;
-  const termios before = pty.mode();
+pid_t startChild(testing::Pty& pty, testing::Pipe& output, const std::function<int()>& body) {
   const pid_t child = ::fork();
-  ASSERT_GE(child, 0);
-  if (child == 0) {
-    output.closeRead();
-    Error error;
-    std::optional<RawMode> raw = RawMode::enable(pty.slave(), error);
-    if (!raw) ::_exit(10);
-    std::optional<CrashRestore> restore = CrashRestore::install({.outputFd = output.write(),
-                                                                 .bytes = "show",
-                                                                 .altScreenBytes = "+leave",
-                                                                 .modeFd = raw->fd(),
-                                                                 .mode = raw->saved()},
-                                                                error);
-    if (!restore) ::_exit(11);
-    restore->setAltScreen(c.altScreen);
-    ::kill(::getpid(), c.signo);
-    for (;;) ::pause();  // the signal ends it, here or as soon as it is delivered
-  }
+  if (child == 0) runChild(pty, output, body);
   output.closeWrite();
-  std::string written;
-  char buffer[64];
-  for (ssize_t n = 0; (n = ::read(output.read(), buffer, sizeof buffer)) > 0;) {
-    written.append(buffer, static_cast<std::size_t>(n));
+  return child;
+}
+
+// startChild's child run as a job-control shell runs a job: under a leader
+// of a new session, in a process group of its own. The system discards a
+// stop sent to an orphaned group (one with no parent in its session outside
+// it), which the test's own group is under a batch runner, so only such a
+// job can be stopped for sure. The leader writes 's' on `events` at every
+// stop of the job and ends with its exit status. Returns the leader; `job`
+// is the child's pid.
+pid_t startJob(testing::Pty& pty, testing::Pipe& output, testing::Pipe& events,
+               const std::function<int()>& body, pid_t& job) {
+  testing::Pipe ids;
+  const pid_t leader = ::fork();
+  if (leader != 0) {
+    ids.closeWrite();
+    events.closeWrite();
+    output.closeWrite();
+    if (::read(ids.read(), &job, sizeof job) != static_cast<ssize_t>(sizeof job)) job = -1;
+    return leader;
   }
+  ::setsid();
+  const pid_t child = ::fork();
+  if (child == 0) {
+    ::setpgid(0, 0);
+    runChild(pty, output, body);
+  }
+  ::setpgid(child, child);
+  output.closeWrite();
+  (void)!::write(ids.write(), &child, sizeof child);
+  for (;;) {
+    int status = 0;
+    if (::waitpid(child, &status, WUNTRACED) < 0) {
+      if (errno == EINTR) continue;
+      ::_exit(101);
+    }
+    if (WIFSTOPPED(status)) {
+      (void)!::write(events.write(), "s", 1);
+      continue;
+    }
+    ::_exit(WIFEXITED(status) ? WEXITSTATUS(status) : 100);
+  }
+}
+
+std::string readAll(int fd) {
+  std::string out;
+  char buffer[64];
+  for (ssize_t n = 0; (n = ::read(fd, buffer, sizeof buffer)) > 0;)
+    out.append(buffer, static_cast<std::size_t>(n));
+  return out;
+}
+
+int reap(pid_t child) {
   int status = 0;
   while (::waitpid(child, &status, 0) < 0 && errno == EINTR) {
   }
+  return status;
+}
+
+struct EndingCase {
+  const char* name;
+  int signo;
+};
+
+void PrintTo(const EndingCase& c, std::ostream* os) { *os << c.name; }
+
+class EndingSignal : public ::testing::TestWithParam<EndingCase> {};
+
+// The child must die of that very signal, having written the bytes that
+// undo its screen and put the mode back.
+TEST_P(EndingSignal, RestoresTheTerminalAndDiesOfTheSignal) {
+  const EndingCase& c = GetParam();
+  testing::Pty pty;
+  testing::Pipe output;
+  const termios before = pty.mode();
+  const int signo = c.signo;
+  const pid_t child = startChild(pty, output, [signo]() -> int {
+    ::kill(::getpid(), signo);
+    for (;;) ::pause();  // the signal ends it, here or as soon as it is delivered
+  });
+  ASSERT_GE(child, 0);
+  const std::string written = readAll(output.read());
+  const int status = reap(child);
   ASSERT_TRUE(WIFSIGNALED(status)) << "exit status " << (WIFEXITED(status) ? WEXITSTATUS(status) : -1);
   EXPECT_EQ(WTERMSIG(status), c.signo);
-  EXPECT_EQ(written, c.altScreen ? "show+leave" : "show");
+  EXPECT_EQ(written, "<show><leave>");
   EXPECT_TRUE(testing::sameMode(pty.mode(), before)) << testing::describeMode(pty.mode());
 }
 
-INSTANTIATE_TEST_SUITE_P(Signals, CrashSignal,
-                         ::testing::Values(CrashCase{"segv", SIGSEGV, true}, CrashCase{"bus", SIGBUS, true},
-                                           CrashCase{"fpe", SIGFPE, false}, CrashCase{"ill", SIGILL, true},
-                                           CrashCase{"abrt", SIGABRT, false}),
+INSTANTIATE_TEST_SUITE_P(Signals, EndingSignal,
+                         ::testing::Values(EndingCase{"int", SIGINT}, EndingCase{"term", SIGTERM},
+                                           EndingCase{"hup", SIGHUP}, EndingCase{"quit", SIGQUIT},
+                                           EndingCase{"pipe", SIGPIPE}, EndingCase{"segv", SIGSEGV},
+                                           EndingCase{"bus", SIGBUS}, EndingCase{"fpe", SIGFPE},
+                                           EndingCase{"ill", SIGILL}, EndingCase{"abrt", SIGABRT}),
                          [](const auto& param) { return std::string(param.param.name); });
 
-TEST(CrashRestore, OneLiveInstanceAndThePreviousHandlersComeBack) {
-  struct sigaction saved {};
-  ::sigaction(SIGSEGV, nullptr, &saved);
-  {
+// Deep enough to overflow any stack, with a frame the compiler keeps.
+[[gnu::noinline]] int descend(int depth) {
+  volatile char frame[1024];
+  frame[0] = static_cast<char>(depth);
+  if (depth < 0) return frame[0];  // never: depth only grows
+  return descend(depth + 1) + frame[0];
+}
+
+// A stack overflow runs the handler on the alternate stack, which install()
+// gave the thread: the terminal comes back.
+TEST(TerminalRestore, AStackOverflowRestoresToo) {
+  testing::Pty pty;
+  testing::Pipe output;
+  const termios before = pty.mode();
+  const pid_t child = startChild(pty, output, [] {
+    const rlimit small{1 << 20, 1 << 20};
+    ::setrlimit(RLIMIT_STACK, &small);
+    return descend(0);
+  });
+  ASSERT_GE(child, 0);
+  const std::string written = readAll(output.read());
+  const int status = reap(child);
+  ASSERT_TRUE(WIFSIGNALED(status)) << "exit status " << (WIFEXITED(status) ? WEXITSTATUS(status) : -1);
+  EXPECT_EQ(WTERMSIG(status), SIGSEGV);
+  EXPECT_EQ(written, "<show><leave>");
+  EXPECT_TRUE(testing::sameMode(pty.mode(), before)) << testing::describeMode(pty.mode());
+}
+
+// A signal ignored when the handlers went in (nohup) stays ignored: the
+// process lives on, its terminal untouched.
+TEST(TerminalRestore, AnIgnoredSignalStaysIgnored) {
+  testing::Pty pty;
+  testing::Pipe output;
+  ::signal(SIGHUP, SIG_IGN);  // inherited by the child
+  const pid_t child = startChild(pty, output, [] {
+    ::kill(::getpid(), SIGHUP);
+    return 7;
+  });
+  ::signal(SIGHUP, SIG_DFL);
+  ASSERT_GE(child, 0);
+  const std::string written = readAll(output.read());
+  const int status = reap(child);
+  ASSERT_TRUE(WIFEXITED(status));
+  EXPECT_EQ(WEXITSTATUS(status), 7);
+  EXPECT_EQ(written, "");
+}
+
+// SIGTSTP: the terminal as it was while stopped; once continued, the mode
+// and the screen back, and the pipe says so (for the repaint).
+TEST(TerminalRestore, StopPutsTheTerminalBackAndContinueTakesItAgain) {
+  testing::Pty pty;
+  testing::Pipe output;
+  testing::Pipe events;
+  testing::Pipe report;
+  const termios before = pty.mode();
+  pid_t job = -1;
+  const pid_t leader = startJob(
+      pty, output, events,
+      [&report, &pty] {
+        report.closeRead();
+        Error error;
+        std::optional<SignalPipe> pipe = SignalPipe::install(error);
+        if (!pipe) return 12;
+        report.put("ready");
+        const std::optional<Signal> signal = pipe->wait();
+        const bool rawAgain = (pty.mode().c_lflag & (ECHO | ICANON)) == 0;
+        report.put(signal == Signal::continued && rawAgain ? "continued" : "otherwise");
+        return 0;
+      },
+      job);
+  ASSERT_GE(leader, 0);
+  ASSERT_GT(job, 0);
+  char ready[5];
+  ASSERT_EQ(::read(report.read(), ready, sizeof ready), 5);
+  ASSERT_FALSE(testing::sameMode(pty.mode(), before));
+
+  ASSERT_EQ(::kill(job, SIGTSTP), 0);
+  char stopped = 0;
+  ASSERT_EQ(::read(events.read(), &stopped, 1), 1) << "the job did not stop";
+  EXPECT_TRUE(testing::sameMode(pty.mode(), before))
+      << "while stopped: " << testing::describeMode(pty.mode());
+
+  ASSERT_EQ(::kill(job, SIGCONT), 0);
+  char continued[9];
+  ASSERT_EQ(::read(report.read(), continued, sizeof continued), 9);
+  EXPECT_EQ(std::string(continued, sizeof continued), "continued");
+  const int status = reap(leader);
+  ASSERT_TRUE(WIFEXITED(status));
+  EXPECT_EQ(WEXITSTATUS(status), 0);
+  // Undone for the stop, redone after it.
+  EXPECT_EQ(readAll(output.read()), "<show><leave><enter><hide>");
+}
+
+// Changes that nest: the outermost mode is the one a signal puts back.
+TEST(TerminalRestore, TheOutermostModeIsPutBack) {
+  testing::Pty pty;
+  testing::Pipe output;
+  const termios before = pty.mode();
+  const pid_t child = startChild(pty, output, [&pty] {
     Error error;
-    std::optional<CrashRestore> first = CrashRestore::install({}, error);
-    ASSERT_TRUE(first.has_value()) << error.message;
-    EXPECT_NE(current(SIGSEGV).sa_handler, saved.sa_handler);
-    EXPECT_FALSE(CrashRestore::install({}, error).has_value());
-    EXPECT_EQ(error.message, "crash handlers are already installed");
-    const CrashRestore moved(std::move(*first));
-    first.reset();
-    EXPECT_NE(current(SIGSEGV).sa_handler, saved.sa_handler) << "a moved-from object leaves them";
-  }
-  EXPECT_EQ(current(SIGSEGV).sa_handler, saved.sa_handler);
+    std::optional<RawMode> inner = RawMode::enable(
+        pty.slave(),
+        [](termios mode) {
+          mode.c_lflag &= ~static_cast<tcflag_t>(ECHO);
+          return mode;
+        },
+        error);
+    if (!inner) return 13;
+    ::kill(::getpid(), SIGTERM);
+    for (;;) ::pause();
+    return 0;
+  });
+  ASSERT_GE(child, 0);
+  (void)readAll(output.read());
+  const int status = reap(child);
+  ASSERT_TRUE(WIFSIGNALED(status));
+  EXPECT_TRUE(testing::sameMode(pty.mode(), before)) << testing::describeMode(pty.mode());
+}
+
+// Both owners of a signal at once; the disposition found comes back only
+// when the last goes.
+TEST_F(SignalPipeTest, TheLastOwnerPutsTheOldHandlerBack) {
+  setPlain(SIGINT, countPlain);
   Error error;
-  EXPECT_TRUE(CrashRestore::install({}, error).has_value()) << error.message;
+  std::optional<TerminalRestore> restore = TerminalRestore::install(error);
+  ASSERT_TRUE(restore.has_value()) << error.message;
+  {
+    SignalPipe pipe = install();
+    ASSERT_EQ(::raise(SIGINT), 0);
+    EXPECT_EQ(pipe.wait(), Signal::interrupt) << "the pipe takes it while it lives";
+    EXPECT_EQ(plainCalls, 1);
+  }
+  EXPECT_NE(current(SIGINT).sa_handler, &countPlain) << "the restore still holds it";
+  restore.reset();
+  EXPECT_EQ(current(SIGINT).sa_handler, &countPlain);
+}
+
+TEST(TerminalRestore, OneScreenClaimAtATime) {
+  Error error;
+  std::optional<TerminalRestore> first = TerminalRestore::install(error);
+  std::optional<TerminalRestore> second = TerminalRestore::install(error);
+  ASSERT_TRUE(first && second) << error.message;
+  EXPECT_TRUE(first->claimScreen(-1, kTestBytes));
+  EXPECT_FALSE(second->claimScreen(-1, kTestBytes));
+  first.reset();
+  EXPECT_TRUE(second->claimScreen(-1, kTestBytes));
+  const std::string tooLong(64, 'x');
+  second.reset();
+  std::optional<TerminalRestore> third = TerminalRestore::install(error);
+  ASSERT_TRUE(third);
+  EXPECT_FALSE(third->claimScreen(
+      -1, {.hideCursor = tooLong, .showCursor = "", .enterAltScreen = "", .leaveAltScreen = ""}));
 }
 
 }  // namespace

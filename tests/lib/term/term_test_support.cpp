@@ -17,10 +17,15 @@ namespace vantor::term::testing {
 
 FakeTerminal::FakeTerminal(Pty& pty, std::vector<Exchange> exchanges) : pty_(pty) {
   thread_ = std::thread([this, exchanges = std::move(exchanges)] {
+    // Requests written together are answered one by one, in order.
+    std::size_t answered = 0;
     for (const Exchange& exchange : exchanges) {
-      const std::string got = pty_.readUntil(exchange.request);
-      received_ += got;
-      if (got.find(exchange.request) == std::string::npos) return;  // the program never asked
+      if (received_.find(exchange.request, answered) == std::string::npos) {
+        received_ += pty_.readUntil(exchange.request);
+      }
+      const std::size_t at = received_.find(exchange.request, answered);
+      if (at == std::string::npos) return;  // the program never asked
+      answered = at + exchange.request.size();
       if (!exchange.reply.empty()) pty_.send(exchange.reply);
     }
   });

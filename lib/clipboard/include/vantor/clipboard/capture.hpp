@@ -44,9 +44,19 @@ struct CaptureResult {
 // Runs argv[0] with the arguments argv. A name without "/" is looked up on
 // the PATH of the environment the command gets. Standard input is /dev/null
 // (a command that reads it sees the end at once, and never the terminal's
-// keys), standard error is discarded. The command gets a process group of its
-// own, so a kill at the limit also reaches what it started.
+// keys), standard error is discarded, and no other descriptor of this
+// process reaches it, close-on-exec or not. The command starts a session of
+// its own, without a controlling terminal (so it cannot write on the
+// program's screen through /dev/tty), and a kill at the limit reaches its
+// process group, what it started included. Commands still running when the
+// program exits are ended (see endRunningCommands).
 CaptureResult captureOutput(const std::vector<std::string>& argv, const CaptureOptions& options = {});
+
+// Kills the process group of every command captureOutput started that is
+// still running, and reaps it; their captures end as signalled. After this
+// no command starts (notStarted, ECANCELED). Runs by itself when the program
+// exits; returns how many were ended.
+std::size_t endRunningCommands();
 
 // The executable `name` stands for on `path` (a PATH value; an empty entry is
 // the current directory), or nullopt. A name with "/" is taken as it is when

@@ -4,9 +4,11 @@
 // clipboard. A value with update() and view(): the text is held as characters
 // (code points), and positions count characters, not bytes.
 //
-// Copies share their identity and the running blink timer, as successive
-// states of one input do; everything else of a copy is its own.
+// Copies share their identity, the running blink timer and the paste in
+// flight, as successive states of one input do; everything else of a copy
+// is its own.
 
+#include <atomic>
 #include <chrono>
 #include <cstddef>
 #include <functional>
@@ -148,7 +150,8 @@ class TextInput {
 
   // Keys (while focused), PasteResult and the blink messages; everything
   // else changes nothing. A move of the cursor shows it and restarts the
-  // blink timer; the paste key returns the paste effect.
+  // blink timer; the paste key returns the paste effect, unless a paste is
+  // still running (then it does nothing: one clipboard command at a time).
   loop::Effect update(const loop::Message& msg);
 
   // Prompt, visible part, cursor cell and the blanks that fill the field:
@@ -161,7 +164,7 @@ class TextInput {
   loop::Effect showCursor();
   loop::Effect startBlinkTimer();
   void stopBlinkTimer();
-  [[nodiscard]] loop::Effect pasteEffect() const;
+  [[nodiscard]] loop::Effect pasteEffect();
   void deleteWordBackward();
   void deleteWordForward();
   void fitWindow();
@@ -184,6 +187,12 @@ class TextInput {
   int blinkSequence_ = 0;
   std::chrono::milliseconds blinkInterval_;
   loop::TimerHandle blinkTimer_;  // the pending blink's timer
+  // Shared with the paste effect, which marks it done when it has read the
+  // clipboard; gone when the effect was dropped without running.
+  struct PasteSlot {
+    std::atomic<bool> done{false};
+  };
+  std::weak_ptr<PasteSlot> paste_;
 };
 
 }  // namespace vantor::list

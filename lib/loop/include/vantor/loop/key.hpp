@@ -2,11 +2,20 @@
 // Key events and the decoder that turns terminal input into them. The decoder
 // does no I/O: it is fed the bytes of one read.
 
+#include <chrono>
+#include <cstddef>
 #include <cstdint>
+#include <memory>
+#include <optional>
 #include <span>
 #include <string>
 #include <string_view>
 #include <vector>
+
+namespace vantor::term {
+class OwedAnswers;
+class AnswerFilter;
+}  // namespace vantor::term
 
 namespace vantor::loop {
 
@@ -100,37 +109,75 @@ struct MouseEvent {
   std::string raw;  // the three bytes after ESC [M
 };
 
+// X10 mouse reports (ESC [ M and three bytes of any value) taken out of
+// input wherever they stand, so the keys around them are decoded as keys
+// (a report's bytes are no UTF-8: a column past 95 is a byte above 127).
+struct MouseSplit {
+  std::string keys;  // the input without the reports
+  std::vector<MouseEvent> reports;
+  std::string unfinished;  // a report cut off at the end (ESC [ M and at most two bytes)
+};
+MouseSplit splitMouseReports(std::string_view bytes);
+
 struct DecodeResult {
   std::vector<KeyEvent> keys;
   std::vector<MouseEvent> mouse;
-  bool invalidUtf8 = false;  // "could not decode rune": nothing is delivered
+  bool invalidUtf8 = false;  // "could not decode rune": no key of the read is delivered
 };
-// Decodes the bytes of one read on their own. Characters are cut into
-// groups: an ESC begins a new group unless the group so far is exactly one
-// ESC (so "j ESC [B" is "j" and "down", and "ESC ESC [A" is "alt+up"); a
-// group is decoded whole against the sequence table, or character by
+// Decodes the bytes of one read on their own. Mouse reports are taken out
+// first (one cut off at the end is dropped). The rest is cut into groups of
+// characters: an ESC begins a new group unless the group so far is exactly
+// one ESC (so "j ESC [B" is "j" and "down", and "ESC ESC [A" is "alt+up");
+// a group is decoded whole against the sequence table, or character by
 // character.
 DecodeResult decodeInput(std::string_view bytes);
 
 // Decodes terminal input read by read, so that a character or an escape
 // sequence that the size of a read cut in two is decoded whole once the rest
-// arrives, while a key on its own is never held back.
+// arrives, while a key on its own is never held back. At most
+// kLongestHeld bytes are held, so the work per read stays bounded however
+// the input comes.
 class InputDecoder {
  public:
+  static constexpr std::size_t kLongestHeld = 256;
+  // How long an unfinished escape sequence waits for its rest. The rest of
+  // a full read is normally in the terminal's buffer already; this only
+  // bounds the wait when it never comes.
+  static constexpr std::chrono::milliseconds kSequenceGrace{50};
+
+  InputDecoder();
+  // Takes the late answers `owed` counts out of the input first (see
+  // term::AnswerFilter).
+  explicit InputDecoder(term::OwedAnswers& owed);
+  InputDecoder(InputDecoder&&) noexcept;
+  InputDecoder& operator=(InputDecoder&&) noexcept;
+  InputDecoder(const InputDecoder&) = delete;
+  InputDecoder& operator=(const InputDecoder&) = delete;
+  ~InputDecoder();
+
   // Decodes `bytes` after whatever is held from before. An unfinished UTF-8
   // character at the end is held for the next read (with the escape group it
-  // belongs to). When `more` is set, the read filled its buffer and the rest
-  // is most likely on its way: an unfinished escape sequence at the end is
+  // belongs to); it waits for its rest however long that takes, and is
+  // invalid input only once a byte comes that cannot continue it. When
+  // `more` is set, the read filled its buffer and the rest is most likely on
+  // its way: an unfinished escape sequence (or mouse report) at the end is
   // held as well. A short read is decoded whole, so a lone ESC is "esc" at
   // once.
   DecodeResult feed(std::string_view bytes, bool more);
-  // Decodes what is held as it stands, because the rest did not come: an
-  // unfinished UTF-8 character is then invalid input.
+  // Decodes what is held as it stands, because the rest did not come in
+  // time; an unfinished character stays held.
   DecodeResult flush();
-  [[nodiscard]] bool holding() const { return !held_.empty(); }
+  // How long what is held may wait before flush(); nullopt when nothing
+  // waits for a time (nothing is held, or only a character's start).
+  [[nodiscard]] std::optional<std::chrono::milliseconds> waitFor() const;
+  [[nodiscard]] bool holding() const;
+  // The bytes held, here and in the answer filter.
+  [[nodiscard]] std::size_t held() const;
 
  private:
   std::string held_;
+  bool heldMouse_ = false;  // held_ ends with a mouse report cut off
+  std::unique_ptr<term::AnswerFilter> answers_;
 };
 
 }  // namespace vantor::loop

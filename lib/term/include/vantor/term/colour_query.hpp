@@ -7,10 +7,13 @@
 #include <functional>
 #include <mutex>
 #include <optional>
+#include <span>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include <vantor/colour/colour.hpp>
+#include <vantor/term/answers.hpp>
 #include <vantor/term/terminal.hpp>
 
 namespace vantor::term {
@@ -21,20 +24,52 @@ namespace vantor::term {
 // two hex digits give red, green and blue.
 std::optional<colour::Rgb> parseColourAnswer(std::string_view answer);
 
-// Writes OSC `code` (10 or 11) and a cursor position request to `fd`, with
-// echo and line editing off for the duration (the mode found is restored in
-// every case), and reads the answers byte by byte, waiting at most `perByte`
-// for each. nullopt on any failure, including a terminal that answers only
-// the position request.
+// One exchange: the questions for `codes` (10 or 11 each: OSC code, then a
+// cursor position request, whose answer marks the end of the colour's)
+// written to `fd` at once, and their answers read together, so the terminal
+// receives the bytes of asking one after the other, with one round trip.
+// Echo and line editing are off for the duration; the mode found is put back
+// in every case, by the signal handlers too (TerminalRestore, installed here
+// for the exchange, with the mode recorded before it changes).
+//
+// Answers are read byte by byte, never past the last one (keys typed
+// meanwhile stay unread, up to 256 bytes of other input are passed over
+// before an answer), and each to its end: a colour answer to BEL or ESC ""
+// (or an ESC that begins something else), a position answer to its "R", at
+// most 256 bytes; so no part of one is left for the keys. Reading stops once
+// every question has its position answer (or, with `positionsUnanswered`,
+// its colour answer), or when `timeout` has passed since the asking. A
+// position answer that comes first closes its question without a colour;
+// one owed by an earlier exchange (counted in `owed`) is taken as that one.
+// What is still missing at the end is added to `owed`, for the input filter.
+struct ExchangeOptions {
+  std::chrono::milliseconds timeout = std::chrono::seconds(5);
+  // The terminal is known not to answer position requests: each question
+  // ends with its colour answer.
+  bool positionsUnanswered = false;
+  OwedAnswers* owed = nullptr;
+};
+struct Exchange {
+  // One per question: the colour, or nullopt (no colour answer, or one that
+  // breaks the acceptance rules).
+  std::vector<std::optional<colour::Rgb>> colours;
+  // Nothing at all came within the time-out.
+  bool silent = false;
+  // Colour answers came, but no position answer within the time-out.
+  bool positionsMissing = false;
+};
+Exchange askColours(int fd, std::span<const int> codes, const ExchangeOptions& options = {});
+
+// One question of its own: nullopt on any failure, including a terminal
+// that answers only the position request.
 std::optional<colour::Rgb> queryColour(int fd, int code,
-                                       std::chrono::milliseconds perByte = std::chrono::seconds(5));
-// queryColour, telling also whether the terminal stayed silent: no colour
-// answer (nor a position answer before it) arrived within the time-out.
+                                       std::chrono::milliseconds timeout = std::chrono::seconds(5));
+// queryColour, telling also whether the terminal stayed silent.
 struct ColourAnswer {
   std::optional<colour::Rgb> colour;
   bool silent = false;
 };
-ColourAnswer askColour(int fd, int code, std::chrono::milliseconds perByte = std::chrono::seconds(5));
+ColourAnswer askColour(int fd, int code, std::chrono::milliseconds timeout = std::chrono::seconds(5));
 
 // The COLORFGBG fallback: the last ";"-separated field for the background
 // (else palette entry 0), the first for the foreground (else entry 7). A field
@@ -44,15 +79,18 @@ colour::Rgb fallbackBackground(const std::string& colorfgbg);
 colour::Rgb fallbackForeground(const std::string& colorfgbg);
 
 // The colour state of one output terminal: answers asked anew every time
-// until caching is switched on, then asked once each. Once a question went
-// unanswered within its time-out, later questions are not asked and take
-// the fallback at once, so a silent terminal costs one time-out per run.
+// until caching is switched on, then asked once each. Start-up stays within
+// one time-out whatever the terminal answers: once an exchange went
+// unanswered, later questions are not asked and take the fallback at once;
+// once colour answers came without position answers, later exchanges end
+// with their colour answers.
 class TerminalColours {
  public:
   struct Settings {
     int fd = 1;
     colour::Getenv getenv = colour::systemGetenv;
-    std::chrono::milliseconds perByte = std::chrono::seconds(5);
+    // From asking to the last answer of an exchange.
+    std::chrono::milliseconds timeout = std::chrono::seconds(5);
     // Whether this process is in the terminal's foreground group (a seam for
     // tests: a pseudo-terminal is nobody's controlling terminal).
     std::function<bool(int fd)> inForeground = inForegroundGroup;
@@ -62,19 +100,26 @@ class TerminalColours {
   colour::Rgb background();
   colour::Rgb foreground();
   bool backgroundIsDark();
-  // Switches caching on and asks once for foreground, then background. Only
-  // the first call asks; it is safe from any thread, and the cached colours
-  // may be read from any thread afterwards.
+  // The colours for `codes` (10 foreground, 11 background) in one exchange
+  // (see askColours), or from the cache once caching is on.
+  std::vector<colour::Rgb> colours(std::span<const int> codes);
+  // Switches caching on and asks once for foreground and background, in one
+  // exchange. Only the first call asks; it is safe from any thread, and the
+  // cached colours may be read from any thread afterwards.
   void enableCaching();
   [[nodiscard]] bool caching() const { return caching_.load(std::memory_order_acquire); }
+  // The answers this terminal still owes, for the filter of its input.
+  [[nodiscard]] OwedAnswers& owed() { return owed_; }
 
  private:
-  colour::Rgb ask(int code);
+  std::vector<colour::Rgb> ask(std::span<const int> codes);
   Settings settings_;
-  std::mutex queryMutex_;  // one query on the terminal at a time
+  std::mutex queryMutex_;  // one exchange on the terminal at a time
   std::once_flag cacheOnce_;
   std::atomic<bool> caching_{false};
   std::atomic<bool> silent_{false};
+  std::atomic<bool> positionsUnanswered_{false};
+  OwedAnswers owed_;
   colour::Rgb foreground_{};
   colour::Rgb background_{};
 };

@@ -1,9 +1,14 @@
 #pragma once
-// Interrupt, termination and window-change signals delivered as bytes on a
-// self-pipe. Handlers chain to the ones installed before; the previous
-// handlers are put back when the object goes.
+// Signals, and the terminal put back whatever signal arrives.
+//
+// Every handler here is one function with one table of the dispositions
+// found before it went in, so the two owners below can hold the same signal
+// at once: SignalPipe turns the signals a running program reacts to into
+// bytes on a self-pipe; TerminalRestore puts the terminal back when a signal
+// ends or stops the process. The dispositions found come back when the last
+// owner of a signal goes.
 
-#include <termios.h>
+#include <cstdint>
 #include <optional>
 #include <string_view>
 
@@ -11,13 +16,25 @@
 
 namespace vantor::term {
 
-enum class Signal : char { interrupt = 'i', terminate = 't', windowChange = 'w' };
+enum class Signal : char {
+  interrupt = 'i',
+  terminate = 't',
+  hangUp = 'h',
+  windowChange = 'w',
+  // The process was stopped and has been continued: the terminal is back in
+  // the program's mode, and the screen wants a full repaint.
+  continued = 'c',
+};
 
 class SignalPipe {
  public:
-  // At most one live instance per process: a second install() while one
-  // lives fails with "signal handlers are already installed". Other failures:
-  // "create pipe: <reason>", "sigaction: <reason>".
+  // SIGINT, SIGTERM, SIGHUP, SIGWINCH and SIGCONT arrive on the pipe; each
+  // is then passed on to the handler found before, if that was a function.
+  // SIGINT and SIGTERM are taken even when they were ignored (the run reacts
+  // to them); SIGHUP is not, so a program started under nohup keeps ignoring
+  // it. At most one live instance per process: a second install() while one
+  // lives fails with "signal handlers are already installed". Other
+  // failures: "create pipe: <reason>", "sigaction: <reason>".
   static std::optional<SignalPipe> install(Error& error);
   SignalPipe(SignalPipe&& other) noexcept;
   SignalPipe& operator=(SignalPipe&&) = delete;
@@ -37,44 +54,67 @@ class SignalPipe {
   void wake();
 
  private:
-  SignalPipe(int readFd, int writeFd, int wakeRead, int wakeWrite)
-      : readFd_(readFd), writeFd_(writeFd), wakeRead_(wakeRead), wakeWrite_(wakeWrite) {}
+  SignalPipe(int readFd, int writeFd, int wakeRead, int wakeWrite, std::uint32_t held)
+      : readFd_(readFd), writeFd_(writeFd), wakeRead_(wakeRead), wakeWrite_(wakeWrite), held_(held) {}
   int readFd_ = -1;
   int writeFd_ = -1;
   int wakeRead_ = -1;
   int wakeWrite_ = -1;
+  std::uint32_t held_ = 0;  // the signals this instance installed
 };
 
-// Puts the terminal back when the process dies of SIGSEGV, SIGBUS, SIGFPE,
-// SIGILL or SIGABRT: the handler writes bytes prepared in advance (show the
-// cursor, leave the alternate screen) and restores the saved mode, with
-// async-signal-safe calls only, then re-raises the signal with its default
-// action, so the exit status and any core dump stay true. The previous
-// handlers are put back when the object goes.
-class CrashRestore {
- public:
-  struct Settings {
-    int outputFd = -1;
-    std::string_view bytes;           // always written (at most 255 bytes)
-    std::string_view altScreenBytes;  // written next while setAltScreen(true) (at most 255 bytes)
-    int modeFd = -1;                  // -1: no mode to restore
-    termios mode{};
-  };
-  // At most one live instance per process: "crash handlers are already
-  // installed". Other failures: "sigaction: <reason>", and texts too long.
-  static std::optional<CrashRestore> install(const Settings& settings, Error& error);
-  CrashRestore(CrashRestore&& other) noexcept;
-  CrashRestore& operator=(CrashRestore&&) = delete;
-  CrashRestore(const CrashRestore&) = delete;
-  CrashRestore& operator=(const CrashRestore&) = delete;
-  ~CrashRestore();
+// The bytes that undo (show, leave) and redo (hide, enter) what a program
+// changes on its output terminal; each at most 63 bytes.
+struct ScreenBytes {
+  std::string_view hideCursor;
+  std::string_view showCursor;
+  std::string_view enterAltScreen;
+  std::string_view leaveAltScreen;
+};
 
-  // Whether a crash also writes altScreenBytes.
+// Puts the terminal back however a signal ends or stops the process, for as
+// long as an instance lives:
+// - SIGINT, SIGTERM and SIGHUP while no SignalPipe takes them, SIGQUIT and
+//   SIGPIPE: the terminal is put back, then the handler found before runs if
+//   it was a function, else the signal is raised again with its default
+//   action, so the process ends as it would have. A signal that was ignored
+//   when the first instance was made stays ignored.
+// - SIGSEGV, SIGBUS, SIGFPE, SIGILL and SIGABRT: put back, then raised again
+//   with the default action (exit status and core dump stay true). These run
+//   on an alternate signal stack, which install() gives the calling thread
+//   when it has none, so a stack overflow on it restores too.
+// - SIGTSTP: put back, and the process stops; when it is continued the mode
+//   and the screen come back and the SignalPipe, if any, reports
+//   Signal::continued. SIGCONT after any other stop puts the mode back too.
+// "Put back" is the mode a RawMode found before its change, and the cursor
+// and the alternate screen of the claimed screen, written with
+// async-signal-safe calls only. Instances may live on several threads at
+// once (the dispositions are taken by the first and put back by the last).
+// Failure: "sigaction: <reason>".
+class TerminalRestore {
+ public:
+  static std::optional<TerminalRestore> install(Error& error);
+  TerminalRestore(TerminalRestore&& other) noexcept;
+  TerminalRestore& operator=(TerminalRestore&&) = delete;
+  TerminalRestore(const TerminalRestore&) = delete;
+  TerminalRestore& operator=(const TerminalRestore&) = delete;
+  ~TerminalRestore();
+
+  // The output terminal whose cursor and alternate screen this instance's
+  // owner changes, with the bytes for each. One claim in the process at a
+  // time: false when another instance holds it, or a text is too long.
+  bool claimScreen(int outputFd, const ScreenBytes& bytes);
+  // What is in force on the claimed screen. Say so before writing the bytes
+  // that make a change and after writing those that undo it: a signal in
+  // between then undoes a change not yet made, never leaves one in place.
+  void setCursorHidden(bool hidden);
   void setAltScreen(bool on);
 
  private:
-  CrashRestore() = default;
+  explicit TerminalRestore(std::uint32_t held) : held_(held), owner_(true) {}
+  std::uint32_t held_ = 0;
   bool owner_ = false;
+  bool screen_ = false;  // this instance holds the screen claim
 };
 
 }  // namespace vantor::term

@@ -59,24 +59,33 @@ class Input {
 // restore() or the destructor, whichever comes first; later calls do nothing.
 // enable() fails with "could not enter raw mode: <reason>" (for instance when
 // `fd` is not a terminal).
+//
+// Before changing anything, enable() records the mode found (and the one it
+// applies) where the handlers of a TerminalRestore find it (signals.hpp), so
+// a signal at any moment of the change puts the terminal back. Only the
+// outermost of changes that nest is recorded: its saved mode is the one the
+// terminal had before the program touched it.
 class RawMode {
  public:
   static std::optional<RawMode> enable(int fd, Error& error);
+  // The same with any mode made from the one found (the colour questions
+  // switch only echo and line editing off).
+  static std::optional<RawMode> enable(int fd, termios (*make)(termios), Error& error);
   RawMode(RawMode&& other) noexcept;
   RawMode& operator=(RawMode&&) = delete;
   RawMode(const RawMode&) = delete;
   RawMode& operator=(const RawMode&) = delete;
   ~RawMode();
   void restore();
-  // The terminal and the mode found there, to put back (the crash handler
-  // needs them in advance).
+  // The terminal and the mode found there, to put back.
   [[nodiscard]] int fd() const { return fd_; }
   [[nodiscard]] const termios& saved() const { return saved_; }
 
  private:
-  RawMode(int fd, const termios& saved) : fd_(fd), saved_(saved) {}
+  RawMode(int fd, const termios& saved, bool recorded) : fd_(fd), saved_(saved), recorded_(recorded) {}
   int fd_ = -1;  // -1 once restored or moved from
   termios saved_{};
+  bool recorded_ = false;  // this change is the one the signal handlers put back
 };
 
 // Applies raw-mode flags to a termios value (pure; exposed for tests): clears

@@ -59,7 +59,8 @@ struct ReadResult {
   enum class Status { data, endOfInput, wouldBlock, failed };
   Status status = Status::failed;
   std::size_t count = 0;
-  Error error;  // "read: <reason>"
+  Error error;   // "read: <reason>"
+  int code = 0;  // errno, when failed (EIO: a terminal that hung up, on some systems)
 };
 // One read() of at most buffer.size() bytes, retried when interrupted.
 ReadResult readSome(int fd, std::span<char> buffer);
