@@ -4,6 +4,8 @@
 #include <vantor/list/list_view.hpp>
 
 #include <algorithm>
+#include <atomic>
+#include <optional>
 
 #include <vantor/text/text.hpp>
 
@@ -17,11 +19,22 @@ namespace {
 
 // What the matching effect computes: every item for an empty text or an
 // unfiltered list, else the ranking of the stored filter values, walked
-// chunk by chunk.
-FilterMatches matchItems(const std::string& text, FilterState state, const ItemSequence& items) {
+// chunk by chunk. Stopped (a newer rematch took its place), it gives
+// nothing.
+std::optional<FilterMatches> matchItems(const std::string& text, FilterState state, const ItemSequence& items,
+                                        const work::StopToken& stop = {}) {
   if (text.empty() || state == FilterState::unfiltered) return FilterMatches::everyItem(items);
   const std::vector<fuzzy::PackedTexts> pieces = items.filterValuePieces();
-  return {items, fuzzy::rank(text, pieces)};
+  fuzzy::Ranking ranking =
+      fuzzy::rank(text, pieces, {.stopRequested = [&stop] { return stop.stopRequested(); }});
+  if (ranking.stopped()) return std::nullopt;
+  return FilterMatches(items, std::move(ranking));
+}
+
+// Names the lists of this process: a list's rematches share one task key.
+std::uint64_t nextListId() {
+  static std::atomic<std::uint64_t> last{0};
+  return ++last;
 }
 
 PaginatorStyles paginatorStyles(const ListStyles& s) {
@@ -68,6 +81,7 @@ ListView::ListView(ItemSequence items, const RowDelegate& delegate, int width, i
     : items_(std::move(items)),
       delegate_(delegate.clone()),
       filterInput_(TextInputOptions{.prompt = "Filter: ", .charLimit = maxFilterLength}),
+      matchKey_("vantor::list::ListView filter " + std::to_string(nextListId())),
       width_(width),
       height_(height),
       keys_(defaultListKeyMap()),
@@ -369,6 +383,7 @@ Effect ListView::startFilter() {
   // user edits that filter.
   if (filterInput_.characters().empty()) {
     matches_ = std::make_shared<const FilterMatches>(FilterMatches::everyItem(items_));
+    matchedText_.clear();
   }
   paginator_.setPage(0);
   cursor_ = 0;
@@ -387,35 +402,53 @@ void ListView::resetFilter() {
   // so its blinking would only wake the program for nothing.
   filterInput_.stopBlinking();
   matches_.reset();
+  matchedText_.clear();
   updatePagination();
   updateKeyStates();
 }
 
-void ListView::applyFilter() {
+Effect ListView::applyFilter() {
   hideStatusMessage();
-  if (items_.empty()) return;
+  if (items_.empty()) return {};
+  // Keys typed faster than the matcher (a paste, key repeat, a script) reach
+  // "enter" before the matches of the text are back: the filter applied is
+  // that text's, as if typed slowly, so its matches are made here and the
+  // rematch on its way is called off.
+  Effect calledOff;
+  if (!matchesAreCurrent()) {
+    std::optional<FilterMatches> now = matchItems(filterInput_.value(), filterState_, items_);
+    matches_ = std::make_shared<const FilterMatches>(std::move(*now));
+    matchedText_ = filterInput_.value();
+    calledOff = loop::cancelTask(matchKey_);
+  }
   if (visibleCount() == 0) {
     resetFilter();
-    return;
+    return calledOff;
   }
   filterInput_.blur();
   filterState_ = FilterState::filterApplied;
   updateKeyStates();
+  return calledOff;
+}
+
+bool ListView::matchesAreCurrent() const {
+  return matches_ && matchedText_ == filterInput_.value() &&
+         matches_->items().generation() == items_.generation();
 }
 
 Effect ListView::filterStep(const Message& msg) {
   const KeyEvent* key = msg.as<KeyEvent>();
+  std::vector<Effect> effects;
   if (key != nullptr && matches(*key, keys_.cancelFilter)) {
     resetFilter();
     keys_.startFilter.setEnabled(true);
     keys_.removeFilter.setEnabled(false);
   } else if (key != nullptr && matches(*key, keys_.applyFilter)) {
-    applyFilter();
+    effects.push_back(applyFilter());
   }
 
   // A blurred input takes nothing, so the key that applied is not typed.
   const std::u32string before = filterInput_.characters();
-  std::vector<Effect> effects;
   effects.push_back(filterInput_.update(msg));
   if (filterInput_.characters() != before) {
     effects.push_back(matchingEffect());
@@ -440,6 +473,7 @@ Effect ListView::takeFilterResult(const FilterResult& result) {
   }
   const int before = visibleCount();
   matches_ = result.matches;
+  matchedText_ = result.text;
   // Otherwise the page count would wait for the next key: page dots under
   // "Nothing matched", or pages missing for the rows that arrived.
   if (visibleCount() != before) updatePagination();
@@ -450,12 +484,19 @@ Effect ListView::matchingEffect() {
   // A copy of the text and state, and the immutable items: the effect runs
   // off the update thread and must not see later changes. Copying the
   // sequence copies a pointer, never the items or their values.
+  // Keyed, so a newer rematch of this list supersedes it: at most one runs
+  // to its end, and its result is for the newest text and items.
   requestedGeneration_ = items_.generation();
-  return [text = filterInput_.value(), state = filterState_, items = items_]() -> Message {
-    return FilterResult{.text = text,
-                        .generation = items.generation(),
-                        .matches = std::make_shared<const FilterMatches>(matchItems(text, state, items))};
-  };
+  return loop::keyedTask(matchKey_,
+                         [text = filterInput_.value(), state = filterState_,
+                          items = items_](const work::StopToken& stop) -> Message {
+                           std::optional<FilterMatches> matched = matchItems(text, state, items, stop);
+                           if (!matched) return {};
+                           return FilterResult{
+                               .text = text,
+                               .generation = items.generation(),
+                               .matches = std::make_shared<const FilterMatches>(std::move(*matched))};
+                         });
 }
 
 }  // namespace vantor::list

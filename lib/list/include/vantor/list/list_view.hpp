@@ -15,9 +15,11 @@
 //
 // Filtering: "/" starts it, each edit of the filter text starts a matching
 // effect that ranks the stored filter values off the update thread, and the
-// result comes back as a FilterResult. A result is taken only while it
-// belongs to the current filter text and item sequence: one computed for an
-// older text or older items never stands.
+// result comes back as a FilterResult. The effects of one list share a task
+// key, so a newer one supersedes (and stops) the one before. A result is
+// taken only while it belongs to the current filter text and item sequence:
+// one computed for an older text or older items never stands. Applying the
+// filter before its text's matches are back makes them at once.
 
 #include <chrono>
 #include <cstddef>
@@ -188,7 +190,11 @@ class ListView {
   loop::Effect filterStep(const loop::Message& msg);
   loop::Effect startFilter();
   void resetFilter();
-  void applyFilter();
+  // Applies the filter with the matches of its text, made here when they
+  // are not back yet; returns what calls off the rematch then.
+  loop::Effect applyFilter();
+  // The matches stand for the filter text and the items as they are.
+  [[nodiscard]] bool matchesAreCurrent() const;
   loop::Effect takeFilterResult(const FilterResult& result);
   // Matches the filter text in the current items, off the update thread.
   loop::Effect matchingEffect();
@@ -213,6 +219,7 @@ class ListView {
   // What is listed.
   ItemSequence items_;
   std::shared_ptr<const FilterMatches> matches_;  // null while unfiltered
+  std::string matchedText_;                       // the filter text matches_ are for
   std::shared_ptr<const RowDelegate> delegate_;
   std::function<std::vector<KeyBinding>()> additionalFullHelp_;
   std::function<std::vector<KeyBinding>()> additionalShortHelp_;
@@ -226,6 +233,8 @@ class ListView {
   // The items of the newest matching effect: a result for older items may
   // find none on its way and then starts one.
   std::uint64_t requestedGeneration_ = 0;
+  // The key of this list's matching tasks, shared by its copies.
+  std::string matchKey_;
 
   // Sections shown.
   bool showTitle_ = true;
