@@ -22,7 +22,9 @@
 // Filtering: "/" starts it, each edit of the filter text starts a matching
 // effect that ranks the stored filter values off the update thread, and the
 // result comes back as a FilterResult, taken only while it belongs to the
-// current filter text and item sequence.
+// current filter text and item sequence. The effects of one list share a
+// task key, so a newer one supersedes (and stops) the one before. Applying
+// the filter before its text's matches are back makes them at once.
 
 #include <chrono>
 #include <cstddef>
@@ -157,7 +159,9 @@ class ListView {
   loop::Effect filterStep(const loop::Message& msg);
   loop::Effect startFilter();
   void resetFilter();
-  void applyFilter();
+  // Applies the filter with the matches of its text, made here when they
+  // are not back yet; returns what calls off the rematch then.
+  loop::Effect applyFilter();
   loop::Effect takeFilterResult(const FilterResult& result);
   // Matches the filter text in the current items, off the update thread.
   loop::Effect matchingEffect();
@@ -172,6 +176,8 @@ class ListView {
   [[nodiscard]] LayoutInput layoutInput() const;
 
   ListState state_;
+  // The key of this list's matching tasks, shared by its copies.
+  std::string matchKey_;
   std::shared_ptr<const RowDelegate> delegate_;
   std::function<std::vector<KeyBinding>()> additionalFullHelp_;
   std::function<std::vector<KeyBinding>()> additionalShortHelp_;
