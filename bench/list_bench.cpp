@@ -26,6 +26,7 @@
 #include <vantor/loop/key.hpp>
 #include <vantor/style/style.hpp>
 
+#include "bench_item.hpp"
 #include "root/tui/randomitems.hpp"
 #include "root/tui/tui.hpp"
 #include "titles.hpp"
@@ -33,26 +34,13 @@
 namespace {
 
 namespace tui = vantor::root::tui;
-using vantor::list::DefaultItem;
+using vantor::bench::BenchItem;
 using vantor::list::ItemList;
 using vantor::list::ItemPtr;
 using vantor::list::ListView;
 using vantor::loop::Effect;
 using vantor::loop::KeyEvent;
 using vantor::loop::KeyKind;
-
-class BenchItem : public DefaultItem {
- public:
-  BenchItem(std::string title, int n)
-      : title_(std::move(title)), description_("Description " + std::to_string(n)) {}
-  [[nodiscard]] std::string FilterValue() const override { return title_; }
-  [[nodiscard]] std::string Title() const override { return title_; }
-  [[nodiscard]] std::string Description() const override { return description_; }
-
- private:
-  std::string title_;
-  std::string description_;
-};
 
 const vantor::style::Output trueColour{.profile = vantor::colour::Profile::trueColour,
                                        .darkBackground = true};

@@ -199,6 +199,51 @@ TEST(FilterScreen, NothingMatchedThenEnterReturnsToTheFullList) {
   EXPECT_TRUE(s.waitFor("the full list", startScreen));
 }
 
+// Keys typed faster than the matcher, as a paste, key repeat or a script
+// sends them: "/xyz" and enter in one write give the full list, as typing
+// them one by one does.
+TEST(FilterScreen, NothingMatchedThenEnterInOneWriteReturnsToTheFullList) {
+  Session s(seededApp());
+  ASSERT_TRUE(waitStarted(s));
+  s.send("/xyz" + std::string(keys::enter));
+  EXPECT_TRUE(s.waitFor("the full list", startScreen));
+  s.send("j");
+  EXPECT_TRUE(s.waitFor("the second row selected, the list browsed",
+                        [](const Screen& sc) { return markedRow(sc) == 8 && sc.line(3) == "    24 items"; }));
+}
+
+// "/ch" and enter in one write apply exactly the matches of "ch", in their
+// order, with the same status as when typed slowly. This seed's items hold
+// the three titles that "ch" matches (the list is all it shows).
+TEST(FilterScreen, AFilterAppliedInOneWriteIsTheOneTypedSlowly) {
+  Options o = seededApp();
+  o.env = {{"VANTOR_SEED", "20251288"}};
+  const std::vector<std::string> expected = {"Cashews", "Cashew Apple", "Artichoke"};
+  const auto started = [](const Screen& sc) {
+    return sc.line(3) == "    24 items" && sc.line(22) == kHelpLine;
+  };
+  const auto appliedCh = [&](const Screen& sc) {
+    return applied(sc, "ch") && sc.line(3) == "    “ch” 3 items • 21 filtered" && rowTitles(sc) == expected &&
+           markedRow(sc) == 5;
+  };
+  Session slowly(o);
+  ASSERT_TRUE(slowly.waitFor("the start screen", started));
+  slowly.send("/c");
+  ASSERT_TRUE(slowly.waitFor("\"c\" typed", [](const Screen& sc) { return filterLine(sc, "c"); }));
+  slowly.send("h");
+  ASSERT_TRUE(slowly.waitFor("\"ch\" typed", [&](const Screen& sc) {
+    return filterLine(sc, "ch") && sc.line(3) == "    3 items • 21 filtered" && rowTitles(sc) == expected;
+  }));
+  slowly.send(keys::enter);
+  ASSERT_TRUE(slowly.waitFor("\"ch\" applied, typed slowly", appliedCh));
+
+  Session fast(o);
+  ASSERT_TRUE(fast.waitFor("the start screen", started));
+  fast.send("/ch" + std::string(keys::enter));
+  ASSERT_TRUE(fast.waitFor("\"ch\" applied, in one write", appliedCh));
+  EXPECT_EQ(fast.lines(), slowly.lines());
+}
+
 // While typing, the program's keys and the list's are letters of the
 // filter: nothing quits, adds, toggles or opens the help.
 TEST(FilterScreen, BrowsingKeysAreTypedIntoTheFilter) {

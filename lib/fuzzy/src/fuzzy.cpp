@@ -2,13 +2,12 @@
 
 #include <algorithm>
 #include <array>
+#include <atomic>
 #include <bit>
 #include <cstring>
 #include <exception>
 #include <limits>
 #include <stdexcept>
-#include <system_error>
-#include <thread>
 
 #include <vantor/text/text.hpp>
 
@@ -255,41 +254,6 @@ bool matchText(const Pattern& pattern, std::string_view text, Score& score, Posi
   return walk(pattern.folded, text.size(), Utf8Decoder{text}, score, positions);
 }
 
-// Runs fn(0) .. fn(count - 1), fn(0) on the calling thread and the others on
-// threads of their own; a thread that cannot be started leaves its share to
-// the calling thread. The first failure is rethrown after all have ended.
-template <class Fn>
-void forEachShare(std::size_t count, const Fn& fn) {
-  if (count <= 1) {
-    fn(std::size_t{0});
-    return;
-  }
-  std::vector<std::exception_ptr> failures(count);
-  const auto guarded = [&fn, &failures](std::size_t share) {
-    try {
-      fn(share);
-    } catch (...) {
-      failures[share] = std::current_exception();
-    }
-  };
-  std::vector<std::thread> workers;
-  workers.reserve(count - 1);
-  std::size_t started = 1;
-  for (; started < count; ++started) {
-    try {
-      workers.emplace_back(guarded, started);
-    } catch (const std::system_error&) {
-      break;
-    }
-  }
-  for (std::size_t share = started; share < count; ++share) guarded(share);
-  guarded(0);
-  for (std::thread& worker : workers) worker.join();
-  for (const std::exception_ptr& failure : failures) {
-    if (failure) std::rethrow_exception(failure);
-  }
-}
-
 // Score ranges at most this wide are ordered by counting; wider ones by
 // comparison.
 constexpr Score kMaxCountedRange = 1 << 16;
@@ -356,18 +320,41 @@ class PiecedTexts {
   std::vector<std::size_t> starts_;
 };
 
+// Whether a ranking was asked to stop: asked once per chunk, remembered once
+// true, so every share ends at its next chunk.
+class StopCheck {
+ public:
+  explicit StopCheck(const std::function<bool()>& asked) : asked_(asked) {}
+  bool operator()() {
+    if (stopped_.load(std::memory_order_relaxed)) return true;
+    if (!asked_ || !asked_()) return false;
+    stopped_.store(true, std::memory_order_relaxed);
+    return true;
+  }
+  [[nodiscard]] bool stopped() const { return stopped_.load(std::memory_order_relaxed); }
+
+ private:
+  const std::function<bool()>& asked_;
+  std::atomic<bool> stopped_{false};
+};
+
 template <class Texts>
-void matchShare(const Pattern& pattern, const Texts& texts, bool keepPositions, Share& share) {
+void matchShare(const Pattern& pattern, const Texts& texts, bool keepPositions, StopCheck& stop,
+                Share& share) {
   const std::size_t m = pattern.folded.size();
   std::vector<Offset> scratch(m);
   Offset* const out = keepPositions ? scratch.data() : nullptr;
-  texts.forRange(share.begin, share.end, [&](std::size_t i, std::string_view text) {
+  const auto one = [&](std::size_t i, std::string_view text) {
     if (text.size() > std::numeric_limits<Offset>::max()) return;
     Score score = 0;
     if (!matchText(pattern, text, score, out)) return;
     share.entries.push_back({score, static_cast<std::uint32_t>(i)});
     if (keepPositions) share.positions.insert(share.positions.end(), scratch.begin(), scratch.end());
-  });
+  };
+  for (std::size_t chunk = share.begin; chunk < share.end; chunk += kChunkTexts) {
+    if (stop()) return;
+    texts.forRange(chunk, std::min(share.end, chunk + kChunkTexts), one);
+  }
   if (share.entries.empty()) return;
   const auto [low, high] =
       std::minmax_element(share.entries.begin(), share.entries.end(),
@@ -441,13 +428,26 @@ struct RankingBuilder {
       return ranking;
     }
 
-    const std::size_t shareCount = threadsFor(texts.size(), options);
+    work::Pool& pool = options.pool != nullptr ? *options.pool : work::Pool::current();
+    const std::size_t shareCount = sharesFor(texts.size(), options, pool);
     std::vector<Share> shares(shareCount);
     for (std::size_t s = 0; s < shareCount; ++s) {
       shares[s].begin = texts.size() * s / shareCount;
       shares[s].end = texts.size() * (s + 1) / shareCount;
     }
-    forEachShare(shareCount, [&](std::size_t s) { matchShare(pattern, texts, keepPositions, shares[s]); });
+    StopCheck stop(options.stopRequested);
+    const auto matchOne = [&](std::size_t s) { matchShare(pattern, texts, keepPositions, stop, shares[s]); };
+    if (shareCount == 1) {
+      matchOne(0);
+    } else {
+      pool.parallelFor(shareCount, matchOne);
+    }
+    // Asked once more before the matches are placed, which is the rest of
+    // the work.
+    if (stop()) {
+      ranking.stopped_ = true;
+      return ranking;
+    }
 
     std::size_t total = 0;
     bool counted = true;
@@ -464,26 +464,26 @@ struct RankingBuilder {
     ranking.entries_.resize(total);
     if (keepPositions) ranking.positions_.resize(total * m);
     if (counted && high - low < kMaxCountedRange) {
-      placeByCounting(shares, low, high, ranking);
+      placeByCounting(shares, low, high, ranking, pool);
     } else {
       placeBySorting(shares, ranking);
     }
     return ranking;
   }
 
-  static std::size_t threadsFor(std::size_t textCount, const Options& options) {
+  static std::size_t sharesFor(std::size_t textCount, const Options& options, const work::Pool& pool) {
     const std::size_t perThread = std::max<std::size_t>(options.minTextsPerThread, 1);
     if (textCount / perThread < 2 || options.threads == 1) return 1;
-    // Asking costs a system call on some systems, and the answer does not change.
-    static const unsigned hardware = std::max(1U, std::thread::hardware_concurrency());
-    const std::size_t threads = std::min(options.threads == 0 ? hardware : options.threads, kMaxThreads);
+    const std::size_t threads =
+        std::min<std::size_t>(options.threads == 0 ? pool.size() : options.threads, kMaxThreads);
     return std::clamp<std::size_t>(textCount / perThread, 1, threads);
   }
 
   // A stable counting sort on the score, from high to low: every share has
   // the destinations of its entries per score, after those of the earlier
   // shares, so each share places its own entries.
-  static void placeByCounting(std::vector<Share>& shares, Score low, Score high, Ranking& ranking) {
+  static void placeByCounting(std::vector<Share>& shares, Score low, Score high, Ranking& ranking,
+                              work::Pool& pool) {
     std::uint32_t next = 0;
     for (Score score = high; score >= low; --score) {
       for (Share& share : shares) {
@@ -506,11 +506,11 @@ struct RankingBuilder {
         }
       }
     };
-    // Few matches are placed faster than threads start.
+    // Few matches are placed faster than shares are handed out.
     if (next < kParallelPlacement) {
       for (Share& share : shares) place(share);
     } else {
-      forEachShare(shares.size(), [&](std::size_t s) { place(shares[s]); });
+      pool.parallelFor(shares.size(), [&](std::size_t s) { place(shares[s]); });
     }
   }
 

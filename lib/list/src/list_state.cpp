@@ -7,18 +7,23 @@
 
 namespace vantor::list {
 
-FilterResult match(const MatchRequest& request) {
-  auto matches = [&] {
+std::optional<FilterResult> match(const MatchRequest& request, const std::function<bool()>& stopRequested) {
+  auto matches = [&]() -> std::optional<FilterMatches> {
     if (request.text.empty() || request.state == FilterState::unfiltered) {
       return FilterMatches::everyItem(request.items);
     }
     const std::vector<fuzzy::PackedTexts> pieces = request.items.filterValuePieces();
-    return FilterMatches(request.items, fuzzy::rank(request.text, pieces));
+    fuzzy::Ranking ranking = fuzzy::rank(request.text, pieces, {.stopRequested = stopRequested});
+    if (ranking.stopped()) return std::nullopt;
+    return FilterMatches(request.items, std::move(ranking));
   }();
-  return {.text = request.text,
-          .generation = request.items.generation(),
-          .matches = std::make_shared<const FilterMatches>(std::move(matches))};
+  if (!matches) return std::nullopt;
+  return FilterResult{.text = request.text,
+                      .generation = request.items.generation(),
+                      .matches = std::make_shared<const FilterMatches>(std::move(*matches))};
 }
+
+FilterResult match(const MatchRequest& request) { return *match(request, {}); }
 
 ListState::ListState(ItemSequence items) : items_(std::move(items)) { paginate(1); }
 
@@ -160,8 +165,7 @@ ListState::Taken ListState::take(const FilterResult& result) {
   return Taken::yes;
 }
 
-bool ListState::matchesCurrent() const {
-  if (filterState_ == FilterState::unfiltered) return true;
+bool ListState::matchesAreCurrent() const {
   return matches_ && matchedText_ == filterText_ && matches_->items().generation() == items_.generation();
 }
 

@@ -5,6 +5,7 @@
 #include <vantor/list/list_view.hpp>
 
 #include <algorithm>
+#include <atomic>
 
 #include <vantor/text/text.hpp>
 
@@ -28,6 +29,12 @@ PaginatorStyles paginatorStyles(const ListStyles& s) {
 
 HelpStyles helpStyles(const ListStyles& s) {
   return {.key = s.helpKey, .description = s.helpDescription, .separator = s.helpSeparator};
+}
+
+// Names the lists of this process: a list's rematches share one task key.
+std::uint64_t nextListId() {
+  static std::atomic<std::uint64_t> last{0};
+  return ++last;
 }
 
 void append(std::vector<const KeyBinding*>& out, const std::vector<KeyBinding>& more) {
@@ -65,6 +72,7 @@ ListView::ListView(const ItemList& items, const RowDelegate& delegate, int width
 
 ListView::ListView(ItemSequence items, const RowDelegate& delegate, int width, int height)
     : state_(std::move(items)),
+      matchKey_("vantor::list::ListView filter " + std::to_string(nextListId())),
       delegate_(delegate.clone()),
       width_(width),
       height_(height),
@@ -313,8 +321,9 @@ Effect ListView::setFilterText(std::string_view text) {
 }
 
 Effect ListView::settleFilter() {
-  if (state_.matchesCurrent()) return {};
-  return takeFilterResult(match(state_.requestMatch()));
+  if (state_.filterState() == FilterState::unfiltered || state_.matchesAreCurrent()) return {};
+  (void)takeFilterResult(match(state_.requestMatch()));
+  return loop::cancelTask(matchKey_);  // the rematch on its way: of no use now
 }
 
 void ListView::removeSelectedItem() {
@@ -435,30 +444,42 @@ void ListView::resetFilter() {
   refreshKeyStates();
 }
 
-void ListView::applyFilter() {
+Effect ListView::applyFilter() {
   hideStatusMessage();
-  if (state_.items().empty()) return;
+  if (state_.items().empty()) return {};
+  // Keys typed faster than the matcher (a paste, key repeat, a script) reach
+  // "enter" before the matches of the text are back: the filter applied is
+  // that text's, as if typed slowly, so its matches are made here and the
+  // rematch on its way is called off.
+  Effect calledOff;
+  if (!state_.matchesAreCurrent()) {
+    (void)state_.take(match(state_.requestMatch()));
+    calledOff = loop::cancelTask(matchKey_);
+  }
   if (state_.visibleCount() == 0) {
     resetFilter();
-    return;
+    return calledOff;
   }
   filterInput_.blur();
   state_.applyFilter();
   refreshKeyStates();
+  return calledOff;
 }
 
 Effect ListView::filterStep(const Message& msg) {
   const KeyEvent* key = msg.as<KeyEvent>();
+  std::vector<Effect> effects;
   if (key != nullptr && matches(*key, keys_.cancelFilter)) {
     resetFilter();
     keys_.startFilter.setEnabled(true);
     keys_.removeFilter.setEnabled(false);
   } else if (key != nullptr && matches(*key, keys_.applyFilter)) {
-    applyFilter();
+    effects.push_back(applyFilter());
   }
 
   // A blurred input takes nothing, so the key that applied is not typed.
-  return editFilter(msg);
+  effects.push_back(editFilter(msg));
+  return loop::batch(std::move(effects));
 }
 
 Effect ListView::liveStep(const Message& msg) {
@@ -519,8 +540,10 @@ Effect ListView::filterEdited() {
 
 Effect ListView::rematch() {
   if (!state_.filterText().empty()) return matchingEffect();
-  // Every item, in list order: known without a ranking.
-  return takeFilterResult(match(state_.requestMatch()));
+  // Every item, in list order: known without a ranking, and the ranking of
+  // an older text still on its way is called off.
+  (void)takeFilterResult(match(state_.requestMatch()));
+  return loop::cancelTask(matchKey_);
 }
 
 Effect ListView::setFilterMode(FilterMode mode) {
@@ -558,8 +581,15 @@ Effect ListView::takeFilterResult(const FilterResult& result) {
 Effect ListView::matchingEffect() {
   // Copies of the text and state, and the immutable items: the effect runs
   // off the update thread and must not see later changes. Copying the
-  // sequence copies a pointer, never the items or their values.
-  return [request = state_.requestMatch()]() -> Message { return match(request); };
+  // sequence copies a pointer, never the items or their values. Keyed, so a
+  // newer rematch of this list supersedes it: at most one runs to its end,
+  // and its result is for the newest text and items.
+  return loop::keyedTask(
+      matchKey_, [request = state_.requestMatch()](const work::StopToken& stop) -> Message {
+        std::optional<FilterResult> result = match(request, [&stop] { return stop.stopRequested(); });
+        if (!result) return {};
+        return std::move(*result);
+      });
 }
 
 }  // namespace vantor::list

@@ -1,15 +1,17 @@
+// The shell around the core: the terminal, the waiting, the signals and the
+// worker threads. Everything the loop decides is the core's.
+
 #include <vantor/loop/event_loop.hpp>
 
 #include <unistd.h>
 #include <algorithm>
 #include <array>
+#include <atomic>
 #include <cerrno>
-#include <cstdint>
-#include <deque>
-#include <exception>
+#include <memory>
 #include <optional>
 #include <string_view>
-#include <typeinfo>
+#include <unordered_map>
 #include <utility>
 #include <vector>
 
@@ -20,129 +22,61 @@
 #include <vantor/term/terminal.hpp>
 #include <vantor/term/wait.hpp>
 
+#include "current_fault.hpp"
 #include "fault_stack.hpp"
+#include "overloaded.hpp"
 #include "runtime.hpp"
 
 namespace vantor::loop {
 
 namespace {
 
-using detail::Clock;
-
 constexpr std::string_view kHideCursor = "\x1b[?25l";
 constexpr std::string_view kShowCursor = "\x1b[?25h";
 constexpr std::string_view kEnterAltScreen = "\x1b[?1049h\x1b[2J\x1b[H";
 constexpr std::string_view kLeaveAltScreen = "\x1b[?1049l";
 constexpr std::size_t kReadSize = 256;
-// How long the first frame may wait for the task effects Init asked for.
-// Drawing it before the alternate screen is entered would leave it (and any
-// scrolling it caused) on the user's normal screen. The limit only bounds
-// how long a slow Init task keeps the screen empty.
-constexpr auto kFirstFrameHold = std::chrono::seconds(1);
-
-// Messages the loop posts to itself; they never reach Update.
-struct LoopError {
-  std::string text;
-};
-struct Fault {
-  std::string text;
-  std::string type;
-  std::string origin;  // "Init", "Update", "View", "an effect", "the event loop"
-  std::vector<void*> stack;
-};
-struct EffectFault {
-  Fault fault;
-};
-// Posted after the message of a task asked for at start (Init's), so the
-// loop knows when the first frame may be drawn.
-struct StartTaskDone {};
-// Posted after the message of a task whose frame is held for it.
-struct HeldTaskDone {
-  std::uint64_t hold = 0;
-};
-
-// The fault being handled, with the stack recorded where it was thrown.
-// Call inside a catch block only.
-Fault currentFault(std::string origin) {
-  Fault fault{.text = "unknown exception",
-              .type = detail::currentExceptionType(),
-              .origin = std::move(origin),
-              .stack = {}};
-  try {
-    throw;
-  } catch (const std::exception& caught) {
-    fault.text = caught.what();
-    fault.stack = detail::currentExceptionStack(&caught);
-  } catch (...) {
-    fault.stack = detail::currentExceptionStack(nullptr);
-  }
-  return fault;
-}
-
-// Runs one task effect on a worker and posts what it yields; then, when a
-// frame waits for it (`hold` not 0), that it is done.
-detail::WorkerPool::Job taskJob(Effect task, std::shared_ptr<detail::Inbox> inbox, bool atStart,
-                                std::uint64_t hold) {
-  return [task = std::move(task), inbox = std::move(inbox), atStart, hold] {
-    try {
-      Message message = task();
-      if (!message.empty()) inbox->post(std::move(message));
-    } catch (...) {
-      inbox->post(EffectFault{currentFault("an effect")});
-    }
-    if (atStart) inbox->post(StartTaskDone{});
-    if (hold != 0) inbox->post(HeldTaskDone{hold});
-  };
-}
 
 }  // namespace
 
 struct EventLoop::State {
-  Erased model;
+  Program program;
   Options options;
 };
 
 namespace detail {
 
-// One run of the loop. Everything here belongs to the update thread; other
-// threads reach it only through the inbox.
-class Run {
+// One run. Everything here belongs to the update thread; worker threads
+// reach it only through the inbox.
+class Shell {
  public:
-  Run(EventLoop::Erased& model, const Options& options)
-      : model_(model), options_(options), out_(options.outputFd) {}
+  Shell(Program program, const Options& options)
+      : options_(options),
+        core_(std::move(program),
+              CoreOptions{.frameInterval = options.frameInterval, .taskFrameHold = options.taskFrameHold}),
+        pool_(options.pool != nullptr ? *options.pool : work::Pool::shared()) {}
 
   RunResult run();
 
  private:
-  struct Ready {
-    Message message;
-    bool atStart = false;  // asked for by Init: the first frame waits for it
-  };
-
   bool setUp(std::string& error);
-  void loop();
-  void waitAndCollect();
-  void serviceDeadlines();
-  [[nodiscard]] std::optional<Clock::time_point> nextDeadline();
-  void collectSignals();
-  void collectInput();
-  void hangUp();
-  void resume();
-  void deliverDecoded(DecodeResult decoded);
-  void handle(const Ready& ready);
-  // Returns how many tasks it started; those report to `hold` when not 0.
-  int startEffect(const Effect& effect, bool atStart, std::uint64_t hold = 0);
-  void startDone();
-  void requestFrame(text::Block frame);
-  void drawNow(const text::Block& frame);
-  void releaseFirstFrame();
-  void releaseTaskHold();
+  void perform(Step& step);
+  std::vector<Event> waitAndCollect(std::optional<Clock::time_point> wakeAt);
+  void collectSignals(std::vector<Event>& events);
+  void collectInput(std::vector<Event>& events);
+  void deliverDecoded(DecodeResult decoded, std::vector<Event>& events);
+  void hangUp(std::vector<Event>& events);
+  void resume(std::vector<Event>& events);
+  void taskEnded(const Event& event);
+  void startTask(StartTask& start);
+  void stopTask(TaskId id);
   void finish();
   static void report(const Fault& fault);
 
-  EventLoop::Erased& model_;
   const Options& options_;
-  const int out_;
+  Core core_;
+  work::Pool& pool_;
+  int out_ = -1;
 
   term::Input input_ = term::Input::borrow(-1);
   bool outputIsTerminal_ = false;
@@ -150,10 +84,7 @@ class Run {
   std::optional<term::RawMode> rawMode_;
   std::optional<term::SignalPipe> signals_;
   std::optional<term::TerminalRestore> restore_;
-  std::shared_ptr<detail::Inbox> inbox_;
-  detail::WorkerPool workers_;
-  detail::TimerQueue timers_;
-  std::deque<Ready> ready_;
+  std::shared_ptr<Inbox> inbox_;
 
   // Late answers to the colour questions are taken out of the keys.
   InputDecoder decoder_{term::standardOutputColours().owed()};
@@ -161,27 +92,23 @@ class Run {
   std::optional<Clock::time_point> heldInputDeadline_;
 
   FrameWriter writer_{[this](std::string_view bytes) { term::writeAll(out_, bytes); }};
-  FramePacer pacer_{std::chrono::duration_cast<Clock::duration>(options_.frameInterval)};
-  std::optional<text::Block> pending_;  // a frame held back by the pacer or the first-frame hold
   bool altScreen_ = false;
-  std::optional<Clock::time_point> firstFrameHold_;
-  int startOutstanding_ = 0;  // Init's effects not yet handled
-  // The pending frame waits for the tasks a message started, until `until`.
-  struct TaskHold {
-    Clock::time_point until;
-    int outstanding = 0;
-    std::uint64_t id = 0;
-  };
-  std::optional<TaskHold> taskHold_;
-  std::uint64_t lastHoldId_ = 0;
 
-  const char* phase_ = "the event loop";  // what the update thread is running, for fault reports
-  bool quit_ = false;
-  std::string error_;
-  std::optional<Fault> fault_;
+  // Tasks handed to the pool and not yet ended.
+  struct Running {
+    work::Pool::JobId job = 0;
+    work::StopSource stop;
+    std::optional<Clock::time_point> stopAsked;
+    // When the task returned, on its worker (for Stats::longestStop).
+    std::shared_ptr<std::atomic<Clock::rep>> ended = std::make_shared<std::atomic<Clock::rep>>(0);
+  };
+  std::unordered_map<TaskId, Running> running_;
+  std::chrono::nanoseconds longestStop_{0};
+
+  std::optional<Fault> fault_;  // of the shell itself
 };
 
-bool Run::setUp(std::string& error) {
+bool Shell::setUp(std::string& error) {
   term::Error failure;
   input_ = options_.inputFd >= 0 ? term::Input::borrow(options_.inputFd) : term::Input::open(failure);
   if (failure) {
@@ -192,8 +119,9 @@ bool Run::setUp(std::string& error) {
     error = failure.message;
     return false;
   }
+  out_ = options_.outputFd >= 0 ? options_.outputFd : input_.fd();
   outputIsTerminal_ = term::isTerminal(out_);
-  inbox_ = detail::Inbox::create(failure);
+  inbox_ = Inbox::create(failure);
   if (!inbox_) {
     error = failure.message;
     return false;
@@ -230,140 +158,114 @@ bool Run::setUp(std::string& error) {
   return true;
 }
 
-RunResult Run::run() {
+RunResult Shell::run() {
   std::string setUpError;
-  if (!setUp(setUpError)) return {setUpError};
+  if (!setUp(setUpError)) return {.error = setUpError, .stats = {}};
 
   if (restore_) restore_->setCursorHidden(true);
   term::writeAll(out_, kHideCursor);
   try {
-    phase_ = "Init";
-    const Effect initEffect = model_.init();
-    phase_ = "the event loop";
-    startEffect(initEffect, true);
-    // The first frame waits for the terminal's size too: a frame laid out
-    // for no size would be replaced at once, and the pacer would hold its
-    // replacement a whole frame interval.
+    std::optional<WindowSizeEvent> size;
     if (outputIsTerminal_) {
-      if (const std::optional<term::Size> size = term::size(out_)) {
-        ready_.push_back({WindowSizeEvent{size->columns, size->rows}, true});
-        ++startOutstanding_;
-      }
+      if (const std::optional<term::Size> known = term::size(out_)) size = {known->columns, known->rows};
     }
-    phase_ = "View";
-    text::Block first = model_.view();
-    phase_ = "the event loop";
-    if (startOutstanding_ > 0) {
-      firstFrameHold_ = Clock::now() + kFirstFrameHold;
-      pending_ = std::move(first);
-    } else {
-      drawNow(first);
-    }
-    loop();
-    if (!fault_ && error_.empty()) {
-      phase_ = "View";
-      drawNow(model_.view());
+    Step step = core_.start(Clock::now(), size);
+    perform(step);
+    while (!step.finished) {
+      std::vector<Event> events = waitAndCollect(step.wakeAt);
+      step = core_.step(Clock::now(), std::move(events));
+      perform(step);
     }
   } catch (...) {
-    fault_ = currentFault(phase_);
+    fault_ = currentFault("the event loop");
   }
   finish();
-  if (fault_) {
-    term::writeAll(out_, "Caught panic:\n\n" + fault_->text + "\n\nRestoring terminal...\n\n");
-    report(*fault_);
-    return {};
+  Stats stats = core_.stats();
+  stats.longestStop = longestStop_;
+  const std::optional<Fault>& fault = fault_ ? fault_ : core_.outcome().fault;
+  if (fault) {
+    term::writeAll(out_, "Caught panic:\n\n" + fault->text + "\n\nRestoring terminal...\n\n");
+    report(*fault);
+    return {.error = {}, .stats = stats};
   }
-  return {error_};
+  return {.error = core_.outcome().error, .stats = stats};
 }
 
-void Run::loop() {
-  while (!quit_ && error_.empty() && !fault_) {
-    serviceDeadlines();
-    waitAndCollect();
-    // The messages at hand now, one at a time; what their effects deliver
-    // at once waits for the next round, after a look at the input.
-    for (std::size_t count = ready_.size(); count > 0 && !quit_ && error_.empty() && !fault_; --count) {
-      Ready next = std::move(ready_.front());
-      ready_.pop_front();
-      handle(next);
-    }
+void Shell::perform(Step& step) {
+  for (Action& action : step.actions) {
+    std::visit(detail::Overloaded{[&](StartTask& start) { startTask(start); },
+                                  [&](const StopTask& stop) { stopTask(stop.id); },
+                                  [&](const EnterAltScreen&) {
+                                    altScreen_ = true;
+                                    if (restore_) restore_->setAltScreen(true);
+                                    term::writeAll(out_, kEnterAltScreen);
+                                    writer_.reset();
+                                  },
+                                  [&](const Resize& size) { writer_.setSize(size.columns, size.rows); },
+                                  [&](const Draw& draw) {
+                                    if (draw.repaint) writer_.forceRepaint();
+                                    writer_.draw(draw.frame);
+                                  }},
+               action);
   }
 }
 
-void Run::serviceDeadlines() {
-  const Clock::time_point now = Clock::now();
-  if (firstFrameHold_ && now >= *firstFrameHold_) releaseFirstFrame();
-  if (taskHold_ && now >= taskHold_->until) releaseTaskHold();
-  if (pending_ && !firstFrameHold_ && !taskHold_ && pacer_.due(now)) {
-    text::Block frame = std::move(*pending_);
-    drawNow(frame);
-  }
-  for (Message& message : timers_.takeDue(now)) ready_.push_back({std::move(message)});
-}
-
-std::optional<Clock::time_point> Run::nextDeadline() {
-  std::optional<Clock::time_point> next = timers_.next();
-  const auto consider = [&next](std::optional<Clock::time_point> candidate) {
-    if (candidate && (!next || *candidate < *next)) next = candidate;
-  };
-  consider(firstFrameHold_);
-  if (taskHold_) consider(taskHold_->until);
-  if (pending_ && !firstFrameHold_ && !taskHold_) consider(pacer_.deadline());
-  consider(heldInputDeadline_);
-  return next;
-}
-
-void Run::waitAndCollect() {
+std::vector<Event> Shell::waitAndCollect(std::optional<Clock::time_point> wakeAt) {
+  std::vector<Event> events;
+  std::optional<Clock::time_point> deadline = wakeAt;
+  if (heldInputDeadline_ && (!deadline || *heldInputDeadline_ < *deadline)) deadline = heldInputDeadline_;
   std::optional<std::chrono::nanoseconds> timeout;
-  if (!ready_.empty()) {
-    timeout = std::chrono::nanoseconds::zero();  // only look: there is work at hand
-  } else if (const std::optional<Clock::time_point> deadline = nextDeadline()) {
+  if (deadline) {
     timeout = std::max(std::chrono::nanoseconds::zero(),
                        std::chrono::duration_cast<std::chrono::nanoseconds>(*deadline - Clock::now()));
   }
   const std::array<int, 3> fds{reading_ ? input_.fd() : -1, signals_ ? signals_->fd() : -1, inbox_->fd()};
   const term::WaitResult result = term::waitReadable(fds, timeout);
   if (result.error) {
-    error_ = result.error.message;
-    return;
+    events.emplace_back(RunFailed{result.error.message});
+    return events;
   }
   // After an interruption the handler's byte may not be in the pipe yet
   // (sanitizers deliver signals late); looking costs one read.
-  if (result.isReady(1) || result.interrupted) collectSignals();
+  if (result.isReady(1) || result.interrupted) collectSignals(events);
   if (result.isReady(2)) {
-    for (Message& message : inbox_->take()) ready_.push_back({std::move(message)});
+    for (Event& event : inbox_->take()) {
+      taskEnded(event);
+      events.push_back(std::move(event));
+    }
   }
   if (result.isReady(0)) {
-    collectInput();
+    collectInput(events);
   } else if (heldInputDeadline_ && Clock::now() >= *heldInputDeadline_) {
     // Only once a look found nothing more to read: handling the keys before
     // the cut may well have taken longer than the grace.
     heldInputDeadline_.reset();
-    deliverDecoded(decoder_.flush());
+    deliverDecoded(decoder_.flush(), events);
   }
+  return events;
 }
 
-void Run::collectSignals() {
+void Shell::collectSignals(std::vector<Event>& events) {
   if (!signals_) return;
   while (const std::optional<term::Signal> signal = signals_->take()) {
     switch (*signal) {
       case term::Signal::interrupt:
       case term::Signal::terminate:
       case term::Signal::hangUp:
-        ready_.push_back({QuitMessage{}});
+        events.emplace_back(Message(QuitMessage{}));
         break;
       case term::Signal::continued:
-        resume();
+        resume(events);
         break;
       case term::Signal::windowChange: {
         if (!outputIsTerminal_) break;
         term::Error error;
         if (const std::optional<term::Size> size = term::size(out_, &error)) {
-          ready_.push_back({WindowSizeEvent{size->columns, size->rows}});
+          events.emplace_back(Message(WindowSizeEvent{size->columns, size->rows}));
         } else {
           // term's text already says what was being read and why it failed.
-          ready_.push_back(
-              {LoopError{error ? error.message : std::string("the terminal size cannot be read")}});
+          events.emplace_back(
+              RunFailed{error ? error.message : std::string("the terminal size cannot be read")});
         }
         break;
       }
@@ -371,13 +273,14 @@ void Run::collectSignals() {
   }
 }
 
-void Run::collectInput() {
+void Shell::collectInput(std::vector<Event>& events) {
   std::array<char, kReadSize> buffer{};
   const term::ReadResult result = term::readSome(input_.fd(), buffer);
   switch (result.status) {
     case term::ReadResult::Status::data:
       deliverDecoded(
-          decoder_.feed(std::string_view(buffer.data(), result.count), result.count == buffer.size()));
+          decoder_.feed(std::string_view(buffer.data(), result.count), result.count == buffer.size()),
+          events);
       if (const std::optional<std::chrono::milliseconds> wait = decoder_.waitFor()) {
         heldInputDeadline_ = Clock::now() + *wait;
       } else {
@@ -387,14 +290,14 @@ void Run::collectInput() {
     case term::ReadResult::Status::wouldBlock:
       break;
     case term::ReadResult::Status::endOfInput:  // no error: no more keys
-      hangUp();
+      hangUp(events);
       break;
     case term::ReadResult::Status::failed:
       if (inputIsTerminal_ && result.code == EIO) {  // a hang-up, as some systems report it
-        hangUp();
+        hangUp(events);
         break;
       }
-      ready_.push_back({LoopError{result.error.message.empty() ? "unknown error" : result.error.message}});
+      events.emplace_back(RunFailed{result.error.message});
       reading_ = false;
       break;
   }
@@ -403,161 +306,84 @@ void Run::collectInput() {
 // The end of a terminal's input is a hang-up (the window closed, the link
 // dropped), whatever SIGHUP's disposition: the run ends as the quit keys end
 // it. Other input (a pipe) just has no more keys.
-void Run::hangUp() {
+void Shell::hangUp(std::vector<Event>& events) {
   reading_ = false;
   heldInputDeadline_.reset();
-  deliverDecoded(decoder_.flush());
-  if (inputIsTerminal_) ready_.push_back({QuitMessage{}});
+  deliverDecoded(decoder_.flush(), events);
+  if (inputIsTerminal_) events.emplace_back(Message(QuitMessage{}));
 }
 
 // Continued after a stop: the signal handler has put the mode and the
 // alternate screen back; the screen needs every line again.
-void Run::resume() {
+void Shell::resume(std::vector<Event>& events) {
   if (altScreen_) writer_.reset();
-  phase_ = "View";
-  text::Block frame = model_.view();
-  phase_ = "the event loop";
-  requestFrame(std::move(frame));
+  events.emplace_back(ScreenLost{});
 }
 
-void Run::deliverDecoded(DecodeResult decoded) {
+void Shell::deliverDecoded(DecodeResult decoded, std::vector<Event>& events) {
   if (decoded.invalidUtf8) {
-    ready_.push_back({LoopError{"could not decode rune"}});
+    events.emplace_back(RunFailed{"could not decode rune"});
     reading_ = false;
     return;
   }
-  for (MouseEvent& event : decoded.mouse) ready_.push_back({std::move(event)});
-  for (KeyEvent& key : decoded.keys) ready_.push_back({std::move(key)});
+  for (MouseEvent& event : decoded.mouse) events.emplace_back(Message(std::move(event)));
+  for (KeyEvent& key : decoded.keys) events.emplace_back(Message(std::move(key)));
 }
 
-void Run::handle(const Ready& ready) {
-  const Message& message = ready.message;
-  if (message.is<StartTaskDone>()) {
-    startDone();
-    return;
+void Shell::taskEnded(const Event& event) {
+  TaskId id = 0;
+  if (const auto* finished = std::get_if<TaskFinished>(&event)) id = finished->id;
+  if (const auto* failed = std::get_if<TaskFailed>(&event)) id = failed->id;
+  const auto found = running_.find(id);
+  if (found == running_.end()) return;
+  if (found->second.stopAsked) {
+    const Clock::time_point ended(Clock::duration(found->second.ended->load()));
+    longestStop_ = std::max<std::chrono::nanoseconds>(longestStop_, ended - *found->second.stopAsked);
   }
-  if (const auto* done = message.as<HeldTaskDone>()) {
-    // A hold that ran out (or a later one) has nothing to do with it.
-    if (taskHold_ && taskHold_->id == done->hold && --taskHold_->outstanding == 0) releaseTaskHold();
-    return;
-  }
-  if (message.is<QuitMessage>()) {
-    quit_ = true;
-    return;
-  }
-  if (const auto* loopError = message.as<LoopError>()) {
-    error_ = loopError->text;
-    return;
-  }
-  if (const auto* effectFault = message.as<EffectFault>()) {
-    fault_ = effectFault->fault;
-    return;
-  }
-  if (const auto* batchMessage = message.as<BatchMessage>()) {
-    // A task may still yield a batch the old way; it is started, not passed on.
-    for (const Effect& effect : batchMessage->effects) startEffect(effect, false);
-    return;
-  }
-  if (message.is<EnterAltScreenMessage>() && !altScreen_) {
-    altScreen_ = true;
-    if (restore_) restore_->setAltScreen(true);
-    term::writeAll(out_, kEnterAltScreen);
-    writer_.reset();
-  }
-  if (const auto* size = message.as<WindowSizeEvent>()) writer_.setSize(size->width, size->height);
-  phase_ = "Update";
-  const Effect effect = model_.update(message);
-  phase_ = "View";
-  text::Block frame = model_.view();
-  phase_ = "the event loop";
-  // Tasks started now report to the hold in force, or to a new one; the
-  // first frame has a hold of its own.
-  const bool holding = !firstFrameHold_ && options_.taskFrameHold > std::chrono::nanoseconds::zero();
-  const std::uint64_t hold = !holding ? 0 : taskHold_ ? taskHold_->id : ++lastHoldId_;
-  const int tasks = startEffect(effect, false, hold);
-  if (tasks > 0 && holding) {
-    if (!taskHold_) {
-      taskHold_ = TaskHold{.until = Clock::now() + std::chrono::duration_cast<Clock::duration>(
-                                                       std::min<std::chrono::nanoseconds>(
-                                                           options_.taskFrameHold, std::chrono::hours(24))),
-                           .outstanding = 0,
-                           .id = hold};
+  running_.erase(found);
+}
+
+void Shell::startTask(StartTask& start) {
+  Running& entry = running_[start.id];
+  entry.job = pool_.submit([task = std::move(start.task), stop = entry.stop.token(), inbox = inbox_,
+                            ended = entry.ended, id = start.id] {
+    try {
+      Message message = task.run(stop);
+      ended->store(Clock::now().time_since_epoch().count());
+      inbox->post(TaskFinished{id, std::move(message)});
+    } catch (...) {
+      ended->store(Clock::now().time_since_epoch().count());
+      inbox->post(TaskFailed{id, currentFault("an effect")});
     }
-    taskHold_->outstanding += tasks;
-  }
-  requestFrame(std::move(frame));
-  if (ready.atStart) startDone();
-}
-
-int Run::startEffect(const Effect& effect, bool atStart, std::uint64_t hold) {
-  switch (effect.kind()) {
-    case Effect::Kind::none:
-      return 0;
-    case Effect::Kind::batch: {
-      int tasks = 0;
-      for (const Effect& inner : effect.effects()) tasks += startEffect(inner, atStart, hold);
-      return tasks;
-    }
-    case Effect::Kind::message:
-      ready_.push_back({effect(), atStart});
-      startOutstanding_ += atStart ? 1 : 0;
-      return 0;
-    case Effect::Kind::timer: {
-      Message message = effect();  // nothing once cancelled
-      // A year stands for "never" and keeps the deadline from overflowing.
-      const Effect::Duration delay = std::min<Effect::Duration>(effect.delay(), std::chrono::hours(24 * 365));
-      if (!message.empty()) timers_.add(Clock::now() + delay, std::move(message), effect.timer());
-      return 0;
-    }
-    case Effect::Kind::task:
-      startOutstanding_ += atStart ? 1 : 0;
-      workers_.submit(taskJob(effect, inbox_, atStart, hold));
-      return 1;
-  }
-  return 0;
-}
-
-void Run::startDone() {
-  if (--startOutstanding_ == 0 && firstFrameHold_) releaseFirstFrame();
-}
-
-void Run::requestFrame(text::Block frame) {
-  if (firstFrameHold_ || taskHold_ || !pacer_.request(Clock::now())) {
-    pending_ = std::move(frame);
-  } else {
-    drawNow(frame);
+  });
+  if (entry.job == 0) {
+    // Not run (no thread to be had): to the model, a task that yielded
+    // nothing, never a fault.
+    running_.erase(start.id);
+    inbox_->post(TaskFinished{start.id, {}});
   }
 }
 
-void Run::drawNow(const text::Block& frame) {
-  pending_.reset();
-  if (writer_.draw(frame)) pacer_.drawn(Clock::now());
-}
-
-void Run::releaseFirstFrame() {
-  firstFrameHold_.reset();
-  if (pending_) {
-    text::Block frame = std::move(*pending_);
-    drawNow(frame);
+void Shell::stopTask(TaskId id) {
+  const auto found = running_.find(id);
+  if (found == running_.end()) return;
+  if (pool_.cancel(found->second.job)) {
+    running_.erase(found);  // never started: nothing of it will come
+    return;
   }
+  found->second.stop.request();
+  if (!found->second.stopAsked) found->second.stopAsked = Clock::now();
 }
 
-// The held frame goes out now, or when the pacer lets it.
-void Run::releaseTaskHold() {
-  taskHold_.reset();
-  if (pending_ && !firstFrameHold_ && pacer_.request(Clock::now())) {
-    text::Block frame = std::move(*pending_);  // drawNow resets pending_
-    drawNow(frame);
-  }
-}
-
-void Run::finish() {
-  // Nothing the loop started outlives it holding its state: timers are
-  // dropped, later posts of tasks still running go nowhere, idle workers are
-  // joined; busy ones are not waited for and end on their own.
-  timers_.cancelAll();
+void Shell::finish() {
+  // Nothing the loop started outlives it holding its state: the core stopped
+  // its tasks (this covers a fault of the shell itself), later posts go
+  // nowhere, and tasks still running are not waited for.
+  std::vector<TaskId> left;
+  left.reserve(running_.size());
+  for (const auto& [id, entry] : running_) left.push_back(id);
+  for (const TaskId id : left) stopTask(id);
   inbox_->close();
-  workers_.shutdown();
   // The terminal first, while the handlers still cover it; then the handlers.
   term::writeAll(out_, kShowCursor);
   if (restore_) restore_->setCursorHidden(false);
@@ -568,20 +394,20 @@ void Run::finish() {
   restore_.reset();
 }
 
-void Run::report(const Fault& fault) {
+void Shell::report(const Fault& fault) {
   std::string text = fault.type + " from " + fault.origin + ": " + fault.text + "\n";
   if (fault.stack.empty()) {
     text += "(no stack: none was recorded where it was raised)\n";
   } else {
-    text += detail::describeStack(fault.stack);
+    text += describeStack(fault.stack);
   }
   term::writeAll(STDERR_FILENO, text);
 }
 
 }  // namespace detail
 
-EventLoop::EventLoop(Erased model, Options options)
-    : state_(std::make_unique<State>(State{std::move(model), options})) {
+EventLoop::EventLoop(Program program, Options options)
+    : state_(std::make_unique<State>(State{std::move(program), options})) {
   if (options.outputFd == 1) {
     term::standardOutputColours().enableCaching();
   }
@@ -590,8 +416,8 @@ EventLoop::EventLoop(Erased model, Options options)
 EventLoop::~EventLoop() = default;
 
 RunResult EventLoop::run() {
-  detail::Run run(state_->model, state_->options);
-  return run.run();
+  detail::Shell shell(std::move(state_->program), state_->options);
+  return shell.run();
 }
 
 }  // namespace vantor::loop

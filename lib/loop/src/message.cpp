@@ -32,12 +32,24 @@ TimerHandle Effect::timer() const {
   return {};
 }
 
-Message Effect::operator()() const {
+const std::string& Effect::key() const {
+  if (const auto* task = std::get_if<TaskSpec>(&value_)) return task->key;
+  if (const auto* cancel = std::get_if<Cancel>(&value_)) return cancel->key;
+  static const std::string none;
+  return none;
+}
+
+Message Effect::operator()() const { return run(work::StopToken()); }
+
+Message Effect::run(const work::StopToken& stop) const {
   switch (kind()) {
     case Kind::none:
+    case Kind::cancel:
       return {};
-    case Kind::task:
-      return std::get<Task>(value_)();
+    case Kind::task: {
+      const TaskSpec& task = std::get<TaskSpec>(value_);
+      return task.stoppable ? task.stoppable(stop) : task.plain();
+    }
     case Kind::batch:
       return BatchMessage{std::vector<Effect>(effects().begin(), effects().end())};
     case Kind::message:
@@ -69,6 +81,21 @@ Effect message(Message value) {
 Effect after(Effect::Duration delay, Message value) {
   Effect effect;
   effect.value_.emplace<Effect::Timer>(Effect::Timer{delay, std::move(value), TimerHandle::create()});
+  return effect;
+}
+
+Effect keyedTask(std::string key, Effect::StoppableTask task) {
+  Effect effect;
+  if (task) {
+    effect.value_.emplace<Effect::TaskSpec>(
+        Effect::TaskSpec{.plain = {}, .stoppable = std::move(task), .key = std::move(key)});
+  }
+  return effect;
+}
+
+Effect cancelTask(std::string key) {
+  Effect effect;
+  if (!key.empty()) effect.value_.emplace<Effect::Cancel>(Effect::Cancel{std::move(key)});
   return effect;
 }
 

@@ -407,16 +407,14 @@ std::optional<SignalPipe> SignalPipe::install(Error& error) {
     return std::nullopt;
   }
   int signalEnds[2] = {-1, -1};
-  int wakeEnds[2] = {-1, -1};
   const auto fail = [&](std::string message) {
     error.message = std::move(message);
-    closeAll({signalEnds[0], signalEnds[1], wakeEnds[0], wakeEnds[1]});
+    closeAll({signalEnds[0], signalEnds[1]});
     pipeLive.store(false);
     return std::nullopt;
   };
-  if (!detail::makePipe(signalEnds) || !detail::makePipe(wakeEnds))
-    return fail("create pipe: " + reason(errno));
-  if (!selectable(std::max(signalEnds[0], wakeEnds[0]), error)) return fail(error.message);
+  if (!detail::makePipe(signalEnds)) return fail("create pipe: " + reason(errno));
+  if (!selectable(signalEnds[0], error)) return fail(error.message);
   // In place before the handlers, so the first signal already has somewhere to go.
   pipeWriteFd.store(signalEnds[1], std::memory_order_release);
   const std::optional<std::uint32_t> held = acquire(kPipeSignals, kPipeSignals & ~kPipeForced, error);
@@ -424,34 +422,20 @@ std::optional<SignalPipe> SignalPipe::install(Error& error) {
     pipeWriteFd.store(-1);
     return fail(error.message);
   }
-  return SignalPipe(signalEnds[0], signalEnds[1], wakeEnds[0], wakeEnds[1], *held);
+  return SignalPipe(signalEnds[0], signalEnds[1], *held);
 }
 
 SignalPipe::SignalPipe(SignalPipe&& other) noexcept
     : readFd_(std::exchange(other.readFd_, -1)),
       writeFd_(std::exchange(other.writeFd_, -1)),
-      wakeRead_(std::exchange(other.wakeRead_, -1)),
-      wakeWrite_(std::exchange(other.wakeWrite_, -1)),
       held_(std::exchange(other.held_, 0)) {}
 
 SignalPipe::~SignalPipe() {
   if (readFd_ < 0) return;  // moved from
   release(held_);
   pipeWriteFd.store(-1, std::memory_order_release);
-  closeAll({readFd_, writeFd_, wakeRead_, wakeWrite_});
+  closeAll({readFd_, writeFd_});
   pipeLive.store(false);
-}
-
-void SignalPipe::wake() {
-  const int saved = errno;
-  if (wakeWrite_ >= 0) {
-    const char byte = 'x';
-    ssize_t n = 0;
-    do {
-      n = ::write(wakeWrite_, &byte, 1);
-    } while (n == -1 && errno == EINTR);
-  }
-  errno = saved;
 }
 
 std::optional<Signal> SignalPipe::take() {
@@ -463,18 +447,6 @@ std::optional<Signal> SignalPipe::take() {
   } while (n == -1 && errno == EINTR);
   if (n == 1) return static_cast<Signal>(byte);
   return std::nullopt;  // nothing pending (the pipe does not block)
-}
-
-std::optional<Signal> SignalPipe::wait() {
-  if (readFd_ < 0) return std::nullopt;
-  const int fds[] = {readFd_, wakeRead_};
-  for (;;) {
-    if (const std::optional<Signal> signal = take()) return signal;
-    const WaitResult ready = waitReadable(fds, std::nullopt);
-    if (ready.interrupted || ready.isReady(0)) continue;  // read it at the top
-    if (ready.error || ready.isReady(1))
-      return std::nullopt;  // a wake stays in the pipe: later waits end too
-  }
 }
 
 // ---- the terminal put back ----------------------------------------------------------

@@ -1,9 +1,12 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <atomic>
 #include <cctype>
+#include <chrono>
 #include <cstddef>
 #include <fstream>
+#include <future>
 #include <random>
 #include <sstream>
 #include <string>
@@ -315,6 +318,61 @@ TEST(FuzzyRank, ParallelEqualsSequentialForManyMatches) {
       ASSERT_TRUE(ordered) << "rank " << r;
     }
   }
+}
+
+// A ranking asked to stop ends at the next chunk: the question is asked
+// once per chunk and never again once answered yes, and what it found so far
+// is not handed out.
+TEST(FuzzyRank, AStopEndsTheRankingAtTheNextChunk) {
+  const std::vector<std::string> values(5 * fuzzy::kChunkTexts + 7, "chips");
+  struct Case {
+    std::size_t stopAt;  // the question answered yes first (0: never)
+    std::size_t asked;
+    bool stopped;
+  };
+  // Six chunks, and once more before the matches are placed.
+  for (const Case c :
+       {Case{0, 7, false}, Case{1, 1, true}, Case{3, 3, true}, Case{6, 6, true}, Case{7, 7, true}}) {
+    std::size_t asked = 0;
+    const fuzzy::Ranking ranking =
+        fuzzy::rank("ch", values, {.threads = 1, .stopRequested = [&] { return ++asked == c.stopAt; }});
+    EXPECT_EQ(asked, c.asked) << "stop at " << c.stopAt;
+    EXPECT_EQ(ranking.stopped(), c.stopped) << "stop at " << c.stopAt;
+    EXPECT_EQ(ranking.size(), c.stopped ? 0 : values.size()) << "stop at " << c.stopAt;
+  }
+}
+
+// Shares on several threads: once one share sees the stop, the others end
+// at their next chunk without asking again.
+TEST(FuzzyRank, AStopEndsEveryShare) {
+  const std::vector<std::string> values(64 * fuzzy::kChunkTexts, "chips");
+  vantor::work::Pool pool(3);
+  std::atomic<int> asked{0};
+  const fuzzy::Ranking ranking = fuzzy::rank(
+      "ch", values,
+      {.threads = 4, .minTextsPerThread = 1, .stopRequested = [&] { return ++asked >= 1; }, .pool = &pool});
+  EXPECT_TRUE(ranking.stopped());
+  EXPECT_TRUE(ranking.empty());
+  EXPECT_LE(asked.load(), 4) << "at most one question per share";
+}
+
+// The shares run on the pool given, and never start a thread of their own:
+// ranked from inside the only worker of a pool, with four shares, the
+// ranking still ends, with the sequential result.
+TEST(FuzzyRank, SharesRunOnThePoolGivenEvenFromItsOwnWorker) {
+  std::mt19937 rng(7);
+  std::vector<std::string> values;
+  for (int i = 0; i < 20000; ++i) values.push_back(randomText(rng, 10, kAsciiAlphabet));
+  const fuzzy::Ranking sequential = fuzzy::rank("ab", values, {.threads = 1});
+  vantor::work::Pool pool(1);
+  std::promise<fuzzy::Ranking> result;
+  pool.submit([&] {
+    result.set_value(fuzzy::rank("ab", values, {.threads = 4, .minTextsPerThread = 1, .pool = &pool}));
+  });
+  std::future<fuzzy::Ranking> ranked = result.get_future();
+  ASSERT_EQ(ranked.wait_for(std::chrono::seconds(20)), std::future_status::ready);
+  EXPECT_TRUE(ranked.get() == sequential);
+  EXPECT_EQ(pool.threads(), 1U);
 }
 
 TEST(FuzzyRank, StringViewsRankLikeStrings) {

@@ -394,6 +394,105 @@ TEST(Filter, CopiesFilterOnTheirOwn) {
   EXPECT_EQ(copy.state().items().size(), 24U);
 }
 
+// The effects of one kind among an effect's, batches searched.
+std::vector<loop::Effect> effectsOf(const loop::Effect& effect, loop::Effect::Kind kind) {
+  std::vector<loop::Effect> out;
+  if (effect.kind() == kind) out.push_back(effect);
+  for (const loop::Effect& e : effect.effects()) {
+    for (loop::Effect& inner : effectsOf(e, kind)) out.push_back(std::move(inner));
+  }
+  return out;
+}
+
+// Keys typed faster than the matcher (a paste, key repeat, a script): the
+// accept key comes before any match of the text is back. The filter applied
+// is that text's, exactly as when typed slowly, and the rematch still on its
+// way is called off.
+TEST(Filter, ApplyingBeforeTheMatchesAreBackAppliesTheTextsOwn) {
+  struct Case {
+    std::vector<const char*> keys;
+    FilterState state;
+    std::size_t shown;
+  };
+  const Case cases[] = {
+      {{"x", "y", "z"}, FilterState::unfiltered, 24},  // nothing matched: the full list again
+      {{"1", "2"}, FilterState::filterApplied, 1},
+      {{"1"}, FilterState::filterApplied, 12},
+      {{"2", "4", "backspace"}, FilterState::filterApplied, 7},  // "2": Item 2, 12, 20 to 24
+  };
+  for (const Case& c : cases) {
+    std::string typed;
+    for (const char* k : c.keys) typed += std::string(k) + " ";
+    SCOPED_TRACE(typed);
+    ListView slowly = groceryLikeList(numberedItems(24));
+    type(slowly, {"/"});
+    for (const char* k : c.keys) type(slowly, {k});
+    type(slowly, {"enter"});
+
+    ListView fast = groceryLikeList(numberedItems(24));
+    type(fast, {"/"});
+    std::string key;
+    for (const char* k : c.keys) {
+      const std::vector<loop::Effect> tasks =
+          effectsOf(fast.update(testing::key(k)), loop::Effect::Kind::task);
+      ASSERT_EQ(tasks.size(), 1U) << "one rematch per edit";
+      key = tasks[0].key();
+    }
+    const loop::Effect applied = fast.update(testing::key("enter"));
+    const std::vector<loop::Effect> cancels = effectsOf(applied, loop::Effect::Kind::cancel);
+    ASSERT_EQ(cancels.size(), 1U) << "the rematch on its way is called off";
+    EXPECT_EQ(cancels[0].key(), key);
+
+    EXPECT_EQ(fast.state().filterState(), c.state);
+    EXPECT_EQ(fast.state().visibleCount(), static_cast<int>(c.shown));
+    EXPECT_EQ(slowly.state().filterState(), c.state);
+    EXPECT_EQ(visibleTitles(fast), visibleTitles(slowly));
+    EXPECT_EQ(fast.view(style::Output{}), slowly.view(style::Output{}));
+  }
+}
+
+// With its matches back, applying calls nothing off.
+TEST(Filter, ApplyingWithTheMatchesBackCallsNothingOff) {
+  ListView list = groceryLikeList(numberedItems(24));
+  type(list, {"/", "2"});
+  EXPECT_TRUE(effectsOf(list.update(key("enter")), loop::Effect::Kind::cancel).empty());
+  EXPECT_EQ(list.state().filterState(), FilterState::filterApplied);
+}
+
+// The rematches of one list share a key, so the loop lets at most one run
+// to its end; a copy of the list keeps the key, another list has its own.
+TEST(Filter, RematchesOfOneListShareOneKey) {
+  ListView list = groceryLikeList(numberedItems(24));
+  type(list, {"/"});
+  const std::vector<loop::Effect> first = effectsOf(list.update(key("1")), loop::Effect::Kind::task);
+  const std::vector<loop::Effect> second = effectsOf(list.update(key("2")), loop::Effect::Kind::task);
+  ASSERT_EQ(first.size(), 1U);
+  ASSERT_EQ(second.size(), 1U);
+  EXPECT_FALSE(first[0].key().empty());
+  EXPECT_EQ(first[0].key(), second[0].key());
+  ListView copy = list;
+  const std::vector<loop::Effect> ofCopy = effectsOf(copy.update(key("3")), loop::Effect::Kind::task);
+  ASSERT_EQ(ofCopy.size(), 1U);
+  EXPECT_EQ(ofCopy[0].key(), first[0].key());
+  ListView other = groceryLikeList(numberedItems(24));
+  type(other, {"/"});
+  const std::vector<loop::Effect> ofOther = effectsOf(other.update(key("1")), loop::Effect::Kind::task);
+  ASSERT_EQ(ofOther.size(), 1U);
+  EXPECT_NE(ofOther[0].key(), first[0].key());
+}
+
+// A rematch told to stop ends without a result; not told, it has one.
+TEST(Filter, AStoppedRematchYieldsNothing) {
+  ListView list = groceryLikeList(numberedItems(3 * static_cast<int>(fuzzy::kChunkTexts)));
+  type(list, {"/"});
+  const std::vector<loop::Effect> tasks = effectsOf(list.update(key("7")), loop::Effect::Kind::task);
+  ASSERT_EQ(tasks.size(), 1U);
+  const work::StopSource stop;
+  EXPECT_TRUE(tasks[0].run(stop.token()).is<FilterResult>());
+  stop.request();
+  EXPECT_TRUE(tasks[0].run(stop.token()).empty());
+}
+
 // --- the filter input ------------------------------------------------------------
 
 // The timers among an effect's, batches searched.

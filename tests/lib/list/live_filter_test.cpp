@@ -85,7 +85,8 @@ ListView livePicker(const RowDelegate& delegate = RecordingDelegate{}) {
 TEST(LiveFilter, TypingFiltersAtOnceAndOnlyKeysThatTypeNothingMove) {
   ListView list = livePicker();
   EXPECT_EQ(list.state().filterState(), FilterState::filtering);
-  EXPECT_FALSE(list.appendLines(kLines)) << "an empty filter's matches are every line, known at once";
+  EXPECT_EQ(list.appendLines(kLines).kind(), loop::Effect::Kind::cancel)
+      << "an empty filter's matches are every line, known at once: no ranking to wait for";
   EXPECT_EQ(rows(list), (std::vector<std::string>(kLines.begin(), kLines.end())));
 
   type(list, {"down", "down"});
@@ -200,10 +201,10 @@ TEST(ListSettleFilter, BringsTheMatchesUpToTheTextAtOnce) {
   (void)list.appendLines(kLines);
   const loop::Effect pending = list.update(key("l"));
   ASSERT_TRUE(pending) << "the rematch, not delivered";
-  EXPECT_FALSE(list.state().matchesCurrent());
+  EXPECT_FALSE(list.state().matchesAreCurrent());
   EXPECT_EQ(list.state().visibleCount(), 5) << "still the matches of the empty text";
   (void)list.settleFilter();
-  EXPECT_TRUE(list.state().matchesCurrent());
+  EXPECT_TRUE(list.state().matchesAreCurrent());
   EXPECT_EQ(rows(list), (std::vector<std::string>{"alpha", "delta", "epsilon"}));
   deliver(list, pending);  // the late result, for the same text and lines
   EXPECT_EQ(rows(list), (std::vector<std::string>{"alpha", "delta", "epsilon"}));
@@ -211,7 +212,7 @@ TEST(ListSettleFilter, BringsTheMatchesUpToTheTextAtOnce) {
   const std::vector<std::string_view> more{"lima"};
   const loop::Effect rematch = list.appendLines(more);
   EXPECT_TRUE(rematch) << "a text that is not empty is ranked off the update thread";
-  EXPECT_FALSE(list.state().matchesCurrent()) << "new lines, old matches";
+  EXPECT_FALSE(list.state().matchesAreCurrent()) << "new lines, old matches";
   (void)list.settleFilter();
   EXPECT_EQ(rows(list), (std::vector<std::string>{"lima", "alpha", "delta", "epsilon"}));
   EXPECT_FALSE(list.settleFilter()) << "nothing to do once current";

@@ -274,7 +274,8 @@ TEST(EventLoop, StartsDrawsEntersAltScreenAndRestoresOnQuit) {
   ASSERT_TRUE(pty.waitFor("\x1b[?1049h\x1b[2J\x1b[H\r\x1b[2Kkeys:\r")) << visible(pty.output());
   EXPECT_FALSE(sameMode(pty.mode(), before)) << "raw mode while running";
   pty.type("q");
-  EXPECT_EQ(run.wait().error, "");
+  const RunResult result = run.wait();
+  EXPECT_EQ(result.error, "");
 
   EXPECT_TRUE(pty.waitForEnding("keys:q\r\x1b[?25h\x1b[?1049l"))
       << "final frame, cursor, main screen: " << visible(pty.output());
@@ -287,8 +288,25 @@ TEST(EventLoop, StartsDrawsEntersAltScreenAndRestoresOnQuit) {
   const std::vector<std::string> entries = log->entries();
   EXPECT_EQ(std::count(entries.begin(), entries.end(), "other"), 0) << "quit never reaches Update";
   EXPECT_EQ(std::count(entries.begin(), entries.end(), "alt"), 1);
-  // The first frame, one per update, and the final one.
-  EXPECT_EQ(log->views(), static_cast<int>(entries.size()) + 2);
+  // View runs for frames, not for messages: never more often than a frame
+  // is drawn, and the final frame has its own.
+  EXPECT_EQ(static_cast<std::uint64_t>(log->views()), result.stats.views);
+  EXPECT_LE(result.stats.views, result.stats.frames + 1);
+  EXPECT_EQ(result.stats.updates, entries.size());
+}
+
+// Drawn on the terminal keys are read from, so a program can keep its
+// standard output for its result.
+TEST(EventLoop, DrawsOnTheInputTerminalWhenAskedTo) {
+  Pty pty;
+  TestModel model;
+  auto log = model.log;
+  LoopRun run(model, Options{.inputFd = pty.slave(), .outputFd = -1, .handleSignals = false});
+  ASSERT_TRUE(log->waitFor("size:40x10")) << "the size is the input terminal's";
+  ASSERT_TRUE(pty.waitFor("keys:"));
+  pty.type("q");
+  EXPECT_EQ(run.wait().error, "");
+  EXPECT_TRUE(pty.waitForEnding("keys:q\r\x1b[?25h")) << visible(pty.output());
 }
 
 TEST(EventLoop, EnteringTheAltScreenTwiceSwitchesOnce) {

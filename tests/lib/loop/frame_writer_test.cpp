@@ -128,6 +128,11 @@ TEST(FrameWriter, RepaintsRewriteEveryLine) {
   recorder.writes.clear();
   EXPECT_FALSE(recorder.writer.draw("a\nb"));
 
+  recorder.writer.forceRepaint();
+  EXPECT_TRUE(recorder.writer.draw("a\nb"));
+  ASSERT_EQ(recorder.writes.size(), 1U);
+  EXPECT_EQ(visible(recorder.writes[0]), visible(inPlace));
+
   // After the screen was cleared the frame starts where the cursor is.
   recorder.writes.clear();
   recorder.writer.reset();

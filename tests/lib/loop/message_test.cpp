@@ -102,6 +102,33 @@ TEST(Effects, KindsAndWhatTheyYieldWithoutALoop) {
   EXPECT_EQ(enterAltScreen().kind(), Kind::message);
 }
 
+// A keyed task carries its key and is handed the stop token it is run
+// with; a cancel carries the key it supersedes.
+TEST(Effects, KeyedTasksAndCancelsCarryTheirKey) {
+  using Kind = Effect::Kind;
+  const Effect keyed = keyedTask("filter", [](const work::StopToken& stop) {
+    return std::string(stop.stopRequested() ? "stopped" : "ran");
+  });
+  EXPECT_EQ(keyed.kind(), Kind::task);
+  EXPECT_EQ(keyed.key(), "filter");
+  EXPECT_EQ(*keyed().as<std::string>(), "ran") << "by hand: a token never stopped";
+  const work::StopSource source;
+  source.request();
+  EXPECT_EQ(*keyed.run(source.token()).as<std::string>(), "stopped");
+
+  const Effect plain = [] { return 1; };
+  EXPECT_EQ(plain.key(), "") << "a task of no key";
+  EXPECT_EQ(*plain.run(source.token()).as<int>(), 1);
+  EXPECT_EQ(keyedTask("filter", {}).kind(), Kind::none) << "an empty task is no effect";
+
+  const Effect cancel = cancelTask("filter");
+  EXPECT_EQ(cancel.kind(), Kind::cancel);
+  EXPECT_EQ(cancel.key(), "filter");
+  EXPECT_TRUE(cancel().empty());
+  EXPECT_EQ(cancelTask("").kind(), Kind::none);
+  EXPECT_EQ(message(3).key(), "");
+}
+
 TEST(Effects, ACancelledTimerYieldsNothingInEveryCopy) {
   const Effect timer = after(std::chrono::seconds(1), 1);
   const Effect copy = timer;  // NOLINT(performance-unnecessary-copy-initialization): copies share the handle

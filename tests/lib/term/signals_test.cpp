@@ -2,6 +2,7 @@
 // the terminal put back on every signal that ends or stops the process.
 
 #include <vantor/term/signals.hpp>
+#include <vantor/term/wait.hpp>
 
 #include <gtest/gtest.h>
 
@@ -22,6 +23,18 @@ namespace vantor::term {
 namespace {
 
 constexpr int kHandled[] = {SIGINT, SIGTERM, SIGHUP, SIGWINCH, SIGCONT};
+
+// The next signal on the pipe, waiting for it as the event loop does (a
+// sanitizer may deliver a raised signal late); nullopt after 20 s.
+std::optional<Signal> nextSignal(SignalPipe& pipe) {
+  const auto limit = std::chrono::steady_clock::now() + std::chrono::seconds(20);
+  const int fds[] = {pipe.fd()};
+  while (std::chrono::steady_clock::now() < limit) {
+    if (const std::optional<Signal> signal = pipe.take()) return signal;
+    (void)waitReadable(fds, std::chrono::milliseconds(100));
+  }
+  return std::nullopt;
+}
 
 volatile std::sig_atomic_t plainCalls = 0;
 volatile std::sig_atomic_t plainLast = 0;
@@ -88,7 +101,7 @@ TEST_P(EachSignal, ArrivesOnThePipeIsChainedAndTheOldHandlerComesBack) {
   {
     SignalPipe pipe = install();
     ASSERT_EQ(::raise(c.signo), 0);
-    EXPECT_EQ(pipe.wait(), c.expected);
+    EXPECT_EQ(nextSignal(pipe), c.expected);
     EXPECT_EQ(plainCalls, 1) << "the earlier handler must run too";
     EXPECT_EQ(plainLast, c.signo);
   }
@@ -113,7 +126,7 @@ TEST_F(SignalPipeTest, ChainsToAnInfoHandlerWithItsInformation) {
   {
     SignalPipe pipe = install();
     ASSERT_EQ(::raise(SIGWINCH), 0);
-    EXPECT_EQ(pipe.wait(), Signal::windowChange);
+    EXPECT_EQ(nextSignal(pipe), Signal::windowChange);
     EXPECT_EQ(infoCalls, 1);
     EXPECT_EQ(infoSigno, SIGWINCH);
   }
@@ -127,7 +140,7 @@ TEST_F(SignalPipeTest, IgnoredSignalIsDeliveredButStaysIgnoredAfterwards) {
   {
     SignalPipe pipe = install();
     ASSERT_EQ(::raise(SIGINT), 0);  // the process survives: SIG_IGN is not "called"
-    EXPECT_EQ(pipe.wait(), Signal::interrupt);
+    EXPECT_EQ(nextSignal(pipe), Signal::interrupt);
   }
   EXPECT_EQ(current(SIGINT).sa_handler, SIG_IGN);
 }
@@ -139,31 +152,9 @@ TEST_F(SignalPipeTest, SignalsQueueInOrder) {
   ASSERT_EQ(::raise(SIGWINCH), 0);
   ASSERT_EQ(::raise(SIGTERM), 0);
   ASSERT_EQ(::raise(SIGINT), 0);
-  EXPECT_EQ(pipe.wait(), Signal::windowChange);
-  EXPECT_EQ(pipe.wait(), Signal::terminate);
-  EXPECT_EQ(pipe.wait(), Signal::interrupt);
-}
-
-TEST_F(SignalPipeTest, WakeEndsTheWaitForGood) {
-  SignalPipe pipe = install();
-  std::atomic<bool> waiting{false};
-  std::thread waker([&] {
-    while (!waiting.load()) std::this_thread::yield();
-    std::this_thread::sleep_for(std::chrono::milliseconds(50));  // let wait() block; it ends either way
-    pipe.wake();
-  });
-  waiting.store(true);
-  EXPECT_EQ(pipe.wait(), std::nullopt);
-  waker.join();
-  EXPECT_EQ(pipe.wait(), std::nullopt);
-}
-
-TEST_F(SignalPipeTest, ASignalBeforeTheWakeIsStillReported) {
-  SignalPipe pipe = install();
-  ASSERT_EQ(::raise(SIGWINCH), 0);
-  pipe.wake();
-  EXPECT_EQ(pipe.wait(), Signal::windowChange);
-  EXPECT_EQ(pipe.wait(), std::nullopt);
+  EXPECT_EQ(nextSignal(pipe), Signal::windowChange);
+  EXPECT_EQ(nextSignal(pipe), Signal::terminate);
+  EXPECT_EQ(nextSignal(pipe), Signal::interrupt);
 }
 
 TEST_F(SignalPipeTest, OneLiveInstanceAtATime) {
@@ -174,7 +165,7 @@ TEST_F(SignalPipeTest, OneLiveInstanceAtATime) {
     EXPECT_EQ(error.message, "signal handlers are already installed");
     // The failed attempt must not have disturbed the live one.
     ASSERT_EQ(::raise(SIGWINCH), 0);
-    EXPECT_EQ(first.wait(), Signal::windowChange);
+    EXPECT_EQ(nextSignal(first), Signal::windowChange);
   }
   Error error;
   EXPECT_TRUE(SignalPipe::install(error).has_value()) << error.message;
@@ -187,7 +178,7 @@ TEST_F(SignalPipeTest, MovedFromPipeLeavesTheHandlersInPlace) {
   first.reset();
   EXPECT_NE(current(SIGWINCH).sa_handler, &countPlain) << "still ours";
   ASSERT_EQ(::raise(SIGWINCH), 0);
-  EXPECT_EQ(second.wait(), Signal::windowChange);
+  EXPECT_EQ(nextSignal(second), Signal::windowChange);
   EXPECT_GE(second.fd(), 0);
 }
 
@@ -386,7 +377,7 @@ TEST(TerminalRestore, StopPutsTheTerminalBackAndContinueTakesItAgain) {
         std::optional<SignalPipe> pipe = SignalPipe::install(error);
         if (!pipe) return 12;
         report.put("ready");
-        const std::optional<Signal> signal = pipe->wait();
+        const std::optional<Signal> signal = nextSignal(*pipe);
         const bool rawAgain = (pty.mode().c_lflag & (ECHO | ICANON)) == 0;
         report.put(signal == Signal::continued && rawAgain ? "continued" : "otherwise");
         return 0;
@@ -451,7 +442,7 @@ TEST_F(SignalPipeTest, TheLastOwnerPutsTheOldHandlerBack) {
   {
     SignalPipe pipe = install();
     ASSERT_EQ(::raise(SIGINT), 0);
-    EXPECT_EQ(pipe.wait(), Signal::interrupt) << "the pipe takes it while it lives";
+    EXPECT_EQ(nextSignal(pipe), Signal::interrupt) << "the pipe takes it while it lives";
     EXPECT_EQ(plainCalls, 1);
   }
   EXPECT_NE(current(SIGINT).sa_handler, &countPlain) << "the restore still holds it";

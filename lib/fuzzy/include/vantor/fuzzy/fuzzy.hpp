@@ -21,11 +21,14 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <functional>
 #include <optional>
 #include <span>
 #include <string>
 #include <string_view>
 #include <vector>
+
+#include <vantor/work/pool.hpp>
 
 namespace vantor::fuzzy {
 
@@ -52,17 +55,28 @@ std::optional<Match> match(std::string_view pattern, std::string_view text);
 using Offset = std::uint32_t;
 
 inline constexpr unsigned kMaxThreads = 8;
+// Texts are matched in chunks of this many; a ranking asked to stop ends at
+// the next chunk boundary of each share.
+inline constexpr std::size_t kChunkTexts = 4096;
 
 struct Options {
-  // Most threads to use, the calling one included, never more than
-  // kMaxThreads; 0 means the hardware's concurrency. 1 keeps all work on the
-  // calling thread.
+  // Most shares matched at once, the calling thread's included, never more
+  // than kMaxThreads; 0 means as many as the pool has workers. 1 keeps all
+  // work on the calling thread.
   unsigned threads = 0;
-  // Each extra thread gets at least this many texts, so small lists stay on
-  // the calling thread, where starting threads would cost more than it saves.
+  // Each extra share gets at least this many texts, so small lists stay on
+  // the calling thread, where handing out work would cost more than it saves.
   std::size_t minTextsPerThread = 16384;
   // Off when only the order is wanted (saves the positions buffer).
   bool positions = true;
+  // Asked before each chunk, from whichever thread matches it (so it must be
+  // safe to call from several at once); true stops the ranking, which then
+  // comes back stopped() and empty.
+  std::function<bool()> stopRequested = {};
+  // Where the shares beyond the caller's run; null: work::Pool::current()
+  // (the pool of the job ranking, else the shared one). The caller takes
+  // shares itself, so ranking from a job of the same pool is safe.
+  work::Pool* pool = nullptr;
 };
 
 // The matching texts of a list, ordered by score from highest to lowest, with
@@ -86,6 +100,8 @@ class Ranking {
   [[nodiscard]] std::span<const Offset> positions(std::size_t rank) const;
   [[nodiscard]] std::size_t patternLength() const { return patternLength_; }
   [[nodiscard]] bool hasPositions() const { return hasPositions_; }
+  // Asked to stop before it was done (Options::stopRequested): no entries.
+  [[nodiscard]] bool stopped() const { return stopped_; }
 
   // Takes the entry at `rank` out as if its text had left the ranked list:
   // the indexes of the texts after it go down by one, so the ranking still
@@ -100,13 +116,14 @@ class Ranking {
   std::vector<Offset> positions_;
   std::size_t patternLength_ = 0;
   bool hasPositions_ = false;
+  bool stopped_ = false;
 };
 
 // Ranks every text against the pattern. An empty pattern keeps every text,
 // in list order, with score 0 and no positions (an empty filter hides
 // nothing). Texts of 4 GiB or more never match, since offsets are 32 bits;
 // more than 2^32 - 1 texts throw std::length_error. The result is the same
-// whatever the number of threads.
+// whatever the number of threads, unless it was stopped.
 Ranking rank(std::string_view pattern, std::span<const std::string> texts, const Options& options = {});
 Ranking rank(std::string_view pattern, std::span<const std::string_view> texts, const Options& options = {});
 

@@ -9,7 +9,9 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <functional>
 #include <memory>
+#include <optional>
 #include <span>
 #include <string>
 #include <string_view>
@@ -42,6 +44,9 @@ struct MatchRequest {
 
 // Matches a request: every item for an empty text or an unfiltered list,
 // else the ranking of the stored filter values, walked chunk by chunk.
+// Asked to stop on the way (a newer rematch took its place), it gives
+// nothing.
+std::optional<FilterResult> match(const MatchRequest& request, const std::function<bool()>& stopRequested);
 FilterResult match(const MatchRequest& request);
 
 class ListState {
@@ -108,6 +113,9 @@ class ListState {
   // What a matching effect for the current text and items works on; notes
   // that one is on its way for these items.
   [[nodiscard]] MatchRequest requestMatch();
+  // Whether the matches stand for the filter text and the items as they are
+  // (not so while the rematch of an edit is on its way).
+  [[nodiscard]] bool matchesAreCurrent() const;
   enum class Taken { no, yes, rematch };
   // A result for the current text and items is taken (whatever the filter
   // state); one for an older text is dropped, since that edit's own result
@@ -115,14 +123,11 @@ class ListState {
   // current items was requested (an insertion starts its own; a removal does
   // not).
   Taken take(const FilterResult& result);
-  // Whether the matches are those of the current filter text in the current
-  // items (always while unfiltered): false while a rematch is on its way.
-  [[nodiscard]] bool matchesCurrent() const;
 
  private:
   ItemSequence items_;
   std::shared_ptr<const FilterMatches> matches_;  // null while unfiltered
-  std::string matchedText_;                       // the filter text of matches_
+  std::string matchedText_;                       // the filter text matches_ are for
   FilterState filterState_ = FilterState::unfiltered;
   std::string filterText_;
   std::uint64_t requestedGeneration_ = 0;  // the items of the newest matching effect

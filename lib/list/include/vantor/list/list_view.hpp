@@ -22,9 +22,11 @@
 // Filtering: "/" starts it, each edit of the filter text starts a matching
 // effect that ranks the stored filter values off the update thread, and the
 // result comes back as a FilterResult, taken only while it belongs to the
-// current filter text and item sequence. Or the filter is live: always
-// typed, with the selection moved by the keys that type nothing (see
-// FilterMode).
+// current filter text and item sequence. The effects of one list share a
+// task key, so a newer one supersedes (and stops) the one before. Applying
+// the filter before its text's matches are back makes them at once. Or the
+// filter is live: always typed, with the selection moved by the keys that
+// type nothing (see FilterMode).
 
 #include <chrono>
 #include <cstddef>
@@ -149,17 +151,18 @@ class ListView {
   // Exactly the selected item (of the matches too while a filter applies).
   void removeSelectedItem();
   // Lines at the end, as they stream in, each held as its bytes alone; while
-  // filtered, returns the matching effect for the lines so far (none for an
-  // empty filter text, whose matches, every item, are taken at once).
+  // filtered, returns the matching effect for the lines so far (for an empty
+  // filter text, whose matches, every item, are taken at once, only what
+  // calls off an older text's ranking).
   loop::Effect appendLines(std::span<const std::string_view> lines);
   // The filter's text as if typed (sanitised, cut to maxFilterLength),
   // starting a filter if none is being typed; returns the effects of the
   // edit (the rematch).
   loop::Effect setFilterText(std::string_view text);
   // Brings the matches up to the filter text and the items now when a
-  // rematch is still on its way (state().matchesCurrent() is false), for an
-  // owner about to act on the selected item: a ranking on the calling
-  // thread. The rematch on its way is then of no use.
+  // rematch is still on its way (state().matchesAreCurrent() is false), for
+  // an owner about to act on the selected item: a ranking on the calling
+  // thread. Returns what calls off the rematch on its way.
   loop::Effect settleFilter();
   // Replaces the message and returns a timer effect of its lifetime that
   // yields StatusTimeout; the timer of the message replaced, or hidden, is
@@ -197,7 +200,9 @@ class ListView {
   loop::Effect rematch();
   loop::Effect startFilter();
   void resetFilter();
-  void applyFilter();
+  // Applies the filter with the matches of its text, made here when they
+  // are not back yet; returns what calls off the rematch then.
+  loop::Effect applyFilter();
   loop::Effect takeFilterResult(const FilterResult& result);
   // Matches the filter text in the current items, off the update thread.
   loop::Effect matchingEffect();
@@ -212,6 +217,8 @@ class ListView {
   [[nodiscard]] LayoutInput layoutInput() const;
 
   ListState state_;
+  // The key of this list's matching tasks, shared by its copies.
+  std::string matchKey_;
   std::shared_ptr<const RowDelegate> delegate_;
   std::function<std::vector<KeyBinding>()> additionalFullHelp_;
   std::function<std::vector<KeyBinding>()> additionalShortHelp_;

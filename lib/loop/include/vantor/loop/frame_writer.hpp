@@ -25,6 +25,9 @@ class FrameWriter {
   // The terminal's size; 0 means unknown (nothing is cut). Forces a full
   // repaint.
   void setSize(int columns, int rows);
+  // The next draw rewrites every line, even an unchanged frame (what was on
+  // the screen may be gone).
+  void forceRepaint() { repaint_ = true; }
   // The screen was cleared and the cursor sent home: nothing drawn is left.
   void reset();
   // Draws `frame` unless it equals the last one drawn. Returns whether

@@ -15,6 +15,8 @@
 #include <variant>
 #include <vector>
 
+#include <vantor/work/pool.hpp>
+
 namespace vantor::loop {
 
 // A type-erased value delivered to Update. An empty Message is "nothing"
@@ -70,22 +72,29 @@ class TimerHandle {
 // A deferred action, as a value the event loop inspects and serves:
 //
 //   none     no effect (the default; false in a condition);
-//   task     a callable returning a Message, run on one of the loop's reused
-//            worker threads, concurrently with other tasks; its message
-//            arrives when it finishes;
+//   task     a callable returning a Message, run on a worker of the loop's
+//            bounded pool, concurrently with other tasks; its message
+//            arrives when it finishes. A task may carry a key (keyedTask):
+//            a newer task with the same key supersedes it, and nothing of a
+//            superseded task is delivered;
 //   batch    several effects (see batch()), flattened on the update thread:
 //            a batch starts no thread of its own;
 //   message  a message delivered at once, without any thread (quit, the
 //            switch to the alternate screen, a spinner's first tick);
 //   timer    a message delivered after a delay from the loop's deadline
-//            queue; no thread waits for it. Its TimerHandle cancels it.
+//            queue; no thread waits for it. Its TimerHandle cancels it;
+//   cancel   supersedes the task of a key, if one is queued or running,
+//            with nothing (cancelTask).
 //
 // An effect captures nothing of the model. A callable returning a Message
 // converts to a task implicitly, so a lambda can be returned as an Effect.
 class Effect {
  public:
-  enum class Kind { none, task, batch, message, timer };
+  enum class Kind { none, task, batch, message, timer, cancel };
   using Task = std::function<Message()>;
+  // A task handed the token that tells it it was superseded (or the run
+  // ended), so a long one can stop early.
+  using StoppableTask = std::function<Message(const work::StopToken&)>;
   using Duration = std::chrono::steady_clock::duration;
 
   Effect() = default;
@@ -96,7 +105,7 @@ class Effect {
       // std::function gives no effect.
       Effect(F&& task) {  // NOLINT(google-explicit-constructor,bugprone-forwarding-reference-overload)
     Task held(std::forward<F>(task));
-    if (held) value_.emplace<Task>(std::move(held));
+    if (held) value_.emplace<TaskSpec>(TaskSpec{.plain = std::move(held), .stoppable = {}, .key = {}});
   }
 
   [[nodiscard]] Kind kind() const { return static_cast<Kind>(value_.index()); }
@@ -108,28 +117,51 @@ class Effect {
   [[nodiscard]] Duration delay() const;
   // A timer's cancel handle; a default handle for every other kind.
   [[nodiscard]] TimerHandle timer() const;
+  // The key of a task (empty when it has none) or of a cancel; empty for
+  // every other kind.
+  [[nodiscard]] const std::string& key() const;
 
   // What the effect yields, here and now, without a loop (tests and tools):
   // a task is run on the calling thread; an immediate message, and a timer's
   // message, are returned at once without waiting (nothing for a cancelled
-  // timer); a batch yields a BatchMessage holding its effects; no effect
-  // yields the empty message.
+  // timer); a batch yields a BatchMessage holding its effects; no effect and
+  // a cancel yield the empty message.
   Message operator()() const;
+  // The same, with a task handed `stop`.
+  [[nodiscard]] Message run(const work::StopToken& stop) const;
 
  private:
   friend Effect batch(std::vector<Effect> effects);
   friend Effect message(Message value);
   friend Effect after(Duration delay, Message value);
+  friend Effect keyedTask(std::string key, StoppableTask task);
+  friend Effect cancelTask(std::string key);
 
+  struct TaskSpec {
+    Task plain;  // or
+    StoppableTask stoppable;
+    std::string key;
+  };
   struct Timer {
     Duration delay{};
     Message message;
     TimerHandle handle;
   };
+  struct Cancel {
+    std::string key;
+  };
   using Batch = std::shared_ptr<const std::vector<Effect>>;
   // In the order of Kind.
-  std::variant<std::monostate, Task, Batch, Message, Timer> value_;
+  std::variant<std::monostate, TaskSpec, Batch, Message, Timer, Cancel> value_;
 };
+
+// A task that a newer one with the same key supersedes: the loop takes it off
+// the queue if it has not started, or asks it to stop through `stop` if it
+// has, and drops whatever it yields. At most one task per key runs to its
+// end. An empty key is no key; an empty task is no effect.
+Effect keyedTask(std::string key, Effect::StoppableTask task);
+// Supersedes the task of `key` with nothing. An empty key is no effect.
+Effect cancelTask(std::string key);
 
 // Combines effects, dropping absent ones; nothing left gives no effect, a
 // single one is still a batch. Nested batches stay nested; the loop flattens

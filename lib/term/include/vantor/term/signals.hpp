@@ -42,24 +42,16 @@ class SignalPipe {
   SignalPipe& operator=(const SignalPipe&) = delete;
   ~SignalPipe();
 
-  // Readable when a signal arrived; each byte read is a Signal.
+  // Readable when a signal arrived (wait for it together with the other
+  // descriptors, as the event loop does); each byte read is a Signal.
   [[nodiscard]] int fd() const { return readFd_; }
-  // Blocks until a signal arrives or wake() is called; nullopt on wake (and
-  // on every later call), or when select() fails. A signal that arrived before
-  // the wake is still returned first.
-  std::optional<Signal> wait();
   // The next signal that arrived, without waiting; nullopt when none did.
   std::optional<Signal> take();
-  // Safe from any thread, any number of times.
-  void wake();
 
  private:
-  SignalPipe(int readFd, int writeFd, int wakeRead, int wakeWrite, std::uint32_t held)
-      : readFd_(readFd), writeFd_(writeFd), wakeRead_(wakeRead), wakeWrite_(wakeWrite), held_(held) {}
+  SignalPipe(int readFd, int writeFd, std::uint32_t held) : readFd_(readFd), writeFd_(writeFd), held_(held) {}
   int readFd_ = -1;
   int writeFd_ = -1;
-  int wakeRead_ = -1;
-  int wakeWrite_ = -1;
   std::uint32_t held_ = 0;  // the signals this instance installed
 };
 

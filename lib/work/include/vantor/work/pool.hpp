@@ -1,0 +1,122 @@
+#pragma once
+// A bounded pool of worker threads with a queue, and the stop flag a long
+// job checks to end early.
+//
+// The pool has a fixed most number of workers, started one at a time as
+// jobs need them and kept afterwards; jobs beyond them wait in the queue in
+// the order they came. A queued job can be taken back; a running one is
+// asked to stop through a StopToken it checks itself.
+
+#include <atomic>
+#include <condition_variable>
+#include <cstddef>
+#include <cstdint>
+#include <deque>
+#include <functional>
+#include <memory>
+#include <mutex>
+#include <thread>
+#include <utility>
+#include <vector>
+
+namespace vantor::work {
+
+// Tells a job whether it was asked to stop. Copies share one flag. A
+// default token is never stopped.
+class StopToken {
+ public:
+  StopToken() = default;
+  [[nodiscard]] bool stopRequested() const {
+    return flag_ != nullptr && flag_->load(std::memory_order_acquire);
+  }
+
+ private:
+  friend class StopSource;
+  explicit StopToken(std::shared_ptr<const std::atomic<bool>> flag) : flag_(std::move(flag)) {}
+  std::shared_ptr<const std::atomic<bool>> flag_;
+};
+
+// The side that asks: request() from any thread, any number of times.
+class StopSource {
+ public:
+  StopSource() : flag_(std::make_shared<std::atomic<bool>>(false)) {}
+  void request() const { flag_->store(true, std::memory_order_release); }
+  [[nodiscard]] bool requested() const { return flag_->load(std::memory_order_acquire); }
+  [[nodiscard]] StopToken token() const { return StopToken(flag_); }
+
+ private:
+  std::shared_ptr<std::atomic<bool>> flag_;
+};
+
+class Pool {
+ public:
+  using Job = std::function<void()>;  // must not throw
+  using JobId = std::uint64_t;
+
+  // At most `workers` threads; 0: the hardware's concurrency, at least 2.
+  explicit Pool(std::size_t workers = 0);
+  // Drops the jobs still queued and waits for the running ones.
+  ~Pool();
+  Pool(const Pool&) = delete;
+  Pool& operator=(const Pool&) = delete;
+  Pool(Pool&&) = delete;
+  Pool& operator=(Pool&&) = delete;
+
+  // The process's own pool of the default size. It lives until the process
+  // ends; at exit its idle workers are joined, and jobs still running are
+  // left to end on their own.
+  static Pool& shared();
+  // The pool whose worker is calling, else the shared one: work split from
+  // inside a job stays on that job's pool.
+  static Pool& current();
+
+  // Queues a job; a worker is started when every started one is busy and
+  // the pool is not full. Returns 0, the job dropped, when the pool is
+  // shutting down or has no worker and none can be started.
+  JobId submit(Job job);
+  // Takes a job off the queue: true when it was waiting and now never runs;
+  // false when it has started, has ended, or never was.
+  bool cancel(JobId id);
+
+  // Runs fn(0) .. fn(count - 1) and returns when all have run. The calling
+  // thread takes shares itself and waits only for shares a worker has
+  // already begun, so calling this from a job of the same pool never waits
+  // on work that no thread will take. The first exception a share threw is
+  // rethrown once all have ended.
+  void parallelFor(std::size_t count, const std::function<void(std::size_t)>& fn);
+
+  // The most workers.
+  [[nodiscard]] std::size_t size() const { return size_; }
+  // Workers started so far (they never end before the pool does).
+  [[nodiscard]] std::size_t threads() const;
+  // Jobs waiting for a worker, and jobs running.
+  [[nodiscard]] std::size_t queued() const;
+  [[nodiscard]] std::size_t running() const;
+
+ private:
+  struct Queued {
+    JobId id = 0;
+    Job job;
+  };
+  // At exit, for the shared pool: nothing more is queued, idle workers end
+  // and are joined, busy ones are let go.
+  void quiesce();
+
+  struct Worker {
+    std::thread thread;
+    bool busy = false;
+  };
+
+  void work(Worker& self);
+
+  const std::size_t size_;
+  mutable std::mutex mutex_;
+  std::condition_variable wake_;
+  std::deque<Queued> queue_;
+  std::deque<Worker> workers_;  // a deque: a worker's entry never moves
+  std::size_t busy_ = 0;        // workers running a job
+  JobId lastId_ = 0;
+  bool stopping_ = false;
+};
+
+}  // namespace vantor::work
