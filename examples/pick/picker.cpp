@@ -1,10 +1,5 @@
 #include "picker.hpp"
 
-#include <fcntl.h>
-#include <unistd.h>
-
-#include <cerrno>
-#include <cstring>
 #include <vector>
 
 #include <vantor/colour/colour.hpp>
@@ -130,32 +125,22 @@ std::string Picker::View() const { return frame().text(); }
 
 Outcome run(const Options& options) {
   auto outcome = std::make_shared<Outcome>();
-  // Keys come from the terminal and frames go to it, so standard output
-  // holds the chosen line alone.
-  const int tty = ::open("/dev/tty", O_RDWR | O_CLOEXEC);
-  if (tty < 0) {
-    outcome->ending = Ending::failed;
-    outcome->error =
-        std::string("cannot open /dev/tty: ") + std::strerror(errno);  // NOLINT(concurrency-mt-unsafe)
-    return *outcome;
-  }
   // The terminal is asked nothing: its background is taken from COLORFGBG
   // (dark when that is unset), so the first screen waits for no answer.
   const vantor::style::Output output{
-      .profile = vantor::colour::detectProfile(vantor::colour::systemGetenv, vantor::term::isTerminal(tty)),
+      .profile = vantor::colour::detectProfile(vantor::colour::systemGetenv, true),
       .darkBackground = vantor::colour::isDark(
           vantor::term::fallbackBackground(vantor::colour::systemGetenv("COLORFGBG")))};
-  {
-    loop::EventLoop eventLoop(
-        Picker(output, std::make_shared<LineReader>(options.inputFd), options.query, outcome),
-        loop::Options{.inputFd = tty, .outputFd = tty});
-    const loop::RunResult result = eventLoop.run();
-    if (!result.error.empty()) {
-      outcome->ending = Ending::failed;
-      outcome->error = result.error;
-    }
+  // Keys come from the terminal (standard input holds the lines) and frames
+  // go to that same terminal, so standard output holds the chosen line alone.
+  loop::EventLoop eventLoop(
+      Picker(output, std::make_shared<LineReader>(options.inputFd), options.query, outcome),
+      loop::Options{.inputFd = -1, .outputFd = -1});
+  const loop::RunResult result = eventLoop.run();
+  if (!result.error.empty()) {
+    outcome->ending = Ending::failed;
+    outcome->error = result.error;
   }
-  ::close(tty);
   return *outcome;
 }
 
