@@ -76,7 +76,7 @@ bool takesValue(const Flag& flag) { return std::holds_alternative<std::string>(f
 // as its value.
 struct Rest {
   const std::vector<std::string>& args;
-  std::size_t next;  // the index of the next word
+  std::size_t next = 0;  // the index of the next word
   bool taken = false;
 };
 
