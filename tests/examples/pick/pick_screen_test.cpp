@@ -6,6 +6,7 @@
 #include <csignal>
 #include <map>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include <gtest/gtest.h>
@@ -36,8 +37,9 @@ std::string filterLine(const std::string& text) {
 
 // The spinner turns in the first column while lines are still coming.
 bool spinning(const Screen& s) {
-  const std::string first = s.cell(0, 0).text;
-  return first == "|" || first == "/" || first == "-" || first == "\\";
+  static constexpr std::string_view kFrames = "|/-\\";
+  const Cell first = s.cell(0, 0);
+  return first.text.size() == 1 && kFrames.find(first.text.front()) != std::string_view::npos;
 }
 
 // Ends the run and checks it left as it should: the status, nothing or
