@@ -20,11 +20,11 @@ namespace vantor::cli {
 using FlagValue = std::variant<bool, std::string>;
 
 struct Flag {
-  std::string name;    // long name: --name
-  char shorthand = 0;  // one letter: -x; 0 for none
-  std::string usage;   // the description in help and completion
+  std::string name;                // long name: --name
+  char shorthand = 0;              // one letter: -x; 0 for none
+  std::string usage;               // the description in help and completion
   FlagValue defaultValue = false;  // its kind is the flag's kind
-  bool hidden = false;  // parsed, but not listed in help or offered by completion
+  bool hidden = false;             // parsed, but not listed in help or offered by completion
 
   // Set by parsing: the value after the last occurrence (the default when
   // none), and whether the words named the flag at all.
