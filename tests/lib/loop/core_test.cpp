@@ -472,7 +472,10 @@ TEST(CoreEnd, AFaultInTheFinalViewIsReportedAsOne) {
     // A member because the core calls it on the model.
     // NOLINTNEXTLINE(readability-convert-member-functions-to-static)
     Effect Init() { return {}; }
-    std::pair<Breaking, Effect> Update(const Message&) && { return {std::move(*this), Effect{}}; }
+    std::pair<Breaking, Effect> Update(const Message&) && {
+      Effect none;
+      return {std::move(*this), std::move(none)};
+    }
     [[nodiscard]] std::string View() const {
       if (*broken) throw std::logic_error("no view");
       return "ok";
