@@ -469,8 +469,13 @@ TEST(CoreEnd, AFaultOrAnErrorEndsWithoutAFinalFrame) {
 TEST(CoreEnd, AFaultInTheFinalViewIsReportedAsOne) {
   struct Breaking {
     std::shared_ptr<bool> broken = std::make_shared<bool>(false);
+    // A member because the core calls it on the model.
+    // NOLINTNEXTLINE(readability-convert-member-functions-to-static)
     Effect Init() { return {}; }
-    std::pair<Breaking, Effect> Update(const Message&) && { return {std::move(*this), {}}; }
+    std::pair<Breaking, Effect> Update(const Message&) && {
+      Effect none;
+      return {std::move(*this), std::move(none)};
+    }
     [[nodiscard]] std::string View() const {
       if (*broken) throw std::logic_error("no view");
       return "ok";
