@@ -13,6 +13,7 @@
 #include <vantor/loop/key.hpp>
 #include <vantor/style/style.hpp>
 #include <vantor/term/colour_query.hpp>
+#include <vantor/text/block.hpp>
 #include <vantor/text/text.hpp>
 
 namespace vantor::fuzz {
@@ -346,11 +347,25 @@ std::string styleRender(std::string_view input) {
       }
     }
   }
+  // A block carries the widths it shows: every line as wide as measured.
+  if (rest(input, 1).find('\x1b') == std::string_view::npos) {
+    const text::Block block = c.style.render(output, text::Block(rest(input, 1)));
+    if (block.text() != rendered) return fail("the block's bytes are not render's", input);
+    for (std::size_t i = 0; i < block.height(); ++i) {
+      if (block.lineWidth(i) != text::displayWidth(block.line(i))) {
+        return fail("a line of the block carries " + std::to_string(block.lineWidth(i)) + " columns for \"" +
+                        visible(block.line(i)) + "\"",
+                    input);
+      }
+    }
+  }
   // Joined blocks add up: side by side the widths, stacked the heights. Only
-  // for valid UTF-8: stray bytes of two blocks put together can form one
-  // character.
+  // for valid UTF-8 that does not begin with a character joining the one
+  // before it (a combining mark): stray bytes, or such a character, put after
+  // another block's line make one character of two.
   if (const std::string_view content = rest(input, 1);
-      content.find('\x1b') == std::string_view::npos && text::decodeUtf8(content)) {
+      content.find('\x1b') == std::string_view::npos && text::decodeUtf8(content) &&
+      text::nextDisplayUnit("a" + std::string(content)).length == 1) {
     const std::vector<std::string> blocks{rendered, std::string(content)};
     const double position = static_cast<double>(selector % 5U) / 4.0;
     const std::string beside = style::joinSideBySide(position, blocks);
