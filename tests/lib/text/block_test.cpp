@@ -93,10 +93,10 @@ TEST(Block, APieceJoiningTheCharacterBeforeItIsMeasuredWithIt) {
     std::string_view before, piece;
     int pieceWidth;
   } cases[] = {
-      {"  ", "\xEF\xB8\x8F/", 1},       // space + VS16: an emoji presentation, 2 columns
-      {"e", "\xCC\x81x", 1},             // e + combining acute: one column
-      {"\x1b[1m", "\xCC\x81", 0},       // after an escape: nothing to join
-      {"a", "\xE4\xB8\xAD", 2},         // a wide character of its own
+      {"  ", "\xEF\xB8\x8F/", 1},  // space + VS16: an emoji presentation, 2 columns
+      {"e", "\xCC\x81x", 1},       // e + combining acute: one column
+      {"\x1b[1m", "\xCC\x81", 0},  // after an escape: nothing to join
+      {"a", "\xE4\xB8\xAD", 2},    // a wide character of its own
   };
   for (const auto& c : cases) {
     Block joined = Block::line(std::string(c.before), displayWidth(c.before));
