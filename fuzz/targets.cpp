@@ -404,8 +404,12 @@ std::string styleRender(std::string_view input) {
       // Closed, and printable ASCII up to its letter (so no line break or
       // wrapping point inside).
       const std::string_view sequence = content.substr(at, text::controlSequenceLength(content.substr(at)));
+      // A string (ESC P, ], X, ^ or _) runs to BEL or ST, which the test
+      // below never lets through, so one is never closed here.
       const char last = sequence.back();
-      const bool closed = (last >= 'a' && last <= 'z') || (last >= '@' && last <= 'Z');
+      const bool string =
+          sequence.size() >= 2 && std::string_view("P]X^_").find(sequence[1]) != std::string_view::npos;
+      const bool closed = !string && ((last >= 'a' && last <= 'z') || (last >= '@' && last <= 'Z'));
       if (!closed ||
           !std::all_of(sequence.begin() + 1, sequence.end(), [](char b) { return b > ' ' && b <= '~'; })) {
         return {};

@@ -93,7 +93,7 @@ TEST(Block, APieceJoiningTheCharacterBeforeItIsMeasuredWithIt) {
     std::string_view before, piece;
     int pieceWidth;
   } cases[] = {
-      {"  ", "\xEF\xB8\x8F/", 1},  // space + VS16: an emoji presentation, 2 columns
+      {"  ", "\xEF\xB8\x8F/", 1},  // space + VS16: one cluster, still 1 column
       {"e", "\xCC\x81x", 1},       // e + combining acute: one column
       {"\x1b[1m", "\xCC\x81", 0},  // after an escape: nothing to join
       {"a", "\xE4\xB8\xAD", 2},    // a wide character of its own
