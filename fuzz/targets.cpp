@@ -13,6 +13,7 @@
 #include <vantor/loop/key.hpp>
 #include <vantor/style/style.hpp>
 #include <vantor/term/colour_query.hpp>
+#include <vantor/text/block.hpp>
 #include <vantor/text/text.hpp>
 
 namespace vantor::fuzz {
@@ -346,11 +347,25 @@ std::string styleRender(std::string_view input) {
       }
     }
   }
+  // A block carries the widths it shows: every line as wide as measured.
+  if (rest(input, 1).find('\x1b') == std::string_view::npos) {
+    const text::Block block = c.style.render(output, text::Block(rest(input, 1)));
+    if (block.text() != rendered) return fail("the block's bytes are not render's", input);
+    for (std::size_t i = 0; i < block.height(); ++i) {
+      if (block.lineWidth(i) != text::displayWidth(block.line(i))) {
+        return fail("a line of the block carries " + std::to_string(block.lineWidth(i)) + " columns for \"" +
+                        visible(block.line(i)) + "\"",
+                    input);
+      }
+    }
+  }
   // Joined blocks add up: side by side the widths, stacked the heights. Only
-  // for valid UTF-8: stray bytes of two blocks put together can form one
-  // character.
+  // for valid UTF-8 that does not begin with a character joining the one
+  // before it (a combining mark): stray bytes, or such a character, put after
+  // another block's line make one character of two.
   if (const std::string_view content = rest(input, 1);
-      content.find('\x1b') == std::string_view::npos && text::decodeUtf8(content)) {
+      content.find('\x1b') == std::string_view::npos && text::decodeUtf8(content) &&
+      text::nextDisplayUnit("a" + std::string(content)).length == 1) {
     const std::vector<std::string> blocks{rendered, std::string(content)};
     const double position = static_cast<double>(selector % 5U) / 4.0;
     const std::string beside = style::joinSideBySide(position, blocks);
@@ -389,8 +404,12 @@ std::string styleRender(std::string_view input) {
       // Closed, and printable ASCII up to its letter (so no line break or
       // wrapping point inside).
       const std::string_view sequence = content.substr(at, text::controlSequenceLength(content.substr(at)));
+      // A string (ESC P, ], X, ^ or _) runs to BEL or ST, which the test
+      // below never lets through, so one is never closed here.
       const char last = sequence.back();
-      const bool closed = (last >= 'a' && last <= 'z') || (last >= '@' && last <= 'Z');
+      const bool string =
+          sequence.size() >= 2 && std::string_view("P]X^_").find(sequence[1]) != std::string_view::npos;
+      const bool closed = !string && ((last >= 'a' && last <= 'z') || (last >= '@' && last <= 'Z'));
       if (!closed ||
           !std::all_of(sequence.begin() + 1, sequence.end(), [](char b) { return b > ' ' && b <= '~'; })) {
         return {};

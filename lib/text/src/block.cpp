@@ -1,5 +1,7 @@
 #include "vantor/text/block.hpp"
 
+#include <utf8proc.h>
+
 #include "vantor/text/text.hpp"
 
 namespace vantor::text {
@@ -38,6 +40,23 @@ void Block::reserve(std::size_t bytes, std::size_t lines) {
   if (lines > 1) more_.reserve(lines - 1);
 }
 
+void Block::appendJoining(std::string_view bytes, int width) {
+  Extent& e = last();
+  const std::string_view line = std::string_view(text_).substr(e.begin, e.size);
+  // The last character of the line: back over continuation bytes.
+  std::size_t start = line.size() - 1;
+  while (start > 0 && (static_cast<unsigned char>(line[start]) & 0xC0U) == 0x80U) --start;
+  const DecodedRune before = decodeRune(line.substr(start));
+  const DecodedRune after = decodeRune(bytes);
+  const bool joins = before.valid && after.valid &&
+                     !utf8proc_grapheme_break(static_cast<utf8proc_int32_t>(before.rune),
+                                              static_cast<utf8proc_int32_t>(after.rune));
+  text_.append(bytes);
+  e.size += bytes.size();
+  e.width = joins ? displayWidth(std::string_view(text_).substr(e.begin, e.size)) : e.width + width;
+  noteWidth(e.width);
+}
+
 void Block::appendBelow(const Block& other) {
   newLine();
   appendAfter(other);
@@ -45,11 +64,8 @@ void Block::appendBelow(const Block& other) {
 
 void Block::appendAfter(const Block& other) {
   const std::size_t base = text_.size();
-  text_ += other.text_;
-  Extent& e = last();
-  e.size += other.first_.size;
-  e.width += other.first_.width;
-  noteWidth(e.width);
+  append(other.line(0), other.first_.width);
+  text_.append(std::string_view(other.text_).substr(other.first_.size));
   more_.reserve(more_.size() + other.more_.size());
   for (const Extent& o : other.more_) {
     more_.push_back({base + o.begin, o.size, o.width});

@@ -53,6 +53,19 @@ std::size_t csiEnd(std::string_view s) {
 
 bool isRegionalIndicator(char32_t r) { return r >= 0x1F1E6 && r <= 0x1F1FF; }
 
+// What the presentation selector turns into a two-column emoji: a pictograph,
+// or a keycap's digit, "#" or "*". After anything else (a space, a letter) it
+// changes nothing, so a selector that reaches a padding space does not widen
+// it.
+bool hasEmojiForm(char32_t r) {
+  if ((r >= '0' && r <= '9') || r == '#' || r == '*') {
+    return true;
+  }
+  const utf8proc_int32_t c = static_cast<utf8proc_int32_t>(r);
+  return utf8proc_codepoint_valid(c) &&
+         utf8proc_get_property(c)->boundclass == UTF8PROC_BOUNDCLASS_EXTENDED_PICTOGRAPHIC;
+}
+
 // The cluster at the front of `bytes`, which begins with a byte that is not
 // ESC.
 DisplayUnit clusterAt(std::string_view bytes, bool eastAsian) {
@@ -79,7 +92,7 @@ DisplayUnit clusterAt(std::string_view bytes, bool eastAsian) {
     }
     width = std::max(width, runeWidth(next.rune, eastAsian));
     regionalIndicators += isRegionalIndicator(next.rune) ? 1 : 0;
-    emojiPresentation = emojiPresentation || next.rune == kEmojiPresentation;
+    emojiPresentation = emojiPresentation || (next.rune == kEmojiPresentation && hasEmojiForm(previous));
     previous = next.rune;
     length += static_cast<std::size_t>(next.length);
   }

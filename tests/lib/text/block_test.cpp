@@ -84,5 +84,29 @@ TEST(Block, StacksAndContinuesAsTheTextsWould) {
   EXPECT_EQ(std::move(after).text(), "abcd\ne");
 }
 
+// A piece that begins with a character joining the one before it (a
+// combining accent, an emoji presentation selector) makes one cluster of the
+// two: the line's width is what the cluster takes, not the sum.
+TEST(Block, APieceJoiningTheCharacterBeforeItIsMeasuredWithIt) {
+  const EastAsianGuard off(false);
+  const struct {
+    std::string_view before, piece;
+    int pieceWidth;
+  } cases[] = {
+      {"  ", "\xEF\xB8\x8F/", 1},  // space + VS16: one cluster, still 1 column
+      {"e", "\xCC\x81x", 1},       // e + combining acute: one column
+      {"\x1b[1m", "\xCC\x81", 0},  // after an escape: nothing to join
+      {"a", "\xE4\xB8\xAD", 2},    // a wide character of its own
+  };
+  for (const auto& c : cases) {
+    Block joined = Block::line(std::string(c.before), displayWidth(c.before));
+    joined.append(c.piece, c.pieceWidth);
+    EXPECT_EQ(joined.lineWidth(0), displayWidth(joined.line(0))) << visible(joined.line(0));
+    Block after = Block::line(std::string(c.before), displayWidth(c.before));
+    after.appendAfter(Block(c.piece));
+    EXPECT_EQ(after.lineWidth(0), displayWidth(after.line(0))) << visible(after.line(0));
+  }
+}
+
 }  // namespace
 }  // namespace vantor::text

@@ -40,8 +40,11 @@ const WidthCase kWidths[] = {
     {"flag", "\xF0\x9F\x87\xA9\xF0\x9F\x87\xAA", 2},                                       // D E
     {"two_flags", "\xF0\x9F\x87\xA9\xF0\x9F\x87\xAA\xF0\x9F\x87\xAB\xF0\x9F\x87\xB7", 4},  // D E F R
     {"emoji_presentation", "\xE2\x9D\xA4\xEF\xB8\x8F", 2},                                 // heart, VS16
-    {"skin_tone", "\xF0\x9F\x91\x8B\xF0\x9F\x8F\xBD", 2},                                  // wave, medium
-    {"combining_accent", "e\xCC\x81t\xC3\xA9", 3},                                         // e + U+0301, é
+    {"keycap", "#\xEF\xB8\x8F\xE2\x83\xA3", 2},                                            // #, VS16, keycap
+    {"presentation_after_a_space_changes_nothing", " \xEF\xB8\x8F", 1},
+    {"presentation_after_a_letter_changes_nothing", "a\xEF\xB8\x8F", 1},
+    {"skin_tone", "\xF0\x9F\x91\x8B\xF0\x9F\x8F\xBD", 2},  // wave, medium
+    {"combining_accent", "e\xCC\x81t\xC3\xA9", 3},         // e + U+0301, é
     {"wide_cjk", "\xE4\xB8\xAD\xE6\x96\x87", 4},
     {"invalid_bytes", "a\xFF\xC3", 3},
     {"controls_take_nothing", "a\tb\r\nc", 3},

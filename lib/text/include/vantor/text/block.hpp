@@ -39,8 +39,14 @@ class Block {
 
   // Building, at the end of the last line.
   void reserve(std::size_t bytes, std::size_t lines);
-  // Bytes without "\n", `width` columns wide.
+  // Bytes without "\n", `width` columns wide. Where they begin with a
+  // character that joins the one before it into one cluster (a combining
+  // mark, an emoji presentation selector), the line is measured again.
   void append(std::string_view bytes, int width) {
+    if (!bytes.empty() && static_cast<unsigned char>(bytes[0]) >= 0x80U && last().size > 0) {
+      appendJoining(bytes, width);
+      return;
+    }
     text_.append(bytes);
     grow(bytes.size(), width);
   }
@@ -69,6 +75,7 @@ class Block {
     int width = 0;
   };
   void noteWidth(int width) { widest_ = width > widest_ ? width : widest_; }
+  void appendJoining(std::string_view bytes, int width);
   [[nodiscard]] const Extent& extent(std::size_t i) const { return i == 0 ? first_ : more_[i - 1]; }
   Extent& last() { return more_.empty() ? first_ : more_.back(); }
   void grow(std::size_t bytes, int width) {
