@@ -16,11 +16,11 @@ text::Block titleBar(const ListScreen& s, const style::Output& output) {
   const TitleBarContent what =
       titleBarContent(s.sections, s.state.filterState(), s.title, s.styles.title, s.spinner, s.status);
   if (!what.any) return {};
-  if (what.filterInput) return s.styles.titleBar.render(output, s.filterInput.view(output));
+  if (what.filterInput) return s.styles.titleBar.render(output, s.filterInput.draw(output));
   text::Block content;
   if (s.spinner.running()) {
     // The frame takes the padding's first column, so the title stays put.
-    content = s.spinner.view(output);
+    content = s.spinner.draw(output);
     content.append(" ", 1);
   }
   if (s.title.find('\n') == std::string_view::npos) {
@@ -30,7 +30,7 @@ text::Block titleBar(const ListScreen& s, const style::Output& output) {
   }
   if (s.state.filterState() != FilterState::filtering) {
     content.append("  ", 2);
-    content.appendAfter(s.status.view(output));
+    content.appendAfter(s.status.draw(output));
     const int limit = s.width - text::displayWidth(s.spinner.frameText());
     if (limit >= 0 && content.width() > limit - 1) {
       text::Line cut = text::truncateLine(content.text(), limit);
@@ -148,7 +148,7 @@ text::Block drawList(const ListScreen& s, const style::Output& output) {
   if (s.sections.statusBar) sections.push_back(statusBar(s, output));
   sections.push_back(itemArea(s, output));
   if (s.sections.pagination) {
-    sections.push_back(s.styles.pagination.render(output, s.state.paginator().view(output, s.width)));
+    sections.push_back(s.styles.pagination.render(output, s.state.paginator().draw(output, s.width)));
   }
   if (s.sections.help) {
     sections.push_back(s.styles.help.render(output, s.help.showAll()
