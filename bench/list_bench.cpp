@@ -149,7 +149,7 @@ void listRematch(benchmark::State& state) {
     runTasks(list, list.update(typed ? backspace : key("h")));
     typed = !typed;
   }
-  state.counters["matches"] = list.visibleCount();
+  state.counters["matches"] = list.state().visibleCount();
 }
 BENCHMARK(listRematch)->Arg(24)->Arg(100'000)->UseRealTime()->Unit(benchmark::kMicrosecond);
 
@@ -160,7 +160,7 @@ void listInsertTop(benchmark::State& state) {
     Effect effect = list.insertItem(0, added);
     benchmark::DoNotOptimize(effect);
   }
-  state.counters["items"] = static_cast<double>(list.items().size());
+  state.counters["items"] = static_cast<double>(list.state().items().size());
 }
 BENCHMARK(listInsertTop)->Arg(24)->Arg(100'000)->Unit(benchmark::kMicrosecond);
 
@@ -196,7 +196,7 @@ void listInsertTopRematch(benchmark::State& state) {
   (void)list.update(KeyEvent{KeyKind::enter, "", false});
   const ItemPtr added = std::make_shared<BenchItem>("Cheese", 0);
   for (auto _ : state) runTasks(list, list.insertItem(0, added));
-  state.counters["matches"] = list.visibleCount();
+  state.counters["matches"] = list.state().visibleCount();
 }
 BENCHMARK(listInsertTopRematch)->Arg(100'000)->UseRealTime()->Unit(benchmark::kMicrosecond);
 

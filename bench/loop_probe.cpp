@@ -39,6 +39,7 @@
 #include <vantor/list/list_view.hpp>
 #include <vantor/loop/event_loop.hpp>
 #include <vantor/style/style.hpp>
+#include <vantor/text/block.hpp>
 #include <vantor/work/pool.hpp>
 
 #include "bench_item.hpp"
@@ -51,7 +52,7 @@ using Clock = std::chrono::steady_clock;
 using namespace std::chrono_literals;
 
 [[noreturn]] void fail(const std::string& why) {
-  std::fprintf(stderr, "vantor-loop-probe: %s\n", why.c_str());
+  (void)std::fprintf(stderr, "vantor-loop-probe: %s\n", why.c_str());
   std::exit(2);
 }
 
@@ -60,6 +61,8 @@ struct ProbeModel {
   vantor::list::ListView list;
   vantor::style::Output output{.profile = vantor::colour::Profile::trueColour, .darkBackground = true};
 
+  // A member because the loop calls it on the model.
+  // NOLINTNEXTLINE(readability-convert-member-functions-to-static)
   vantor::loop::Effect Init() { return vantor::loop::enterAltScreen(); }
   std::pair<ProbeModel, vantor::loop::Effect> Update(const vantor::loop::Message& message) && {
     if (const auto* size = message.as<vantor::loop::WindowSizeEvent>())
@@ -68,14 +71,15 @@ struct ProbeModel {
     return {std::move(*this), std::move(effect)};
   }
   [[nodiscard]] std::string View() const { return list.view(output); }
+  // The same frame with its lines' widths, which the loop takes.
+  [[nodiscard]] vantor::text::Block frame() const { return list.draw(output); }
 };
 
 // The master side of a pseudo-terminal, drained by a thread that notes when
 // output last came.
 class Terminal {
  public:
-  Terminal() {
-    master_ = ::posix_openpt(O_RDWR | O_NOCTTY);
+  Terminal() : master_(::posix_openpt(O_RDWR | O_NOCTTY)) {
     if (master_ < 0 || ::grantpt(master_) != 0 || ::unlockpt(master_) != 0) fail("no pseudo-terminal");
     const char* name = ::ptsname(master_);  // NOLINT(concurrency-mt-unsafe): one thread at this point
     if (name == nullptr) fail("no pseudo-terminal name");

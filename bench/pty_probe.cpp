@@ -35,7 +35,6 @@
 // Linux figures come from /proc; elsewhere they are left out.
 
 #include <fcntl.h>
-#include <signal.h>
 #include <sys/ioctl.h>
 #include <sys/resource.h>
 #include <sys/select.h>
@@ -43,6 +42,7 @@
 #include <termios.h>
 #include <unistd.h>
 #include <vterm.h>
+#include <csignal>
 
 #include <algorithm>
 #include <cerrno>
@@ -67,7 +67,7 @@ using Clock = std::chrono::steady_clock;
 using std::chrono::milliseconds;
 
 [[noreturn]] void fail(const std::string& what) {
-  std::fprintf(stderr, "vantor-pty-probe: %s\n", what.c_str());
+  (void)std::fprintf(stderr, "vantor-pty-probe: %s\n", what.c_str());
   std::exit(2);  // NOLINT(concurrency-mt-unsafe)
 }
 
@@ -226,7 +226,7 @@ std::string jsonText(std::string_view text) {
       out += c;
     } else if (byte < 0x20 || byte == 0x7f) {
       char escaped[8];
-      std::snprintf(escaped, sizeof escaped, "\\u%04x", byte);
+      (void)std::snprintf(escaped, sizeof escaped, "\\u%04x", byte);
       out += escaped;
     } else {
       out += c;
@@ -237,7 +237,7 @@ std::string jsonText(std::string_view text) {
 
 std::string fixed(double value) {
   char text[32];
-  std::snprintf(text, sizeof text, "%.4f", value);
+  (void)std::snprintf(text, sizeof text, "%.4f", value);
   return text;
 }
 
@@ -255,9 +255,9 @@ struct ShownCell {
 
 class Emulator {
  public:
-  Emulator(int rows, int cols) : rows_(rows), cols_(cols), vt_(vterm_new(rows, cols)) {
+  Emulator(int rows, int cols)
+      : rows_(rows), cols_(cols), vt_(vterm_new(rows, cols)), screen_(vterm_obtain_screen(vt_)) {
     vterm_set_utf8(vt_, 1);
-    screen_ = vterm_obtain_screen(vt_);
     vterm_screen_enable_altscreen(screen_, 1);
     vterm_screen_reset(screen_, 1);
   }
@@ -314,7 +314,7 @@ class Emulator {
         vterm_screen_get_cell(screen_, VTermPos{row, col}, &cell);
         ShownCell& shown = cells[index(row, col)];
         std::copy(std::begin(cell.chars), std::end(cell.chars), std::begin(shown.chars));
-        shown.width = cell.width;
+        shown.width = static_cast<unsigned char>(cell.width);
         const auto bit = [](unsigned value, unsigned at) { return value << at; };
         shown.attrs = bit(cell.attrs.bold, 0) | bit(cell.attrs.underline, 1) | bit(cell.attrs.italic, 3) |
                       bit(cell.attrs.blink, 4) | bit(cell.attrs.reverse, 5) | bit(cell.attrs.strike, 6);
@@ -554,10 +554,12 @@ Clock::time_point Session::start() {
   env.emplace_back("LANG=C.UTF-8");
   for (const std::string& extra : options_.env) env.push_back(extra);
   std::vector<char*> envp;
+  envp.reserve(env.size() + 1);
   for (std::string& var : env) envp.push_back(var.data());
   envp.push_back(nullptr);
   std::vector<std::string> args = options_.command;
   std::vector<char*> argv;
+  argv.reserve(args.size() + 1);
   for (std::string& arg : args) argv.push_back(arg.data());
   argv.push_back(nullptr);
   const std::string program = options_.command.front();
@@ -673,8 +675,8 @@ Change Session::settle() {
     change.bytes += read.bytes.size();
     const bool changed = emulator_.feed(read.bytes);
     if (options_.trace) {
-      std::fprintf(stderr, "%12.3f ms  %6zu bytes%s\n", msBetween(traceStart_, read.at), read.bytes.size(),
-                   changed ? "  (screen changed)" : "");
+      (void)std::fprintf(stderr, "%12.3f ms  %6zu bytes%s\n", msBetween(traceStart_, read.at),
+                         read.bytes.size(), changed ? "  (screen changed)" : "");
     }
     if (changed) {
       change.changed = true;
@@ -735,7 +737,7 @@ std::string keyJson(std::string_view key, double ms, const Change& change) {
 
 int main(int argc, char** argv) {
   const Options options = parse(argc, argv);
-  ::signal(SIGPIPE, SIG_IGN);
+  (void)std::signal(SIGPIPE, SIG_IGN);
   Session session(options);
   std::vector<std::string> out;
 

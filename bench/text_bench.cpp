@@ -19,19 +19,19 @@ const std::string kStyled = repeat("\x1b[38;2;37;160;101mGroceries\x1b[0m \x1b[1
 const std::string kWide = repeat("\xE4\xB8\xAD\xE6\x96\x87 \xF0\x9F\x98\x80 caf\xC3\xA9 ", 8);
 
 void lineWidthAscii(benchmark::State& state) {
-  for (auto _ : state) benchmark::DoNotOptimize(vantor::text::lineWidth(kAscii));
+  for (auto _ : state) benchmark::DoNotOptimize(vantor::text::displayWidth(kAscii));
   state.SetBytesProcessed(static_cast<int64_t>(state.iterations()) * static_cast<int64_t>(kAscii.size()));
 }
 BENCHMARK(lineWidthAscii);
 
 void lineWidthStyled(benchmark::State& state) {
-  for (auto _ : state) benchmark::DoNotOptimize(vantor::text::lineWidth(kStyled));
+  for (auto _ : state) benchmark::DoNotOptimize(vantor::text::displayWidth(kStyled));
   state.SetBytesProcessed(static_cast<int64_t>(state.iterations()) * static_cast<int64_t>(kStyled.size()));
 }
 BENCHMARK(lineWidthStyled);
 
 void lineWidthWide(benchmark::State& state) {
-  for (auto _ : state) benchmark::DoNotOptimize(vantor::text::lineWidth(kWide));
+  for (auto _ : state) benchmark::DoNotOptimize(vantor::text::displayWidth(kWide));
   state.SetBytesProcessed(static_cast<int64_t>(state.iterations()) * static_cast<int64_t>(kWide.size()));
 }
 BENCHMARK(lineWidthWide);

@@ -79,7 +79,7 @@ class Input {
     if (mapped_) {
       munmap(data_, size_);
     } else {
-      std::free(data_);
+      std::free(data_);  // NOLINT(cppcoreguidelines-owning-memory): the buffer read() grew
     }
   }
 
@@ -97,11 +97,13 @@ class Input {
       }
     }
     std::size_t capacity = std::size_t{1} << 20U;
-    data_ = static_cast<char*>(std::malloc(capacity));
+    // A raw buffer grown in place: nothing in it is written twice.
+    data_ = static_cast<char*>(std::malloc(capacity));  // NOLINT(cppcoreguidelines-owning-memory)
     if (data_ == nullptr) return false;
     while (true) {
       if (size_ == capacity) {
         capacity *= 2;
+        // NOLINTNEXTLINE(cppcoreguidelines-owning-memory)
         char* const grown = static_cast<char*>(std::realloc(data_, capacity));
         if (grown == nullptr) return false;
         data_ = grown;
@@ -196,14 +198,14 @@ class Lines {
     count_ = first[parts] + (!bytes.empty() && bytes.back() != '\n' ? 1 : 0);
     // string_view is an implicit-lifetime type, so the views live in raw
     // memory that nobody fills twice.
-    views_ = static_cast<std::string_view*>(
+    views_ = static_cast<std::string_view*>(  // NOLINT(cppcoreguidelines-owning-memory): freed by ~Lines
         std::malloc(std::max<std::size_t>(count_, 1) * sizeof(std::string_view)));
     if (views_ == nullptr) throw std::bad_alloc();
     inParallel(parts, [&](std::size_t part) { splitInto(stretches[part], views_ + first[part]); });
   }
   Lines(const Lines&) = delete;
   Lines& operator=(const Lines&) = delete;
-  ~Lines() { std::free(views_); }
+  ~Lines() { std::free(views_); }  // NOLINT(cppcoreguidelines-owning-memory)
 
   [[nodiscard]] std::span<const std::string_view> views() const { return {views_, count_}; }
 
@@ -260,8 +262,8 @@ std::optional<std::uint64_t> number(std::string_view s) {
 }
 
 int fail(std::string_view message) {
-  std::fprintf(stderr, "vantor-match: %.*s\n%.*s", static_cast<int>(message.size()), message.data(),
-               static_cast<int>(kUsage.size()), kUsage.data());
+  (void)std::fprintf(stderr, "vantor-match: %.*s\n%.*s", static_cast<int>(message.size()), message.data(),
+                     static_cast<int>(kUsage.size()), kUsage.data());
   return 2;
 }
 
@@ -286,8 +288,8 @@ class Phases {
   void mark(const char* name) {
     if (!on_) return;
     const auto now = std::chrono::steady_clock::now();
-    std::fprintf(stderr, "%s %.2f ms\n", name,
-                 std::chrono::duration<double, std::milli>(now - last_).count());
+    (void)std::fprintf(stderr, "%s %.2f ms\n", name,
+                       std::chrono::duration<double, std::milli>(now - last_).count());
     last_ = now;
   }
 

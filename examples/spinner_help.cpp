@@ -21,6 +21,7 @@
 #include <vantor/style/style.hpp>
 #include <vantor/term/colour_query.hpp>
 #include <vantor/term/terminal.hpp>
+#include <vantor/text/block.hpp>
 
 namespace {
 
@@ -68,11 +69,14 @@ struct Spinning {
   }
 
   [[nodiscard]] std::string View() const {
-    std::string screen = spinner.view(output);
-    screen += spinner.running() ? " Spinning" : " Paused";
-    screen += "\n\n";
-    screen += help.view(output, keys);
-    return margin.render(output, screen);
+    // Built as lines that know their widths, so nothing is measured twice.
+    text::Block screen = spinner.draw(output);
+    const std::string_view state = spinner.running() ? " Spinning" : " Paused";
+    screen.append(state, static_cast<int>(state.size()));
+    screen.newLine();
+    screen.newLine();
+    screen.appendAfter(help.draw(output, keys));
+    return margin.render(output, screen).text();
   }
 
  private:

@@ -104,6 +104,7 @@ bool safeForATerminal(std::string_view text) {
 std::string commandLine(std::string_view input) {
   // The debug file is the environment's business; the checks want answers
   // on the streams only.
+  // NOLINTNEXTLINE(concurrency-mt-unsafe): once, on the fuzzer's one thread
   static const bool unset = [] { return ::unsetenv("BASH_COMP_DEBUG_FILE") == 0; }();
   (void)unset;
 

@@ -18,18 +18,6 @@ std::string fail(std::string_view what, std::string_view input) {
   return std::string(what) + " (input \"" + visible(input) + "\")";
 }
 
-bool isSgr(std::string_view s) {
-  if (s.size() < 3 || s[1] != '[' || s.back() != 'm') {
-    return false;
-  }
-  const std::string_view body = s.substr(2, s.size() - 3);
-  return std::all_of(body.begin(), body.end(), [](char c) { return (c >= '0' && c <= '9') || c == ';'; });
-}
-
-bool isReset(std::string_view s) {
-  return s.substr(2, s.size() - 3).find_first_not_of("0;") == std::string_view::npos;
-}
-
 // Checks one rendering laid out to `width` columns: lines that show anything
 // are exactly `width` wide, the others show nothing; only SGR sequences, and
 // none left on at the end.
@@ -58,10 +46,11 @@ std::string checkRendering(const std::string& out, int width, std::string_view i
     const std::string_view bytes = rest.substr(0, unit.length);
     rest.remove_prefix(unit.length);
     if (unit.control) {
-      if (!isSgr(bytes)) {
+      const text::Sgr kind = text::classifySgr(bytes);
+      if (kind == text::Sgr::none) {
         return fail("a sequence other than SGR: " + visible(bytes), input);
       }
-      on = !isReset(bytes);
+      on = kind == text::Sgr::set;
       continue;
     }
     if (bytes == "\n") {

@@ -13,6 +13,7 @@
 #include <vantor/loop/key.hpp>
 #include <vantor/style/style.hpp>
 #include <vantor/term/colour_query.hpp>
+#include <vantor/text/block.hpp>
 #include <vantor/text/text.hpp>
 
 namespace vantor::fuzz {
@@ -36,7 +37,7 @@ std::string fail(std::string_view what, std::string_view input) {
 int widestLine(std::string_view s) {
   int widest = 0;
   for (const std::string_view line : text::splitLines(s)) {
-    widest = std::max(widest, text::lineWidth(line));
+    widest = std::max(widest, text::displayWidth(line));
   }
   return widest;
 }
@@ -181,7 +182,7 @@ std::string text(std::string_view input) {
     }
   }
 
-  const int width = text::lineWidth(s);
+  const int width = text::displayWidth(s);
   if (width < 0) {
     return fail("negative lineWidth", input);
   }
@@ -189,10 +190,10 @@ std::string text(std::string_view input) {
     return fail("textWidth is not the widest line", input);
   }
   const std::string cut = text::cutLine(s, cells);
-  if (text::lineWidth(cut) > std::max(cells, 0)) {
-    return fail(
-        "cutLine wider than asked: " + std::to_string(text::lineWidth(cut)) + " > " + std::to_string(cells),
-        input);
+  if (text::displayWidth(cut) > std::max(cells, 0)) {
+    return fail("cutLine wider than asked: " + std::to_string(text::displayWidth(cut)) + " > " +
+                    std::to_string(cells),
+                input);
   }
   if (text::truncate(s, -1) != s) {
     return fail("truncate with a negative width changed the line", input);
@@ -204,8 +205,8 @@ std::string text(std::string_view input) {
     }
     // The tail is always kept, so a tail wider than the width (an ambiguous
     // "…" under East Asian width) makes the result that wide.
-    if (text::lineWidth(shortened) > std::max(cells, text::lineWidth("\u2026"))) {
-      return fail("truncate wider than asked: " + std::to_string(text::lineWidth(shortened)) + " > " +
+    if (text::displayWidth(shortened) > std::max(cells, text::displayWidth("\u2026"))) {
+      return fail("truncate wider than asked: " + std::to_string(text::displayWidth(shortened)) + " > " +
                       std::to_string(cells),
                   input);
     }
@@ -337,20 +338,34 @@ std::string styleRender(std::string_view input) {
   const std::string rendered = c.style.render(output, rest(input, 1));
   if (c.width > 0 && rest(input, 1).find('\x1b') == std::string_view::npos) {
     const auto lines = text::splitLines(rendered);
-    const int first = text::lineWidth(lines.front());
+    const int first = text::displayWidth(lines.front());
     for (const std::string_view line : lines) {
-      if (text::lineWidth(line) != first || first < c.width) {
+      if (text::displayWidth(line) != first || first < c.width) {
         return fail("lines of a block not alike or narrower than " + std::to_string(c.width) + ": \"" +
                         visible(rendered) + "\"",
                     input);
       }
     }
   }
+  // A block carries the widths it shows: every line as wide as measured.
+  if (rest(input, 1).find('\x1b') == std::string_view::npos) {
+    const text::Block block = c.style.render(output, text::Block(rest(input, 1)));
+    if (block.text() != rendered) return fail("the block's bytes are not render's", input);
+    for (std::size_t i = 0; i < block.height(); ++i) {
+      if (block.lineWidth(i) != text::displayWidth(block.line(i))) {
+        return fail("a line of the block carries " + std::to_string(block.lineWidth(i)) + " columns for \"" +
+                        visible(block.line(i)) + "\"",
+                    input);
+      }
+    }
+  }
   // Joined blocks add up: side by side the widths, stacked the heights. Only
-  // for valid UTF-8: stray bytes of two blocks put together can form one
-  // character.
+  // for valid UTF-8 that does not begin with a character joining the one
+  // before it (a combining mark): stray bytes, or such a character, put after
+  // another block's line make one character of two.
   if (const std::string_view content = rest(input, 1);
-      content.find('\x1b') == std::string_view::npos && text::decodeUtf8(content)) {
+      content.find('\x1b') == std::string_view::npos && text::decodeUtf8(content) &&
+      text::nextDisplayUnit("a" + std::string(content)).length == 1) {
     const std::vector<std::string> blocks{rendered, std::string(content)};
     const double position = static_cast<double>(selector % 5U) / 4.0;
     const std::string beside = style::joinSideBySide(position, blocks);
@@ -388,9 +403,13 @@ std::string styleRender(std::string_view input) {
          at = content.find('\x1b', at + 1)) {
       // Closed, and printable ASCII up to its letter (so no line break or
       // wrapping point inside).
-      const std::string_view sequence = content.substr(at, text::escapeSequenceLength(content.substr(at)));
+      const std::string_view sequence = content.substr(at, text::controlSequenceLength(content.substr(at)));
+      // A string (ESC P, ], X, ^ or _) runs to BEL or ST, which the test
+      // below never lets through, so one is never closed here.
       const char last = sequence.back();
-      const bool closed = (last >= 'a' && last <= 'z') || (last >= '@' && last <= 'Z');
+      const bool string =
+          sequence.size() >= 2 && std::string_view("P]X^_").find(sequence[1]) != std::string_view::npos;
+      const bool closed = !string && ((last >= 'a' && last <= 'z') || (last >= '@' && last <= 'Z'));
       if (!closed ||
           !std::all_of(sequence.begin() + 1, sequence.end(), [](char b) { return b > ' ' && b <= '~'; })) {
         return {};
@@ -403,7 +422,7 @@ std::string styleRender(std::string_view input) {
     return fail("line count depends on the profile", input);
   }
   for (std::size_t i = 0; i < lines.size(); ++i) {
-    if (text::lineWidth(lines[i]) != text::lineWidth(otherLines[i])) {
+    if (text::displayWidth(lines[i]) != text::displayWidth(otherLines[i])) {
       return fail("line width depends on the profile: \"" + visible(lines[i]) + "\" vs \"" +
                       visible(otherLines[i]) + "\"",
                   input);
@@ -421,12 +440,14 @@ std::string styleBuilt(std::string_view input) {
   // Bytes 0..6 set the properties, the rest is the text.
   const auto small = [&](std::size_t i) { return static_cast<int>(byteAt(input, i) % 16U); };
   const std::uint8_t flags = byteAt(input, 0);
+  const int horizontal = small(4) % 5;  // 0 to 4, in quarters
+  const int vertical = small(4) / 5;    // 0 to 3, in thirds
   style::Style s = style::Style()
                        .width(small(1) * 2)
                        .padding({small(2) % 4, small(2) / 4})
                        .margin({small(3) % 3, small(3) / 3})
-                       .alignHorizontal(static_cast<double>(small(4) % 5) / 4.0)
-                       .alignVertical(static_cast<double>(small(4) / 5) / 3.0)
+                       .alignHorizontal(static_cast<double>(horizontal) / 4.0)
+                       .alignVertical(static_cast<double>(vertical) / 3.0)
                        .height(small(5))
                        .underline((flags & 2U) != 0)
                        .background("#102030");

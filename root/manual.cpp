@@ -40,6 +40,8 @@ std::vector<cli::ManEntry> merged(std::vector<cli::ManEntry> entries) {
 
 std::vector<cli::ManSection> keySections() {
   const list::ListKeyMap list = list::defaultListKeyMap();
+  const list::PaginatorKeyMap pages = list::defaultListPageKeys();
+  const list::HelpKeys help = list::defaultHelpKeys();
   const tui::listKeyMap own = *tui::newListKeyMap();
   const tui::delegateKeyMap rows = *tui::newDelegateKeyMap();
   // The list's interrupt has no help text; it quits like "q".
@@ -55,8 +57,8 @@ std::vector<cli::ManSection> keySections() {
                            .text = "With a filter applied, esc clears it instead of quitting.",
                            .entries = merged({entry(list.moveUp),
                                               entry(list.moveDown),
-                                              entry(list.pageForward),
-                                              entry(list.pageBack),
+                                              entry(pages.nextPage),
+                                              entry(pages.previousPage),
                                               entry(list.jumpToStart),
                                               entry(list.jumpToEnd),
                                               entry(rows.choose),
@@ -69,8 +71,8 @@ std::vector<cli::ManSection> keySections() {
                                               entry(own.toggleHelpMenu),
                                               entry(list.startFilter),
                                               entry(list.removeFilter),
-                                              entry(list.openFullHelp),
-                                              entry(list.hideFullHelp),
+                                              entry(help.openFullHelp),
+                                              entry(help.hideFullHelp),
                                               entry(list.quit),
                                               entry(list.interrupt, quit)}),
                            .subsection = true};

@@ -3,7 +3,6 @@
 #include <string>
 #include <utility>
 
-#include <vantor/list/list_view.hpp>
 #include <vantor/loop/key.hpp>
 
 #include "root/tui/randomitems.hpp"
@@ -24,10 +23,9 @@ list::DefaultDelegate newItemDelegate(std::shared_ptr<delegateKeyMap> keys, styl
   delegate.spacingLines = 1;
   delegate.shortHelpEntries = keys->ShortHelp();
   delegate.fullHelpEntries = keys->FullHelp();
-  delegate.updateFunc = [keys = std::move(keys), output](const loop::Message& msg,
-                                                         const list::ListView& view) -> list::RowReaction {
-    const list::ItemPtr selected = view.selectedItem();
-    const auto* chosen = dynamic_cast<const item*>(selected.get());
+  delegate.updateFunc = [keys = std::move(keys), output](
+                            const loop::Message& msg, const list::Selection& selection) -> list::RowReaction {
+    const auto* chosen = dynamic_cast<const item*>(selection.item.get());
     if (chosen == nullptr) {
       return {};
     }
@@ -45,7 +43,7 @@ list::DefaultDelegate newItemDelegate(std::shared_ptr<delegateKeyMap> keys, styl
     if (list::matches(*key, keys->remove)) {
       // The selected item is in the full list whatever the filter, so taking
       // it out empties the list exactly when it is the last one.
-      if (view.items().size() == 1) {
+      if (selection.itemCount == 1) {
         keys->remove.setEnabled(false);
       }
       return {.removeSelected = true,

@@ -62,32 +62,38 @@ loop::Effect updateModel(model& m, const loop::Message& msg) {
   list::ListView& list = m.list;
   const listKeyMap& keys = *m.keys;
   if (const auto* key = msg.as<loop::KeyEvent>();
-      key != nullptr && list.filterState() != list::FilterState::filtering) {
+      key != nullptr && list.state().filterState() != list::FilterState::filtering) {
     if (list::matches(*key, keys.toggleSpinner)) {
-      if (list.spinnerShown()) {
+      if (list.spinner().running()) {
         list.stopSpinner();
         return {};
       }
       loop::Effect tick = list.startSpinner();
       return tick;
     }
+    list::ListSections sections = list.sections();
     if (list::matches(*key, keys.toggleTitleBar)) {
-      const bool shown = !list.showTitle();
-      list.setShowTitle(shown);
-      list.setShowFilter(shown);
-      list.setFilteringEnabled(shown);
+      // The filter input lives in the title bar: both go, and filtering
+      // with them.
+      sections.title = !sections.title;
+      sections.filter = sections.title;
+      sections.filtering = sections.title;
+      list.setSections(sections);
       return {};
     }
     if (list::matches(*key, keys.toggleStatusBar)) {
-      list.setShowStatusBar(!list.showStatusBar());
+      sections.statusBar = !sections.statusBar;
+      list.setSections(sections);
       return {};
     }
     if (list::matches(*key, keys.togglePagination)) {
-      list.setShowPagination(!list.showPagination());
+      sections.pagination = !sections.pagination;
+      list.setSections(sections);
       return {};
     }
     if (list::matches(*key, keys.toggleHelpMenu)) {
-      list.setShowHelp(!list.showHelp());
+      sections.help = !sections.help;
+      list.setSections(sections);
       return {};
     }
     if (list::matches(*key, keys.insertItem)) {
@@ -114,6 +120,8 @@ std::pair<model, loop::Effect> model::Update(const loop::Message& msg) && {
   return {std::move(*this), std::move(effect)};
 }
 
-std::string model::View() const { return appStyle.render(output, list.view(output)); }
+text::Block model::frame() const { return appStyle.render(output, list.draw(output)); }
+
+std::string model::View() const { return frame().text(); }
 
 }  // namespace vantor::root::tui

@@ -12,6 +12,7 @@
 #include <vantor/list/list_view.hpp>
 #include <vantor/loop/message.hpp>
 #include <vantor/style/style.hpp>
+#include <vantor/text/block.hpp>
 
 #include "root/tui/delegate.hpp"
 #include "root/tui/randomitems.hpp"
@@ -48,7 +49,11 @@ struct model {
 
   loop::Effect Init();
   std::pair<model, loop::Effect> Update(const loop::Message& msg) &&;
+  // The screen: the list inside appStyle's margin.
   [[nodiscard]] std::string View() const;
+  // The same frame as its lines with their widths, which the event loop
+  // hands the frame writer without measuring them again.
+  [[nodiscard]] text::Block frame() const;
 };
 
 // 24 items from a fresh generator, titled "Groceries", drawn on `output`

@@ -32,7 +32,8 @@ Outcome runMatch(const std::string& input, const std::string& arguments) {
   std::ofstream(in, std::ios::binary) << input;
   const std::string command =
       std::string("'") + VANTOR_MATCH + "' " + arguments + " < '" + in + "' > '" + out + "'";
-  const int raw = std::system(command.c_str());
+  // The test's own command: the built tool and files it wrote, quoted.
+  const int raw = std::system(command.c_str());  // NOLINT(cert-env33-c)
   Outcome run;
   run.status = WIFEXITED(raw) ? WEXITSTATUS(raw) : -1;
   std::ifstream result(out, std::ios::binary);

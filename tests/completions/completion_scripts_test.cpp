@@ -33,7 +33,7 @@ std::string findProgram(const std::string& name) {
   std::stringstream dirs(path != nullptr ? path : "");
   std::string dir;
   while (std::getline(dirs, dir, ':')) {
-    const std::string candidate = (dir.empty() ? std::string(".") : dir) + "/" + name;
+    std::string candidate = (dir.empty() ? std::string(".") : dir) + "/" + name;
     if (::access(candidate.c_str(), X_OK) == 0) {
       return candidate;
     }
@@ -124,7 +124,7 @@ class BashCompletion : public CompletionScripts {
       if (!candidate.empty() && ::access(candidate.c_str(), X_OK) == 0) {
         const DetachedRun version =
             runDetached(shell(candidate, {"-c", "echo $((BASH_VERSINFO[0] * 100 + BASH_VERSINFO[1]))"}));
-        if (std::atoi(version.out.c_str()) >= 402) {
+        if (std::strtol(version.out.c_str(), nullptr, 10) >= 402) {
           bash_ = candidate;
           break;
         }

@@ -25,10 +25,13 @@ loop::KeyEvent chars(std::string text) {
   return loop::KeyEvent{.kind = loop::KeyKind::characters, .characters = std::move(text), .alt = false};
 }
 
-// The delegate's reaction, applied as the list view's browsing step applies
-// it; the effects it yields.
-loop::Effect react(const list::DefaultDelegate& delegate, const loop::Message& msg, list::ListView& view) {
-  return view.apply(delegate.update(msg, view));
+// The selection of a list holding `count` items, on `selected`.
+list::Selection selecting(const list::ItemPtr& selected, std::size_t count) {
+  return {.index = 0,
+          .item = selected,
+          .text = {},
+          .itemCount = count,
+          .filterState = list::FilterState::unfiltered};
 }
 
 class DelegateTest : public ::testing::Test {};
@@ -72,42 +75,42 @@ TEST_F(DelegateTest, SettingsAndHelpCopiesTakenAtCreation) {
 
 TEST_F(DelegateTest, IgnoresItemsOfOtherTypesAndOtherMessages) {
   const auto keys = newDelegateKeyMap();
-  auto delegate = newItemDelegate(keys);
-  list::ListView view({std::make_shared<OtherItem>()}, delegate, 76, 22);
-  EXPECT_FALSE(react(delegate, chars("x"), view));
-  EXPECT_EQ(view.items().size(), 1U);
-  EXPECT_EQ(view.statusMessage(), "");
-
-  list::ListView groceries({std::make_shared<item>("Milk", "Fresh")}, delegate, 76, 22);
-  EXPECT_FALSE(react(delegate, loop::WindowSizeEvent{.width = 10, .height = 10}, groceries));
-  EXPECT_EQ(groceries.items().size(), 1U);
-  EXPECT_EQ(groceries.statusMessage(), "");
+  const auto delegate = newItemDelegate(keys);
+  EXPECT_TRUE(delegate.update(chars("x"), selecting(std::make_shared<OtherItem>(), 1)).empty());
+  const list::ItemPtr milk = std::make_shared<item>("Milk", "Fresh");
+  EXPECT_TRUE(delegate.update(loop::WindowSizeEvent{.width = 10, .height = 10}, selecting(milk, 1)).empty());
+  EXPECT_TRUE(delegate.update(chars("x"), selecting(nullptr, 0)).empty()) << "nothing selected";
 }
 
 TEST_F(DelegateTest, DisabledRemoveDeletesNothing) {
   const auto keys = newDelegateKeyMap();
-  auto delegate = newItemDelegate(keys);
-  list::ListView view({std::make_shared<item>("Milk", "Fresh"), std::make_shared<item>("Eggs", "Oh my")},
-                      delegate, 76, 22);
+  const auto delegate = newItemDelegate(keys);
+  const list::ItemPtr milk = std::make_shared<item>("Milk", "Fresh");
   keys->remove.setEnabled(false);
-  EXPECT_FALSE(react(delegate, chars("x"), view));
-  EXPECT_EQ(view.items().size(), 2U);
+  EXPECT_TRUE(delegate.update(chars("x"), selecting(milk, 2)).empty());
   keys->remove.setEnabled(true);
-  EXPECT_TRUE(react(delegate, chars("x"), view));
-  ASSERT_EQ(view.items().size(), 1U);
-  EXPECT_EQ(dynamic_cast<const item&>(*view.items()[0]).Title(), "Eggs");
-  EXPECT_EQ(view.statusMessage(), "Deleted Milk");
-  EXPECT_TRUE(keys->remove.isEnabled());
+  const list::RowReaction deleted = delegate.update(chars("x"), selecting(milk, 2));
+  EXPECT_TRUE(deleted.removeSelected);
+  EXPECT_EQ(deleted.statusMessage, "Deleted Milk");
+  EXPECT_FALSE(deleted.effect);
+  EXPECT_TRUE(keys->remove.isEnabled()) << "another item is left";
+
+  const list::RowReaction last = delegate.update(chars("x"), selecting(milk, 1));
+  EXPECT_TRUE(last.removeSelected);
+  EXPECT_FALSE(keys->remove.isEnabled()) << "the last item went";
 }
 
 TEST_F(DelegateTest, StatusMessagesAreGreenInColour) {
   const auto keys = newDelegateKeyMap();
-  auto delegate =
+  const auto delegate =
       newItemDelegate(keys, style::Output{.profile = colour::Profile::trueColour, .darkBackground = true});
-  list::ListView view({std::make_shared<item>("Milk", "Fresh")}, delegate, 76, 22);
-  (void)react(delegate, loop::KeyEvent{.kind = loop::KeyKind::enter, .characters = {}, .alt = false}, view);
-  EXPECT_NE(view.statusMessage().find("38;2;4;181;117"), std::string::npos) << view.statusMessage();
-  EXPECT_NE(view.statusMessage().find("You chose Milk"), std::string::npos);
+  const list::RowReaction chosen =
+      delegate.update(loop::KeyEvent{.kind = loop::KeyKind::enter, .characters = {}, .alt = false},
+                      selecting(std::make_shared<item>("Milk", "Fresh"), 1));
+  EXPECT_FALSE(chosen.removeSelected);
+  ASSERT_TRUE(chosen.statusMessage);
+  EXPECT_NE(chosen.statusMessage->find("38;2;4;181;117"), std::string::npos) << *chosen.statusMessage;
+  EXPECT_NE(chosen.statusMessage->find("You chose Milk"), std::string::npos);
 }
 
 }  // namespace

@@ -9,6 +9,7 @@
 #include <gtest/gtest.h>
 
 #include <vantor/markdown/renderer.hpp>
+#include <vantor/text/text.hpp>
 
 #include <array>
 #include <chrono>
@@ -46,7 +47,7 @@ TEST(RootCommandTest, HelpPrintsWithoutRunning) {
   EXPECT_EQ(cli::execute(command, {"words", "--help"}, {out, err}), 0);
   // The bytes of the rendered texts are the renderer's; the command line
   // tests of the real program fix the rest.
-  EXPECT_EQ(out.str(), cli::trimTrailingSpace(RenderMarkdown(LongMD)) +
+  EXPECT_EQ(out.str(), text::trimSpace(RenderMarkdown(LongMD), text::trailingSpace) +
                            "\n\nUsage:\n  vantor [flags]\n\nExamples:\n" + RenderMarkdown(ExampleMD) +
                            "\n\nFlags:\n  -h, --help   help for vantor\n");
   EXPECT_EQ(err.str(), "");

@@ -11,6 +11,7 @@
 #include <vantor/loop/key.hpp>
 #include <vantor/loop/message.hpp>
 #include <vantor/style/style.hpp>
+#include <vantor/text/text.hpp>
 
 namespace vantor::root::tui {
 namespace {
@@ -47,12 +48,12 @@ class ModelTest : public ::testing::Test {
 
   static std::vector<std::string> titles(const model& m) {
     std::vector<std::string> out;
-    for (const auto& entry : m.list.items()) out.push_back(dynamic_cast<const item&>(*entry).Title());
+    for (const auto& entry : m.list.state().items()) out.push_back(dynamic_cast<const item&>(*entry).Title());
     return out;
   }
 
   static std::string selectedTitle(const model& m) {
-    return dynamic_cast<const item&>(*m.list.selectedItem()).Title();
+    return dynamic_cast<const item&>(*m.list.state().selectedItem()).Title();
   }
 
   static model sized() {
@@ -64,12 +65,13 @@ class ModelTest : public ::testing::Test {
 
 TEST_F(ModelTest, StartsWithTwentyFourItemsFromItsGenerator) {
   const model m = NewModel();
-  ASSERT_EQ(m.list.items().size(), 24U);
+  ASSERT_EQ(m.list.state().items().size(), 24U);
   const auto got = titles(m);
   EXPECT_EQ(std::set<std::string>(got.begin(), got.end()).size(), 24U);
   for (std::size_t k = 0; k < got.size(); ++k) {
     EXPECT_EQ(got[k], m.itemGenerator->titles[k]) << k;
-    EXPECT_EQ(dynamic_cast<const item&>(*m.list.items()[k]).Description(), m.itemGenerator->descs[k]) << k;
+    EXPECT_EQ(dynamic_cast<const item&>(*m.list.state().items()[k]).Description(), m.itemGenerator->descs[k])
+        << k;
   }
   EXPECT_EQ(m.itemGenerator->titleIndex, 24);
   EXPECT_EQ(m.list.width(), 0);
@@ -85,28 +87,6 @@ TEST_F(ModelTest, InitAsksForTheAlternateScreen) {
   EXPECT_TRUE(effect().is<loop::EnterAltScreenMessage>());
 }
 
-TEST_F(ModelTest, KeyMapHoldsOneKeyPerBindingWithItsHelp) {
-  const auto keys = newListKeyMap();
-  struct Expected {
-    const list::KeyBinding* binding;
-    std::string key;
-    std::string description;
-  };
-  const std::vector<Expected> table = {
-      {&keys->toggleSpinner, "s", "toggle spinner"},  {&keys->toggleTitleBar, "T", "toggle title"},
-      {&keys->toggleStatusBar, "S", "toggle status"}, {&keys->togglePagination, "P", "toggle pagination"},
-      {&keys->toggleHelpMenu, "H", "toggle help"},    {&keys->insertItem, "a", "add item"},
-  };
-  for (const auto& e : table) {
-    SCOPED_TRACE(e.key);
-    ASSERT_TRUE(e.binding->keys.has_value());
-    EXPECT_EQ(*e.binding->keys, std::vector<std::string>{e.key});
-    EXPECT_EQ(e.binding->helpKey, e.key);
-    EXPECT_EQ(e.binding->helpDescription, e.description);
-    EXPECT_TRUE(e.binding->isEnabled());
-  }
-}
-
 struct Flags {
   bool spinner, title, filter, filtering, status, pagination, help;
   friend bool operator==(const Flags&, const Flags&) = default;
@@ -117,8 +97,8 @@ struct Flags {
   }
 };
 Flags flagsOf(const model& m) {
-  return {m.list.spinnerShown(),  m.list.showTitle(),      m.list.showFilter(), m.list.filteringEnabled(),
-          m.list.showStatusBar(), m.list.showPagination(), m.list.showHelp()};
+  const list::ListSections& s = m.list.sections();
+  return {m.list.spinner().running(), s.title, s.filter, s.filtering, s.statusBar, s.pagination, s.help};
 }
 
 struct ToggleCase {
@@ -140,8 +120,8 @@ TEST_P(ToggleTest, EachKeyFlipsExactlyItsFlagsAndBack) {
   const loop::Effect first = send(m, chars(c.key));
   EXPECT_EQ(flagsOf(m), expected);
   EXPECT_EQ(static_cast<bool>(first), c.effect);
-  EXPECT_EQ(m.list.items().size(), 24U);
-  EXPECT_EQ(m.list.statusMessage(), "");
+  EXPECT_EQ(m.list.state().items().size(), 24U);
+  EXPECT_EQ(m.list.status().text(), "");
 
   const loop::Effect second = send(m, chars(c.key));
   EXPECT_EQ(flagsOf(m), before);
@@ -164,7 +144,7 @@ TEST_F(ModelTest, AltOrOtherCaseOfAToggleKeyIsNotTheToggle) {
     send(m, key);
   }
   EXPECT_EQ(flagsOf(m), before);
-  EXPECT_EQ(m.list.items().size(), 24U);
+  EXPECT_EQ(m.list.state().items().size(), 24U);
 }
 
 TEST_F(ModelTest, AddPutsTheNextItemOnTopWithAStatusMessage) {
@@ -185,7 +165,7 @@ TEST_F(ModelTest, AddPutsTheNextItemOnTopWithAStatusMessage) {
   EXPECT_EQ(after.front(), expectedTitle);
   after.erase(after.begin());
   EXPECT_EQ(after, before);
-  EXPECT_EQ(m.list.statusMessage(), "Added " + expectedTitle);
+  EXPECT_EQ(m.list.status().text(), "Added " + expectedTitle);
   EXPECT_TRUE(m.delegateKeys->remove.isEnabled());
   EXPECT_EQ(m.itemGenerator->titleIndex, 25);
 }
@@ -193,14 +173,14 @@ TEST_F(ModelTest, AddPutsTheNextItemOnTopWithAStatusMessage) {
 TEST_F(ModelTest, KeysTypedWhileFilteringGoToTheFilter) {
   model m = sized();
   send(m, chars("/"));
-  ASSERT_EQ(m.list.filterState(), list::FilterState::filtering);
+  ASSERT_EQ(m.list.state().filterState(), list::FilterState::filtering);
   const Flags before = flagsOf(m);
   for (const char* key : {"a", "T", "s", "S", "P", "H"}) {
     SCOPED_TRACE(key);
     send(m, chars(key));
-    EXPECT_EQ(m.list.filterState(), list::FilterState::filtering);
+    EXPECT_EQ(m.list.state().filterState(), list::FilterState::filtering);
     EXPECT_EQ(flagsOf(m), before);
-    EXPECT_EQ(m.list.items().size(), 24U);
+    EXPECT_EQ(m.list.state().items().size(), 24U);
   }
   EXPECT_EQ(m.itemGenerator->titleIndex, 24);
 }
@@ -209,12 +189,12 @@ TEST_F(ModelTest, HiddenTitleSwitchesFilteringOff) {
   model m = sized();
   send(m, chars("T"));
   send(m, chars("/"));
-  EXPECT_EQ(m.list.filterState(), list::FilterState::unfiltered);
+  EXPECT_EQ(m.list.state().filterState(), list::FilterState::unfiltered);
   send(m, chars("a"));  // still the model's key: not filtering
-  EXPECT_EQ(m.list.items().size(), 25U);
+  EXPECT_EQ(m.list.state().items().size(), 25U);
   send(m, chars("T"));
   send(m, chars("/"));
-  EXPECT_EQ(m.list.filterState(), list::FilterState::filtering);
+  EXPECT_EQ(m.list.state().filterState(), list::FilterState::filtering);
 }
 
 // "T" with a filter applied hides the title and the filter input, and
@@ -227,12 +207,12 @@ TEST_F(ModelTest, HidingTheTitleClearsAnAppliedFilter) {
     if (result.is<list::FilterResult>()) send(m, result);
   }
   send(m, kind(loop::KeyKind::enter));
-  ASSERT_EQ(m.list.filterState(), list::FilterState::filterApplied);
-  ASSERT_LT(m.list.visibleCount(), 24);
+  ASSERT_EQ(m.list.state().filterState(), list::FilterState::filterApplied);
+  ASSERT_LT(m.list.state().visibleCount(), 24);
   send(m, chars("T"));
-  EXPECT_EQ(m.list.filterState(), list::FilterState::unfiltered);
-  EXPECT_EQ(m.list.filterText(), "");
-  EXPECT_EQ(m.list.visibleCount(), 24);
+  EXPECT_EQ(m.list.state().filterState(), list::FilterState::unfiltered);
+  EXPECT_EQ(m.list.state().filterText(), "");
+  EXPECT_EQ(m.list.state().visibleCount(), 24);
   EXPECT_FALSE(m.list.keys().startFilter.isEnabled());
 }
 
@@ -246,7 +226,7 @@ TEST_P(WindowSizeTest, ListGetsTheWindowLessTheMargin) {
   const loop::Effect effect = send(m, loop::WindowSizeEvent{.width = c.width, .height = c.height});
   EXPECT_EQ(m.list.width(), c.listWidth);
   EXPECT_EQ(m.list.height(), c.listHeight);
-  EXPECT_EQ(m.list.items().size(), 24U);
+  EXPECT_EQ(m.list.state().items().size(), 24U);
   (void)effect;
 }
 INSTANTIATE_TEST_SUITE_P(Sizes, WindowSizeTest,
@@ -261,9 +241,9 @@ TEST_F(ModelTest, AppStyleFrameIsFourByTwo) {
 TEST_F(ModelTest, OtherKeysGoToTheListView) {
   model m = sized();
   send(m, chars("j"));
-  EXPECT_EQ(m.list.selectedIndex(), 1);
+  EXPECT_EQ(m.list.state().selectedIndex(), 1);
   send(m, chars("k"));
-  EXPECT_EQ(m.list.selectedIndex(), 0);
+  EXPECT_EQ(m.list.state().selectedIndex(), 0);
   // The list's quit comes back inside a batch.
   const loop::Effect effect = send(m, chars("q"));
   ASSERT_TRUE(effect);
@@ -278,9 +258,9 @@ TEST_F(ModelTest, CopiesShareTheGeneratorAndKeyMaps) {
   model m = sized();
   model copy = m;
   send(copy, chars("a"));
-  EXPECT_EQ(copy.list.items().size(), 25U);
-  EXPECT_EQ(m.list.items().size(), 24U);       // the list travels by value
-  EXPECT_EQ(m.itemGenerator->titleIndex, 25);  // the generator is shared
+  EXPECT_EQ(copy.list.state().items().size(), 25U);
+  EXPECT_EQ(m.list.state().items().size(), 24U);  // the list travels by value
+  EXPECT_EQ(m.itemGenerator->titleIndex, 25);     // the generator is shared
   copy.delegateKeys->remove.setEnabled(false);
   EXPECT_FALSE(m.delegateKeys->remove.isEnabled());
 }
@@ -288,7 +268,6 @@ TEST_F(ModelTest, CopiesShareTheGeneratorAndKeyMaps) {
 TEST_F(ModelTest, ViewIsTheListInsideTheMargin) {
   const model m = sized();
   const std::string view = m.View();
-  EXPECT_EQ(view, appStyle.render(m.output, m.list.view(m.output)));
   // The frame takes the window's 24 lines: the first and last blank, every
   // line starting with the two margin columns.
   std::vector<std::string> lines;
@@ -303,6 +282,21 @@ TEST_F(ModelTest, ViewIsTheListInsideTheMargin) {
   EXPECT_EQ(lines.back().find_first_not_of(' '), std::string::npos);
   for (const auto& line : lines) EXPECT_EQ(line.rfind("  ", 0), 0U) << line;
   EXPECT_NE(lines[1].find("Groceries"), std::string::npos) << "title line";
+}
+
+// The frame the loop draws carries each line's width, and every width is
+// what the terminal shows, in colour too: one rectangle inside the margin.
+TEST_F(ModelTest, FrameLinesCarryTheWidthsTheyShow) {
+  model m = NewModel(style::Output{.profile = colour::Profile::trueColour, .darkBackground = true});
+  send(m, loop::WindowSizeEvent{.width = 80, .height = 24});
+  send(m, chars("j"));
+  const text::Block frame = m.frame();
+  ASSERT_EQ(frame.height(), 24U);
+  EXPECT_EQ(frame.text(), m.View());
+  for (std::size_t i = 0; i < frame.height(); ++i) {
+    EXPECT_EQ(frame.lineWidth(i), text::displayWidth(frame.line(i))) << i;
+    EXPECT_EQ(frame.lineWidth(i), frame.width()) << i;
+  }
 }
 
 TEST_F(ModelTest, FullHelpListsTheModelBindingsInOrder) {
@@ -337,15 +331,15 @@ TEST_P(DelegateKeyTest, ReactsToTheSelectedItem) {
   if (c.deletes) {
     before.erase(before.begin() + 1);
     EXPECT_EQ(after, before);
-    EXPECT_EQ(m.list.statusMessage(), "Deleted " + selected);
+    EXPECT_EQ(m.list.status().text(), "Deleted " + selected);
     EXPECT_TRUE(effect);
   } else if (c.chooses) {
     EXPECT_EQ(after, before);
-    EXPECT_EQ(m.list.statusMessage(), "You chose " + selected);
+    EXPECT_EQ(m.list.status().text(), "You chose " + selected);
     EXPECT_TRUE(effect);
   } else {
     EXPECT_EQ(after, before);
-    EXPECT_EQ(m.list.statusMessage(), "");
+    EXPECT_EQ(m.list.status().text(), "");
   }
   EXPECT_TRUE(m.delegateKeys->remove.isEnabled());
 }
@@ -368,21 +362,21 @@ TEST_F(ModelTest, DeletingTheLastItemDisablesRemoveUntilAnAdd) {
     send(m, chars("x"));
     ASSERT_TRUE(m.delegateKeys->remove.isEnabled()) << k;
   }
-  ASSERT_EQ(m.list.items().size(), 1U);
+  ASSERT_EQ(m.list.state().items().size(), 1U);
   const std::string last = selectedTitle(m);
   send(m, chars("x"));
-  EXPECT_TRUE(m.list.items().empty());
-  EXPECT_EQ(m.list.statusMessage(), "Deleted " + last);
+  EXPECT_TRUE(m.list.state().items().empty());
+  EXPECT_EQ(m.list.status().text(), "Deleted " + last);
   EXPECT_FALSE(m.delegateKeys->remove.isEnabled());
 
   // Nothing to choose or delete now: no message changes.
   send(m, kind(loop::KeyKind::enter));
-  EXPECT_EQ(m.list.statusMessage(), "Deleted " + last);
+  EXPECT_EQ(m.list.status().text(), "Deleted " + last);
 
   send(m, chars("a"));
-  ASSERT_EQ(m.list.items().size(), 1U);
+  ASSERT_EQ(m.list.state().items().size(), 1U);
   EXPECT_TRUE(m.delegateKeys->remove.isEnabled());
-  EXPECT_EQ(m.list.statusMessage(), "Added " + selectedTitle(m));
+  EXPECT_EQ(m.list.status().text(), "Added " + selectedTitle(m));
 }
 
 }  // namespace

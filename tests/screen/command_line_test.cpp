@@ -14,6 +14,7 @@
 #include <gtest/gtest.h>
 
 #include <vantor/cli/format.hpp>
+#include <vantor/text/text.hpp>
 
 #include "screen_session.hpp"
 
@@ -206,7 +207,7 @@ INSTANTIATE_TEST_SUITE_P(
 
 TEST(CommandLineHelp, TheGoldenHelpHoldsATrimmedDescriptionAndAnExample) {
   EXPECT_FALSE(rendered().longDescription.empty());
-  EXPECT_EQ(cli::trimTrailingSpace(rendered().longDescription), rendered().longDescription);
+  EXPECT_EQ(text::trimSpace(rendered().longDescription, text::trailingSpace), rendered().longDescription);
   EXPECT_FALSE(rendered().example.empty());
 }
 

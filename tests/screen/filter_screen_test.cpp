@@ -14,35 +14,38 @@
 
 #include <gtest/gtest.h>
 
-#include <vantor/fuzzy/fuzzy.hpp>
-
 #include "list_screen.hpp"
-#include "root/tui/randomitems.hpp"
-#include "root/tui/tui.hpp"
 #include "screen_session.hpp"
 
 namespace vantor::screen {
 namespace {
 
-// The 24 titles a run with kSeed starts with, made the way the program
-// makes them.
-const std::vector<std::string>& titles() {
-  static const std::vector<std::string> made = [] {
-    root::tui::seedProcessRandom(std::stoll(kSeed));
-    const root::tui::model m = root::tui::NewModel();
-    std::vector<std::string> out;
-    for (const auto& entry : m.list.items())
-      out.push_back(dynamic_cast<const root::tui::item&>(*entry).Title());
-    return out;
-  }();
-  return made;
-}
+// What a typed filter shows for kSeed: the rows of its first page, in rank
+// order, and the status line.
+struct Typed {
+  std::string rows[5];
+  std::string status;
+};
+const std::map<std::string, Typed> kTyped = {
+    {"", {{"Bean Sprouts", "Pocky", "Dragonfruit", "Muesli", "Green Onion"}, "24 items"}},
+    {"a", {{"Yams", "Barley", "Radish", "Oat Milk", "Tamarind"}, "17 items • 7 filtered"}},
+    {"an",
+     {{"Tamarind", "Hazelnuts", "Watermelon", "Bean Sprouts", "Baking Flour"}, "10 items • 14 filtered"}},
+    {"Heavy whipping", {{"Heavy whipping cream"}, "1 item • 23 filtered"}},
+    {"urst", {{"Weißwurst", "Currywurst"}, "2 items • 22 filtered"}},
+    {"xyz", {{}, "Nothing matched • 24 filtered"}},
+    {"qasT?", {{}, "Nothing matched • 24 filtered"}},
+};
+// "an" in full: ten rows, two pages.
+const std::vector<std::string> kAn = {
+    "Tamarind",    "Hazelnuts",        "Watermelon",   "Bean Sprouts", "Baking Flour",
+    "Dragonfruit", "Granulated Sugar", "Blood Orange", "Nectarine",    "Heavy whipping cream"};
 
-// The titles a filter text shows, in rank order.
-std::vector<std::string> ranked(const std::string& text) {
-  const fuzzy::Ranking r = fuzzy::rank(text, titles());
+std::vector<std::string> rowsOf(const Typed& typed) {
   std::vector<std::string> out;
-  for (std::size_t i = 0; i < r.size(); ++i) out.push_back(titles()[r.index(i)]);
+  for (const std::string& row : typed.rows) {
+    if (!row.empty()) out.push_back(row);
+  }
   return out;
 }
 
@@ -64,12 +67,6 @@ std::vector<std::string> rowTitles(const Screen& s) {
   return out;
 }
 
-std::string count(std::size_t shown, std::size_t filtered) {
-  std::string out = std::to_string(shown) + (shown == 1 ? " item" : " items");
-  if (filtered > 0) out += " • " + std::to_string(filtered) + " filtered";
-  return out;
-}
-
 // A frame may reach the terminal in several reads; the help line is its
 // last line, so once it shows what a state shows, the whole frame is in.
 const std::string kAppliedHelpLine =
@@ -77,7 +74,7 @@ const std::string kAppliedHelpLine =
 
 bool startScreen(const Screen& s) {
   return s.line(1) == "     Groceries" && s.line(3) == "    24 items" &&
-         rowTitles(s) == firstPage(titles()) && markedRow(s) == 5 && s.line(22) == kHelpLine;
+         rowTitles(s) == firstPage(startTitles()) && markedRow(s) == 5 && s.line(22) == kHelpLine;
 }
 
 // The filter applied (its text in the status bar) and the whole frame in.
@@ -103,11 +100,10 @@ bool filterLine(const Screen& s, const std::string& text) {
 }
 
 ::testing::AssertionResult waitFiltering(Session& s, const std::string& text) {
-  const std::vector<std::string> expected = firstPage(ranked(text));
-  const std::size_t shown = ranked(text).size();
-  const std::string status = shown > 0 ? count(shown, 24 - shown) : "Nothing matched • 24 filtered";
+  const Typed& typed = kTyped.at(text);
+  const std::vector<std::string> expected = rowsOf(typed);
   return s.waitFor("the filter \"" + text + "\" typed", [&](const Screen& sc) {
-    return filterLine(sc, text) && sc.line(3) == "    " + status && rowTitles(sc) == expected &&
+    return filterLine(sc, text) && sc.line(3) == "    " + typed.status && rowTitles(sc) == expected &&
            sc.line(22) == (text.empty() ? "    esc cancel" : "    enter apply filter • esc cancel");
   });
 }
@@ -140,17 +136,16 @@ TEST(FilterScreen, TypingRematchesAndEnterAppliesInScoreOrder) {
   ASSERT_TRUE(waitFiltering(s, "a"));
   s.send("n");
   ASSERT_TRUE(waitFiltering(s, "an"));
-  ASSERT_EQ(ranked("an").size(), 10U);
   s.send(keys::enter);
   ASSERT_TRUE(s.waitFor("the filter applied", [](const Screen& sc) {
     return applied(sc, "an") && sc.line(3) == "    “an” 10 items • 14 filtered";
   }));
-  EXPECT_EQ(rowTitles(s), firstPage(ranked("an"))) << s.dump();
+  EXPECT_EQ(rowTitles(s), firstPage(kAn)) << s.dump();
   EXPECT_EQ(markedRow(s), 5);
   EXPECT_EQ(s.line(20), "    ••") << "two pages of five";
   s.send("l");
   EXPECT_TRUE(s.waitFor("the second page", [](const Screen& sc) {
-    return rowTitles(sc) == firstPage(ranked("an"), 1) && markedRow(sc) == 5;
+    return rowTitles(sc) == firstPage(kAn, 1) && markedRow(sc) == 5;
   }));
 }
 
@@ -158,7 +153,6 @@ TEST(FilterScreen, AnAppliedTextOfTenOrMoreCharactersIsCutInTheStatusBar) {
   Session s(seededApp());
   ASSERT_TRUE(waitStarted(s));
   const std::string text = "Heavy whipping";
-  ASSERT_EQ(ranked(text), (std::vector<std::string>{"Heavy whipping cream"}));
   s.send("/" + text);
   ASSERT_TRUE(waitFiltering(s, text));
   s.send(keys::enter);
@@ -198,7 +192,6 @@ TEST(FilterScreen, EnterWithNothingTypedStaysInTheFilter) {
 TEST(FilterScreen, NothingMatchedThenEnterReturnsToTheFullList) {
   Session s(seededApp());
   ASSERT_TRUE(waitStarted(s));
-  ASSERT_TRUE(ranked("xyz").empty());
   s.send("/xyz");
   ASSERT_TRUE(waitFiltering(s, "xyz"));
   EXPECT_EQ(s.line(20), "") << "no page dots under Nothing matched\n" << s.dump();
@@ -287,13 +280,13 @@ TEST(FilterScreen, DeletingUnderAnAppliedFilterRemovesExactlyTheSelectedItem) {
   ASSERT_TRUE(s.waitFor("the filter applied", [](const Screen& sc) { return applied(sc, "an"); }));
   s.send("j");
   ASSERT_TRUE(s.waitFor("the second row selected", [](const Screen& sc) { return markedRow(sc) == 8; }));
-  const std::string gone = ranked("an")[1];
+  const std::string& gone = kAn[1];
   s.send("x");
   ASSERT_TRUE(s.waitFor("the deletion", [&](const Screen& sc) {
     return sc.line(1) == "     Groceries   Deleted " + gone &&
            sc.line(3) == "    “an” 9 items • 14 filtered" && sc.line(22) == kAppliedHelpLine;
   }));
-  std::vector<std::string> rest = ranked("an");
+  std::vector<std::string> rest = kAn;
   rest.erase(rest.begin() + 1);
   EXPECT_EQ(rowTitles(s), firstPage(rest)) << s.dump();
 
@@ -301,7 +294,7 @@ TEST(FilterScreen, DeletingUnderAnAppliedFilterRemovesExactlyTheSelectedItem) {
   ASSERT_TRUE(s.waitFor("the full list", [](const Screen& sc) {
     return sc.line(3) == "    23 items" && sc.line(22) == kHelpLine;
   }));
-  std::vector<std::string> remaining = titles();
+  std::vector<std::string> remaining = startTitles();
   std::erase(remaining, gone);
   for (std::size_t page = 0; page < 5; ++page) {
     if (page > 0) s.send("l");

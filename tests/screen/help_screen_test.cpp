@@ -25,9 +25,9 @@ class HelpScreenTest : public ::testing::TestWithParam<HelpCase> {};
 
 ::testing::AssertionResult palette(const Screen& s, int row, int col, int fg, int bg = -1) {
   const Cell cell = s.cell(row, col);
-  const bool fgOk = cell.fg.kind == CellColour::Kind::Palette && cell.fg.index == fg;
+  const bool fgOk = cell.fg.kind == CellColour::Kind::palette && cell.fg.index == fg;
   const bool bgOk =
-      bg < 0 ? cell.bg.isDefault() : (cell.bg.kind == CellColour::Kind::Palette && cell.bg.index == bg);
+      bg < 0 ? cell.bg.isDefault() : (cell.bg.kind == CellColour::Kind::palette && cell.bg.index == bg);
   if (fgOk && bgOk) {
     return ::testing::AssertionSuccess();
   }

@@ -1,7 +1,8 @@
 #pragma once
 // Reading the grocery list as a user sees it: the item count of the status
-// bar, the page dots and the selected row; and starting it with known items.
-// Shared by the screen tests (each defines VANTOR_BINARY).
+// bar, the page dots and the selected row; and starting it with known items,
+// whose titles and descriptions are written here as values. Shared by the
+// screen tests (each defines VANTOR_BINARY).
 
 #include <regex>
 #include <string>
@@ -15,6 +16,46 @@ namespace vantor::screen {
 // Runs from this seed draw known items: its rows hold Weißwurst and
 // Currywurst, nothing matches "xyz", and "an" matches ten titles (two pages).
 inline constexpr const char* kSeed = "20251221";
+
+// The items a run from kSeed starts with, in list order, and the one "a"
+// adds first: as the program showed them (README's start screen).
+struct Grocery {
+  std::string title;
+  std::string description;
+};
+inline const std::vector<Grocery> kStartItems = {
+    {"Bean Sprouts", "At last"},
+    {"Pocky", "Maybe"},
+    {"Dragonfruit", "Questionable"},
+    {"Muesli", "Yum"},
+    {"Green Onion", "Sure, why not?"},
+    {"Nectarine", "Scrumptious"},
+    {"Granulated Sugar", "Looks fresh"},
+    {"Nutella", "Delectable"},
+    {"Bitter Melon", "Maybe not"},
+    {"Blood Orange", "Slightly sweet"},
+    {"Oat Milk", "Salty"},
+    {"Jicama", "Looks good to me"},
+    {"Heavy whipping cream", "Expensive"},
+    {"Hazelnuts", "My favorite"},
+    {"Tamarind", "Bold flavor"},
+    {"Baking Flour", "Gimme"},
+    {"Barley", "Really fresh"},
+    {"Radish", "In season"},
+    {"Nopal", "Kind of spicy"},
+    {"Currywurst", "What?"},
+    {"Watermelon", "Smells great"},
+    {"Gherkin", "Refreshing"},
+    {"Weißwurst", "On sale"},
+    {"Yams", "A little weird"},
+};
+inline const Grocery kFirstAdded{"Cat Food", "Tasty"};
+
+inline std::vector<std::string> startTitles() {
+  std::vector<std::string> out;
+  for (const Grocery& g : kStartItems) out.push_back(g.title);
+  return out;
+}
 
 inline const std::string kHelpLine =
     "    ↑/k up • ↓/j down • enter choose • x delete • / filter • q quit • ? more";

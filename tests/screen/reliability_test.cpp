@@ -252,9 +252,9 @@ TEST_P(StartUp, ShowsTheListWhateverTheTerminalAnswers) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Terminals, StartUp,
-                         ::testing::Values(Answering{"answering", Replies::Answer},
-                                           Answering{"position_only", Replies::PositionOnly},
-                                           Answering{"silent", Replies::Silent}),
+                         ::testing::Values(Answering{"answering", Replies::answer},
+                                           Answering{"position_only", Replies::positionOnly},
+                                           Answering{"silent", Replies::silent}),
                          [](const auto& p) { return std::string(p.param.name); });
 
 // ---- standard output to a file ---------------------------------------------------
@@ -268,8 +268,7 @@ std::string readFile(const std::string& path) {
 // standard output going to a file.
 class OutputToFile {
  public:
-  explicit OutputToFile(const std::string& file) {
-    master_ = ::posix_openpt(O_RDWR | O_NOCTTY);
+  explicit OutputToFile(const std::string& file) : master_(::posix_openpt(O_RDWR | O_NOCTTY)) {
     if (master_ < 0 || ::grantpt(master_) != 0 || ::unlockpt(master_) != 0)
       throw std::runtime_error("posix_openpt");
     ::fcntl(master_, F_SETFD, FD_CLOEXEC);

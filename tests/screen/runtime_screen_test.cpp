@@ -37,7 +37,7 @@ Options app() {
 ::testing::AssertionResult stillTakesKeys(Session& s, int row) {
   s.send("j");
   return s.waitFor("the selection one row further down",
-                   [row](const Screen& sc) { return markedRow(sc) == row + 3 && status(sc) != ""; });
+                   [row](const Screen& sc) { return markedRow(sc) == row + 3 && !status(sc).empty(); });
 }
 
 struct SharedRead {
@@ -147,7 +147,7 @@ INSTANTIATE_TEST_SUITE_P(Signals, CrashSignal, ::testing::Values(SIGSEGV, SIGABR
 // by scripts/silent-start, not asserted here.)
 TEST(SilentTerminal, IsAskedOneExchangeAndGetsTheFirstFrame) {
   Options o = app();
-  o.replies = Replies::Silent;
+  o.replies = Replies::silent;
   Session s(o);
   ASSERT_TRUE(s.waitFor(
       "the start screen", [](const Screen& sc) { return status(sc) == "24 items"; }, 60s));

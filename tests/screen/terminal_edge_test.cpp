@@ -121,15 +121,15 @@ std::function<std::optional<std::string>(std::string_view, std::size_t)> lastCol
 INSTANTIATE_TEST_SUITE_P(
     Terminals, Answers,
     ::testing::Values(AnswerCase{"malformed",
-                                 Replies::Answer,
+                                 Replies::answer,
                                  lastColourAnswer("\x1b]11;rgba:aaaa/aaaa/aaaa/aajj\x1b\\"),
                                  {}},
                       AnswerCase{"overLong",
-                                 Replies::Answer,
+                                 Replies::answer,
                                  lastColourAnswer("\x1b]11;rgb:aaaa/aaaa/aaaa/aaaa/aaaa/aaaa/jjjj\x1b\\"),
                                  {}},
                       AnswerCase{"colourWithoutPosition",
-                                 Replies::Answer,
+                                 Replies::answer,
                                  [](std::string_view kind, std::size_t) -> std::optional<std::string> {
                                    if (kind == "CPR") return std::string();
                                    return std::nullopt;
@@ -138,11 +138,11 @@ INSTANTIATE_TEST_SUITE_P(
                       // A terminal too slow for the time-out: both answers of the first
                       // exchange arrive after it, in pieces or a byte at a time.
                       AnswerCase{"lateInPieces",
-                                 Replies::Silent,
+                                 Replies::silent,
                                  {},
                                  {"\x1b]11;rgb:aa", "aa/aaaa/aa", "aa\x1b", "\\\x1b[24",
                                   ";80R\x1b]11;rgb:aaaa/aaaa/aaaa\a", "\x1b[", "24;80R"}},
-                      AnswerCase{"lateByteByByte", Replies::Silent, {}, bytesOf(kLateAnswer + kLateAnswer)}),
+                      AnswerCase{"lateByteByByte", Replies::silent, {}, bytesOf(kLateAnswer + kLateAnswer)}),
     [](const auto& p) { return std::string(p.param.name); });
 
 // ---- signals at every stage ---------------------------------------------------------
@@ -169,7 +169,7 @@ TEST_P(Signals, LeaveTheTerminalRestored) {
   const rlimit noCore{0, 0};
   ASSERT_EQ(::setrlimit(RLIMIT_CORE, &noCore), 0);  // inherited: no core file from SIGQUIT
   Options o = seededApp();
-  if (c.stage == Stage::question) o.replies = Replies::Silent;
+  if (c.stage == Stage::question) o.replies = Replies::silent;
   Session s(o);
   if (c.stage == Stage::question) {
     ASSERT_TRUE(s.waitFor("the first question", [&s](const Screen&) { return !s.queries().empty(); }));

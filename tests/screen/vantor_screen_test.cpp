@@ -11,15 +11,13 @@
 #include <gtest/gtest.h>
 
 #include "list_screen.hpp"
-#include "root/tui/randomitems.hpp"
-#include "root/tui/tui.hpp"
 #include "screen_session.hpp"
 
 namespace vantor::screen {
 namespace {
 
-// The items a run with kSeed starts with, and the one "a" adds first: made
-// here the way the program makes them.
+// The items a run with kSeed starts with, and the one "a" adds first, as
+// list_screen.hpp writes them down.
 struct Groceries {
   std::vector<std::string> titles;
   std::vector<std::string> descriptions;
@@ -27,19 +25,16 @@ struct Groceries {
 };
 
 const Groceries& groceries() {
-  static const Groceries made = [] {
-    root::tui::seedProcessRandom(std::stoll(kSeed));
-    const root::tui::model m = root::tui::NewModel();
+  static const Groceries known = [] {
     Groceries g;
-    for (const auto& entry : m.list.items()) {
-      const auto& item = dynamic_cast<const root::tui::item&>(*entry);
-      g.titles.push_back(item.Title());
-      g.descriptions.push_back(item.Description());
+    for (const Grocery& item : kStartItems) {
+      g.titles.push_back(item.title);
+      g.descriptions.push_back(item.description);
     }
-    g.added = m.itemGenerator->next().Title();
+    g.added = kFirstAdded.title;
     return g;
   }();
-  return made;
+  return known;
 }
 
 // The sections of the list screen as found on the screen. Rows are screen
@@ -380,7 +375,7 @@ TEST(VantorScreen, TitleColoursFollowTheColourProfile) {
     // " Groceries ": the background on all 11 cells, the foreground on the text.
     // Palette entry -1 stands for the terminal's default colour.
     const auto kind = [](int index) {
-      return index < 0 ? CellColour::Kind::Default : CellColour::Kind::Palette;
+      return index < 0 ? CellColour::Kind::terminalDefault : CellColour::Kind::palette;
     };
     for (int col = 4; col < 15; ++col) {
       const Cell cell = s.cell(1, col);
@@ -405,23 +400,23 @@ TEST(VantorScreen, RowsUseTheColoursForTheTerminalBackground) {
     const char* description;
   };
   const std::vector<Case> cases = {
-      {"answered black", Replies::Answer, {0, 0, 0}, {}, "#dddddd", "#777777"},
-      {"answered white", Replies::Answer, {0xff, 0xff, 0xff}, {}, "#1a1a1a", "#A49FA5"},
-      {"answered light grey", Replies::Answer, {0xc0, 0xc0, 0xc0}, {}, "#1a1a1a", "#A49FA5"},
-      {"answered dark blue", Replies::Answer, {0x10, 0x10, 0x60}, {}, "#dddddd", "#777777"},
+      {"answered black", Replies::answer, {0, 0, 0}, {}, "#dddddd", "#777777"},
+      {"answered white", Replies::answer, {0xff, 0xff, 0xff}, {}, "#1a1a1a", "#A49FA5"},
+      {"answered light grey", Replies::answer, {0xc0, 0xc0, 0xc0}, {}, "#1a1a1a", "#A49FA5"},
+      {"answered dark blue", Replies::answer, {0x10, 0x10, 0x60}, {}, "#dddddd", "#777777"},
       {"no answer, COLORFGBG light",
-       Replies::PositionOnly,
+       Replies::positionOnly,
        {0, 0, 0},
        {{"COLORFGBG", "0;15"}},
        "#1a1a1a",
        "#A49FA5"},
       {"no answer, COLORFGBG dark",
-       Replies::PositionOnly,
+       Replies::positionOnly,
        {0xff, 0xff, 0xff},
        {{"COLORFGBG", "15;0"}},
        "#dddddd",
        "#777777"},
-      {"no answer, no COLORFGBG", Replies::PositionOnly, {0xff, 0xff, 0xff}, {}, "#dddddd", "#777777"},
+      {"no answer, no COLORFGBG", Replies::positionOnly, {0xff, 0xff, 0xff}, {}, "#dddddd", "#777777"},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);

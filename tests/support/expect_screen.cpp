@@ -38,7 +38,7 @@ std::vector<int> parameters(std::string_view params) {
 
 std::string hex(int r, int g, int b) {
   char text[8];
-  std::snprintf(text, sizeof text, "#%02x%02x%02x", r & 255, g & 255, b & 255);
+  (void)std::snprintf(text, sizeof text, "#%02x%02x%02x", r & 255, g & 255, b & 255);
   return text;
 }
 
@@ -162,7 +162,7 @@ std::vector<StyledLine> styledCells(std::string_view rendered) {
       continue;
     }
     if (c == '\x1b') {
-      const std::size_t length = text::escapeSequenceLength(rendered.substr(i));
+      const std::size_t length = text::controlSequenceLength(rendered.substr(i));
       const std::string_view seq = rendered.substr(i, length);
       if (seq.size() >= 3 && seq[1] == '[' && seq.back() == 'm')
         applySgr(style, seq.substr(2, seq.size() - 3));
@@ -185,7 +185,7 @@ std::vector<StyledLine> styledCells(std::string_view rendered) {
 
 ::testing::AssertionResult expectScreen(std::string_view rendered, const std::vector<std::string>& expected) {
   int width = 0;
-  for (const auto& line : expected) width = std::max(width, text::lineWidth(line));
+  for (const auto& line : expected) width = std::max(width, text::displayWidth(line));
   const auto cells = styledCells(rendered);
   if (cells.size() != expected.size()) {
     return ::testing::AssertionFailure()
@@ -194,7 +194,7 @@ std::vector<StyledLine> styledCells(std::string_view rendered) {
   }
   for (std::size_t r = 0; r < expected.size(); ++r) {
     std::string want = expected[r];
-    want.append(static_cast<std::size_t>(std::max(0, width - text::lineWidth(want))), ' ');
+    want.append(static_cast<std::size_t>(std::max(0, width - text::displayWidth(want))), ' ');
     const std::string got = plainText(cells[r]);
     if (got != want) {
       return ::testing::AssertionFailure()

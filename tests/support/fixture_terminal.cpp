@@ -8,11 +8,11 @@
 //   --query-wait=MS   per-byte wait for the colour query's answers (default 2000)
 
 #include <fcntl.h>
-#include <signal.h>
 #include <sys/ioctl.h>
 #include <sys/select.h>
 #include <termios.h>
 #include <unistd.h>
+#include <csignal>
 
 #include <algorithm>
 #include <cerrno>
@@ -48,7 +48,7 @@ std::string hex(const std::string& bytes) {
   char buf[4];
   for (const char ch : bytes) {
     const auto c = static_cast<unsigned char>(ch);
-    std::snprintf(buf, sizeof buf, "%02x", c);
+    (void)std::snprintf(buf, sizeof buf, "%02x", c);
     out += buf;
   }
   return out;
@@ -68,7 +68,7 @@ std::string askBackground(int fd, int waitMs) {
     fd_set readable;
     FD_ZERO(&readable);
     FD_SET(fd, &readable);
-    timeval wait{waitMs / 1000, (waitMs % 1000) * 1000};
+    timeval wait{waitMs / 1000, static_cast<suseconds_t>(waitMs % 1000) * 1000};
     if (select(fd + 1, &readable, nullptr, nullptr, &wait) <= 0) break;
     char c = 0;
     if (read(fd, &c, 1) != 1) break;
@@ -93,8 +93,9 @@ int main(int argc, char** argv) {
   for (int k = 1; k < argc; ++k) {
     const std::string a = argv[k];
     if (a == "--no-restore") restore = false;
-    if (a.rfind("--exit=", 0) == 0) status = std::atoi(a.c_str() + 7);
-    if (a.rfind("--query-wait=", 0) == 0) queryWait = std::atoi(a.c_str() + 13);
+    if (a.rfind("--exit=", 0) == 0) status = static_cast<int>(std::strtol(a.c_str() + 7, nullptr, 10));
+    if (a.rfind("--query-wait=", 0) == 0)
+      queryWait = static_cast<int>(std::strtol(a.c_str() + 13, nullptr, 10));
   }
 
   int in = 0;

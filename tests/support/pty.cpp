@@ -42,9 +42,8 @@ bool readable(int fd, std::chrono::microseconds limit) {
 
 }  // namespace
 
-PseudoTerminal::PseudoTerminal(PseudoTerminalOptions options) {
-  // posix_openpt rather than openpty, whose header differs between systems.
-  master_ = ::posix_openpt(O_RDWR | O_NOCTTY);
+// posix_openpt rather than openpty, whose header differs between systems.
+PseudoTerminal::PseudoTerminal(PseudoTerminalOptions options) : master_(::posix_openpt(O_RDWR | O_NOCTTY)) {
   if (master_ < 0) fail("posix_openpt");
   closeOnExec(master_);
   if (::grantpt(master_) != 0 || ::unlockpt(master_) != 0) fail("grantpt/unlockpt");
@@ -140,10 +139,10 @@ bool sameMode(const termios& a, const termios& b) {
 
 std::string describeMode(const termios& mode) {
   char text[160];
-  std::snprintf(text, sizeof text, "iflag=%#lx oflag=%#lx cflag=%#lx lflag=%#lx vmin=%d vtime=%d",
-                static_cast<unsigned long>(mode.c_iflag), static_cast<unsigned long>(mode.c_oflag),
-                static_cast<unsigned long>(mode.c_cflag), static_cast<unsigned long>(mode.c_lflag),
-                int(mode.c_cc[VMIN]), int(mode.c_cc[VTIME]));
+  (void)std::snprintf(text, sizeof text, "iflag=%#lx oflag=%#lx cflag=%#lx lflag=%#lx vmin=%d vtime=%d",
+                      static_cast<unsigned long>(mode.c_iflag), static_cast<unsigned long>(mode.c_oflag),
+                      static_cast<unsigned long>(mode.c_cflag), static_cast<unsigned long>(mode.c_lflag),
+                      int(mode.c_cc[VMIN]), int(mode.c_cc[VTIME]));
   return text;
 }
 

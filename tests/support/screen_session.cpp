@@ -19,6 +19,7 @@
 
 #include <vterm.h>
 
+// NOLINTNEXTLINE(readability-redundant-declaration): macOS declares none in unistd.h
 extern char** environ;
 
 namespace vantor::screen {
@@ -28,7 +29,7 @@ namespace {
 using Clock = std::chrono::steady_clock;
 
 [[noreturn]] void fail(const std::string& what) {
-  std::fprintf(stderr, "screen harness: %s: %s\n", what.c_str(), std::strerror(errno));
+  (void)std::fprintf(stderr, "screen harness: %s: %s\n", what.c_str(), std::strerror(errno));
   std::abort();
 }
 
@@ -123,15 +124,15 @@ void setNonBlocking(int fd) {
   if (program < 0) _exit(126);
   if (program == 0) {
     setpgid(0, 0);
-    signal(SIGTTOU, SIG_IGN);
+    (void)signal(SIGTTOU, SIG_IGN);
     tcsetpgrp(STDIN_FILENO, getpgrp());
-    signal(SIGTTOU, SIG_DFL);
-    for (const int sig : ignored) signal(sig, SIG_IGN);
+    (void)signal(SIGTTOU, SIG_DFL);
+    for (const int sig : ignored) (void)signal(sig, SIG_IGN);
     execve(exec.argv[0], exec.argv.data(), exec.envp.data());
     _exit(127);
   }
   setpgid(program, program);
-  signal(SIGTTOU, SIG_IGN);  // the shell moves the terminal between groups
+  (void)signal(SIGTTOU, SIG_IGN);  // the shell moves the terminal between groups
   tcsetpgrp(STDIN_FILENO, program);
   if (write(events, &program, sizeof program) != static_cast<ssize_t>(sizeof program)) _exit(126);
   for (;;) {
@@ -152,7 +153,7 @@ void setNonBlocking(int fd) {
     if (WIFEXITED(status)) _exit(WEXITSTATUS(status));
     // Died of a signal: so does the shell, for the test to see.
     const int sig = WTERMSIG(status);
-    signal(sig, SIG_DFL);
+    (void)signal(sig, SIG_DFL);
     sigset_t only;
     sigemptyset(&only);
     sigaddset(&only, sig);
@@ -216,14 +217,16 @@ std::string describeModeDifference(const termios& a, const termios& b) {
 Rgb rgbFromHex(std::string_view hex) {
   if (!hex.empty() && hex.front() == '#') hex.remove_prefix(1);
   if (hex.size() != 6) {
-    std::fprintf(stderr, "screen harness: bad colour '%.*s'\n", static_cast<int>(hex.size()), hex.data());
+    (void)std::fprintf(stderr, "screen harness: bad colour '%.*s'\n", static_cast<int>(hex.size()),
+                       hex.data());
     std::abort();
   }
   std::array<int, 6> d{};
   for (std::size_t k = 0; k < 6; ++k) {
     d[k] = hexDigit(hex[k]);
     if (d[k] < 0) {
-      std::fprintf(stderr, "screen harness: bad colour '%.*s'\n", static_cast<int>(hex.size()), hex.data());
+      (void)std::fprintf(stderr, "screen harness: bad colour '%.*s'\n", static_cast<int>(hex.size()),
+                         hex.data());
       std::abort();
     }
   }
@@ -233,17 +236,17 @@ Rgb rgbFromHex(std::string_view hex) {
 
 std::string toHex(Rgb c) {
   char buf[8];
-  std::snprintf(buf, sizeof buf, "#%02x%02x%02x", c.r, c.g, c.b);
+  (void)std::snprintf(buf, sizeof buf, "#%02x%02x%02x", c.r, c.g, c.b);
   return buf;
 }
 
 std::string CellColour::describe() const {
   switch (kind) {
-    case Kind::Default:
+    case Kind::terminalDefault:
       return "default";
-    case Kind::Palette:
+    case Kind::palette:
       return "palette " + std::to_string(index) + " (" + toHex(rgb) + ")";
-    case Kind::TrueColour:
+    case Kind::trueColour:
       return toHex(rgb);
   }
   return "?";
@@ -282,7 +285,7 @@ std::vector<std::string> buildEnvironment(const std::vector<EnvVar>& extra) {
   }
   std::vector<std::string> out;
   out.reserve(vars.size());
-  for (const auto& [name, value] : vars) out.push_back(name + "=" + value);
+  for (const auto& [name, value] : vars) out.push_back(std::string(name).append("=").append(value));
   return out;
 }
 
@@ -327,7 +330,7 @@ std::string Screen::dump() const {
   for (int r = 0; r < rows(); ++r) {
     std::string l = line(r);
     char num[16];
-    std::snprintf(num, sizeof num, "%2d ", r);
+    (void)std::snprintf(num, sizeof num, "%2d ", r);
     out << num << "|" << l << "\n";
   }
   out << "   +" << rule << "+\n";
@@ -343,11 +346,11 @@ std::string Screen::dump() const {
 std::vector<test_support::StyledLine> Screen::styledLines() const {
   const auto colour = [](const CellColour& c) {
     switch (c.kind) {
-      case CellColour::Kind::Default:
+      case CellColour::Kind::terminalDefault:
         return std::string();
-      case CellColour::Kind::Palette:
+      case CellColour::Kind::palette:
         return std::to_string(c.index);
-      case CellColour::Kind::TrueColour:
+      case CellColour::Kind::trueColour:
         return toHex(c.rgb);
     }
     return std::string();
@@ -392,8 +395,7 @@ struct Session::Terminal {
   VTermScreen* screen = nullptr;
   bool alt = false;
 
-  Terminal(int rows, int cols, Rgb fg, Rgb bg) {
-    vt = vterm_new(rows, cols);
+  Terminal(int rows, int cols, Rgb fg, Rgb bg) : vt(vterm_new(rows, cols)), screen(vterm_obtain_screen(vt)) {
     vterm_set_utf8(vt, 1);
     vterm_output_set_callback(
         vt, [](const char*, size_t, void*) {}, nullptr);  // replies are the harness's business
@@ -402,7 +404,6 @@ struct Session::Terminal {
     vterm_color_rgb(&dfg, fg.r, fg.g, fg.b);
     vterm_color_rgb(&dbg, bg.r, bg.g, bg.b);
     vterm_state_set_default_colors(vterm_obtain_state(vt), &dfg, &dbg);
-    screen = vterm_obtain_screen(vt);
     static const VTermScreenCallbacks callbacks = [] {
       VTermScreenCallbacks cb{};
       cb.settermprop = [](VTermProp prop, VTermValue* val, void* user) -> int {
@@ -426,22 +427,23 @@ struct Session::Terminal {
     vterm_screen_convert_color_to_rgb(screen, &copy);
     out.rgb = Rgb{copy.rgb.red, copy.rgb.green, copy.rgb.blue};
     if (foreground ? VTERM_COLOR_IS_DEFAULT_FG(&c) : VTERM_COLOR_IS_DEFAULT_BG(&c)) {
-      out.kind = CellColour::Kind::Default;
+      out.kind = CellColour::Kind::terminalDefault;
     } else if (VTERM_COLOR_IS_INDEXED(&c)) {
-      out.kind = CellColour::Kind::Palette;
+      out.kind = CellColour::Kind::palette;
       out.index = c.indexed.idx;
     } else {
-      out.kind = CellColour::Kind::TrueColour;
+      out.kind = CellColour::Kind::trueColour;
     }
     return out;
   }
 };
 
-Session::Session(Options options) : options_(std::move(options)) {
-  pty_ = std::make_unique<test_support::PseudoTerminal>(test_support::PseudoTerminalOptions{
-      .rows = options_.rows, .columns = options_.cols, .outputProcessing = true});
-  master_ = pty_->master();
-  slave_ = pty_->slave();
+Session::Session(Options options)
+    : options_(std::move(options)),
+      pty_(std::make_unique<test_support::PseudoTerminal>(test_support::PseudoTerminalOptions{
+          .rows = options_.rows, .columns = options_.cols, .outputProcessing = true})),
+      master_(pty_->master()),
+      slave_(pty_->slave()) {
   const std::string slaveName = pty_->slaveName();
   before_ = pty_->mode();
 
@@ -469,7 +471,7 @@ Session::Session(Options options) : options_(std::move(options)) {
     }
     if (fd > 2) close(fd);
     if (!options_.jobControl) {
-      for (const int sig : ignored) ::signal(sig, SIG_IGN);
+      for (const int sig : ignored) (void)::signal(sig, SIG_IGN);
       execve(exec.argv[0], exec.argv.data(), exec.envp.data());
       _exit(127);
     }
@@ -624,8 +626,8 @@ void Session::take(const char* data, std::size_t size) {
       if (rest.substr(0, pattern.size()) != pattern) continue;
       feedTo(i + pattern.size());
       queries_.emplace_back(kind);
-      const bool answerColour = options_.replies == Replies::Answer && kind != "CPR";
-      const bool answerPosition = options_.replies != Replies::Silent && kind == "CPR";
+      const bool answerColour = options_.replies == Replies::answer && kind != "CPR";
+      const bool answerPosition = options_.replies != Replies::silent && kind == "CPR";
       std::optional<std::string> custom;
       if (options_.answer) custom = options_.answer(kind, queries_.size() - 1);
       if (custom) {
@@ -633,14 +635,14 @@ void Session::take(const char* data, std::size_t size) {
       } else if (answerColour) {
         const Rgb c = kind == "OSC 11" ? options_.background : options_.foreground;
         char reply[64];
-        std::snprintf(reply, sizeof reply, "\x1b]%s;rgb:%02x%02x/%02x%02x/%02x%02x\x1b\\",
-                      kind == "OSC 11" ? "11" : "10", c.r, c.r, c.g, c.g, c.b, c.b);
+        (void)std::snprintf(reply, sizeof reply, "\x1b]%s;rgb:%02x%02x/%02x%02x/%02x%02x\x1b\\",
+                            kind == "OSC 11" ? "11" : "10", c.r, c.r, c.g, c.g, c.b, c.b);
         replies += reply;
       } else if (answerPosition) {
         VTermPos pos;
         vterm_state_get_cursorpos(vterm_obtain_state(term_->vt), &pos);
         char reply[32];
-        std::snprintf(reply, sizeof reply, "\x1b[%d;%dR", pos.row + 1, pos.col + 1);
+        (void)std::snprintf(reply, sizeof reply, "\x1b[%d;%dR", pos.row + 1, pos.col + 1);
         replies += reply;
       }
       i += pattern.size();
@@ -685,7 +687,7 @@ void Session::take(const char* data, std::size_t size) {
 void Session::reap(bool block) {
   if (pid_ <= 0 || exit_) return;
   int status = 0;
-  pid_t r;
+  pid_t r = 0;
   do {
     r = waitpid(pid_, &status, block ? 0 : WNOHANG);
   } while (r < 0 && errno == EINTR);
@@ -785,7 +787,7 @@ Cell Session::cell(int row, int col) const {
     appendUtf8(out.text, raw.chars[k]);
   }
   if (out.text.empty()) out.text = " ";
-  out.width = raw.width;
+  out.width = static_cast<unsigned char>(raw.width);
   out.fg = term_->colour(raw.fg, true);
   out.bg = term_->colour(raw.bg, false);
   out.bold = raw.attrs.bold != 0;

@@ -39,12 +39,12 @@ std::string toHex(Rgb colour);
 // The colour of a cell as the terminal holds it: the terminal's default, a
 // palette entry (0-255, as set by 3x/4x/9x/10x or 38;5;n) or a 24-bit colour.
 struct CellColour {
-  enum class Kind { Default, Palette, TrueColour };
-  Kind kind = Kind::Default;
-  int index = -1;  // palette entry when kind is Palette
+  enum class Kind { terminalDefault, palette, trueColour };
+  Kind kind = Kind::terminalDefault;
+  int index = -1;  // palette entry when kind is palette
   Rgb rgb;         // the colour shown (palette entries and defaults converted)
-  [[nodiscard]] bool isDefault() const { return kind == Kind::Default; }
-  [[nodiscard]] bool isTrueColour(Rgb c) const { return kind == Kind::TrueColour && rgb == c; }
+  [[nodiscard]] bool isDefault() const { return kind == Kind::terminalDefault; }
+  [[nodiscard]] bool isTrueColour(Rgb c) const { return kind == Kind::trueColour && rgb == c; }
   [[nodiscard]] std::string describe() const;
 };
 
@@ -60,9 +60,9 @@ struct Cell {
 
 // How the fake terminal answers the queries a program writes.
 enum class Replies {
-  Answer,        // OSC 10 / OSC 11 colour answers, and cursor position reports
-  PositionOnly,  // cursor position reports only
-  Silent,        // nothing at all
+  answer,        // OSC 10 / OSC 11 colour answers, and cursor position reports
+  positionOnly,  // cursor position reports only
+  silent,        // nothing at all
 };
 
 struct EnvVar {
@@ -79,7 +79,7 @@ struct Options {
   // LANG=C.UTF-8 (and PATH, HOME, and sanitizer settings from the test's own
   // environment). Nothing else is inherited; in particular CI stays unset.
   std::vector<EnvVar> env;
-  Replies replies = Replies::Answer;
+  Replies replies = Replies::answer;
   Rgb background{0, 0, 0};
   Rgb foreground{0xff, 0xff, 0xff};
   // Replaces the answer to a query as the terminal sends it: called with the

@@ -83,13 +83,13 @@ TEST(ScreenSession, ReadsCellsWithColoursAndAttributes) {
   const Cell styled = s.cell(2, 3);
   EXPECT_EQ(styled.text, "B");
   EXPECT_TRUE(styled.bold && styled.underline && styled.reverse) << styled.describe();
-  EXPECT_EQ(styled.fg.kind, CellColour::Kind::Palette) << styled.describe();
+  EXPECT_EQ(styled.fg.kind, CellColour::Kind::palette) << styled.describe();
   EXPECT_EQ(styled.fg.index, 200) << styled.describe();
   EXPECT_TRUE(styled.bg.isDefault()) << styled.describe();
 
   const Cell base = s.cell(2, 6);
   EXPECT_EQ(base.text, "P");
-  EXPECT_EQ(base.fg.kind, CellColour::Kind::Palette);
+  EXPECT_EQ(base.fg.kind, CellColour::Kind::palette);
   EXPECT_EQ(base.fg.index, 15) << base.describe();
   EXPECT_EQ(base.bg.index, 2) << base.describe();
 
@@ -120,11 +120,11 @@ TEST(ScreenSession, AnswersTheColourQueryAsConfigured) {
     std::string shown;
   };
   const std::vector<Case> cases = {
-      {"black", Replies::Answer, {0, 0, 0}, "answer: ^]11;rgb:0000/0000/0000^\\^[1;1R"},
-      {"white", Replies::Answer, {0xff, 0xff, 0xff}, "answer: ^]11;rgb:ffff/ffff/ffff^\\^[1;1R"},
-      {"mixed", Replies::Answer, {0x12, 0xab, 0x0f}, "answer: ^]11;rgb:1212/abab/0f0f^\\^[1;1R"},
-      {"position only", Replies::PositionOnly, {0, 0, 0}, "answer: ^[1;1R"},
-      {"silent", Replies::Silent, {0, 0, 0}, "answer: none"},
+      {"black", Replies::answer, {0, 0, 0}, "answer: ^]11;rgb:0000/0000/0000^\\^[1;1R"},
+      {"white", Replies::answer, {0xff, 0xff, 0xff}, "answer: ^]11;rgb:ffff/ffff/ffff^\\^[1;1R"},
+      {"mixed", Replies::answer, {0x12, 0xab, 0x0f}, "answer: ^]11;rgb:1212/abab/0f0f^\\^[1;1R"},
+      {"position only", Replies::positionOnly, {0, 0, 0}, "answer: ^[1;1R"},
+      {"silent", Replies::silent, {0, 0, 0}, "answer: none"},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);

@@ -218,8 +218,8 @@ int complete(Command& root, const std::vector<std::string>& words, bool descript
     if (!descriptions) {
       line = line.substr(0, line.find('\t'));
     }
-    line = trimSpace(line.substr(0, line.find('\n')));
-    streams.out << line << '\n';
+    const std::string shown = text::trimSpace(line.substr(0, line.find('\n')));
+    streams.out << shown << '\n';
   }
   streams.out << ':' << static_cast<unsigned>(result.directive) << '\n';
   streams.out.flush();

@@ -11,24 +11,6 @@
 
 namespace vantor::cli {
 
-namespace detail {
-
-std::string_view trimSpace(std::string_view text) {
-  // Leading white space first, one whole character at a time.
-  std::size_t begin = 0;
-  while (begin < text.size()) {
-    const text::DecodedRune rune = text::decodeRune(text.substr(begin));
-    if (!rune.valid || !text::isWhiteSpace(rune.rune)) {
-      break;
-    }
-    begin += static_cast<std::size_t>(rune.length);
-  }
-  text.remove_prefix(begin);
-  return {text.data(), trimTrailingSpace(text).size()};
-}
-
-}  // namespace detail
-
 namespace {
 
 // Letters, marks, numbers, punctuation, symbols and the ASCII space print;
@@ -166,24 +148,6 @@ std::string quoteByte(unsigned char byte) {
   appendQuoted(out, byte, '\'');
   out += '\'';
   return out;
-}
-
-std::string trimTrailingSpace(std::string_view text) {
-  std::size_t end = text.size();
-  while (end > 0) {
-    // The start of the last character before `end`.
-    std::size_t start = end - 1;
-    while (start > 0 && end - start < 4 && (static_cast<unsigned char>(text[start]) & 0xC0U) == 0x80U) {
-      --start;
-    }
-    const text::DecodedRune rune = text::decodeRune(text.substr(start, end - start));
-    if (!rune.valid || static_cast<std::size_t>(rune.length) != end - start ||
-        !text::isWhiteSpace(rune.rune)) {
-      break;
-    }
-    end = start;
-  }
-  return std::string(text.substr(0, end));
 }
 
 }  // namespace vantor::cli

@@ -10,9 +10,6 @@
 
 namespace vantor::cli::detail {
 
-// Without white space (text::isWhiteSpace) at either end.
-std::string_view trimSpace(std::string_view text);
-
 // A command found under the root, with the full path of names that leads to
 // it ("tool sub") and the words that belong to it.
 struct Found {

@@ -2,7 +2,9 @@
 #include <vantor/cli/man_page.hpp>
 
 #include <algorithm>
+
 #include <cctype>
+#include <vantor/text/text.hpp>
 #include <vector>
 
 #include "internal.hpp"
@@ -59,7 +61,7 @@ std::vector<std::string> plainLines(std::string_view text) {
   std::size_t start = 0;
   for (;;) {
     const std::size_t end = plain.find('\n', start);
-    lines.push_back(trimTrailingSpace(std::string_view(plain).substr(start, end - start)));
+    lines.push_back(text::trimSpace(std::string_view(plain).substr(start, end - start), text::trailingSpace));
     if (end == std::string::npos) {
       break;
     }

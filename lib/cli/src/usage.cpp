@@ -5,6 +5,8 @@
 
 #include <algorithm>
 
+#include <vantor/text/text.hpp>
+
 #include "internal.hpp"
 
 namespace vantor::cli {
@@ -39,7 +41,7 @@ std::string layOut(const std::vector<Row>& rows) {
     }
     out += row.left + std::string(widest - columns(row.left) + kGap, ' ') + row.description;
   }
-  return trimTrailingSpace(out);
+  return text::trimSpace(out, text::trailingSpace);
 }
 
 std::vector<Row> flagRows(const Command& command) {
@@ -118,7 +120,8 @@ std::string usageText(const Command& command, std::string_view path) {
 
 std::string helpText(const Command& command, std::string_view path) {
   const std::string description =
-      trimTrailingSpace(command.longDescription.empty() ? command.shortDescription : command.longDescription);
+      text::trimSpace(command.longDescription.empty() ? command.shortDescription : command.longDescription,
+                      text::trailingSpace);
   const std::string usage = usageText(command, path);
   return description.empty() ? usage : description + "\n\n" + usage;
 }

@@ -2,7 +2,6 @@
 // normal, selected (left border) or dimmed, with matched characters
 // underlined.
 
-#include <vantor/list/list_view.hpp>
 #include <vantor/list/row_delegate.hpp>
 
 #include <algorithm>
@@ -39,54 +38,57 @@ std::string underlineMatches(const style::Output& output, const std::string& cut
 
 }  // namespace
 
-std::string DefaultDelegate::render(const style::Output& output, const ListView& list, int index,
-                                    const Item& item) const {
-  if (list.width() <= 0) return "";
+text::Block DefaultDelegate::render(const style::Output& output, const Row& row) const {
+  if (row.width <= 0) return {};
   std::string title;
   std::string desc;
-  if (const auto* d = dynamic_cast<const DefaultItem*>(&item)) {
+  if (const auto* d = dynamic_cast<const DefaultItem*>(row.item)) {
     title = d->Title();
     desc = d->Description();
   } else {
-    title = item.FilterValue();
+    title = std::string(row.text);
   }
 
   const int textWidth =
-      list.width() - styles.normalTitle.paddingLeftValue() - styles.normalTitle.paddingRightValue();
-  title = text::truncate(title, textWidth);
+      row.width - styles.normalTitle.paddingLeftValue() - styles.normalTitle.paddingRightValue();
+  text::Line cut = text::truncateLine(title, textWidth);
+  text::Block descLines;
   if (showDescription) {
     const auto lines = text::splitLines(desc);
     const auto keep = static_cast<std::size_t>(std::max(0, height() - 1));
-    std::string joined;
     for (std::size_t i = 0; i < lines.size() && i < keep; ++i) {
-      if (i > 0) joined += '\n';
-      joined += text::truncate(lines[i], textWidth);
+      if (i > 0) descLines.newLine();
+      const text::Line line = text::truncateLine(lines[i], textWidth);
+      descLines.append(line.text, line.width);
     }
-    desc = std::move(joined);
   }
 
-  const FilterState state = list.filterState();
-  const bool filtering = state == FilterState::filtering;
-  if (filtering && list.filterInput().characters().empty()) {
-    title = styles.dimmedTitle.render(output, title);
-    desc = styles.dimmedDesc.render(output, desc);
-  } else if (index == list.selectedIndex() && !filtering) {
-    if (state == FilterState::filterApplied) {
-      title = underlineMatches(output, title, list.matchPositions(index), styles.filterMatch,
-                               styles.selectedTitleColour);
+  const bool filtering = row.filterState == FilterState::filtering;
+  const style::Style* titleStyle = &styles.normalTitle;
+  const style::Style* descStyle = &styles.normalDesc;
+  if (filtering && row.filterEmpty) {
+    titleStyle = &styles.dimmedTitle;
+    descStyle = &styles.dimmedDesc;
+  } else if (row.selected) {
+    if (row.filterState == FilterState::filterApplied) {
+      cut.text =
+          underlineMatches(output, cut.text, row.matches, styles.filterMatch, styles.selectedTitleColour);
     }
-    title = styles.selectedTitle.render(output, title);
-    desc = styles.selectedDesc.render(output, desc);
-  } else {
-    if (state != FilterState::unfiltered) {
-      title = underlineMatches(output, title, list.matchPositions(index), styles.filterMatch,
-                               styles.normalTitleColour);
-    }
-    title = styles.normalTitle.render(output, title);
-    desc = styles.normalDesc.render(output, desc);
+    titleStyle = &styles.selectedTitle;
+    descStyle = &styles.selectedDesc;
+  } else if (row.filterState != FilterState::unfiltered) {
+    cut.text = underlineMatches(output, cut.text, row.matches, styles.filterMatch, styles.normalTitleColour);
   }
-  if (!showDescription) return title;
-  return title + "\n" + desc;
+  text::Block out;
+  titleStyle->renderTo(out, output, cut.text, cut.width);
+  if (!showDescription) return out;
+  if (descLines.height() == 1) {
+    out.newLine();
+    descStyle->renderTo(out, output, descLines.line(0), descLines.lineWidth(0));
+  } else {
+    out.appendBelow(descStyle->render(output, std::move(descLines)));
+  }
+  return out;
 }
 
 }  // namespace vantor::list

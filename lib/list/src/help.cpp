@@ -1,98 +1,145 @@
 #include <vantor/list/help.hpp>
 
+#include <algorithm>
+
+#include <vantor/loop/key.hpp>
 #include <vantor/text/text.hpp>
 
 namespace vantor::list {
 
 namespace {
 
-std::string joinLines(const std::vector<std::string>& lines) {
-  std::string out;
-  for (std::size_t i = 0; i < lines.size(); ++i) {
-    if (i > 0) out += '\n';
-    out += lines[i];
+text::Block measured(std::string_view s) { return text::Block::line(std::string(s), text::displayWidth(s)); }
+
+// The lines of several texts as one block, each measured.
+text::Block stacked(const std::vector<const KeyBinding*>& bindings, std::string KeyBinding::*field) {
+  text::Block out;
+  for (std::size_t i = 0; i < bindings.size(); ++i) {
+    if (i > 0) out.newLine();
+    const std::string& s = bindings[i]->*field;
+    out.append(s, text::displayWidth(s));
   }
   return out;
 }
 
 }  // namespace
 
-std::string Help::shortHelpView(const style::Output& output, const std::vector<KeyBinding>& bindings) const {
+HelpKeys defaultHelpKeys() {
+  return {.openFullHelp = newKeyBinding({"?"}, "?", "more"),
+          .hideFullHelp = newKeyBinding({"?"}, "?", "close help")};
+}
+
+text::Block Help::shortHelpView(const style::Output& output, const std::vector<KeyBinding>& bindings) const {
   std::vector<const KeyBinding*> pointers;
   pointers.reserve(bindings.size());
   for (const auto& binding : bindings) pointers.push_back(&binding);
   return shortHelpView(output, pointers);
 }
 
-std::string Help::shortHelpView(const style::Output& output,
+text::Block Help::shortHelpView(const style::Output& output,
                                 std::span<const KeyBinding* const> bindings) const {
   const HelpStyles& styles = options_.styles;
   const int width = options_.width;
-  const std::string separator = styles.separator.render(output, options_.shortSeparator);
-  std::string out;
-  std::string entry;
+  const auto widthOf = [](const style::Style& style, int content) {
+    return style.renderedSize(content, 1).first;
+  };
+  const int separatorText = text::displayWidth(options_.shortSeparator);
+  const int separatorWidth = widthOf(styles.separator, separatorText);
+  text::Block out;
   int written = 0;
   bool any = false;
   for (const KeyBinding* binding : bindings) {
     if (!binding->isEnabled()) continue;
-    entry.clear();
-    if (any) entry += separator;
-    styles.key.renderTo(entry, output, binding->helpKey);
-    entry += ' ';
-    styles.description.renderTo(entry, output, binding->helpDescription);
-    const int entryWidth = text::lineWidth(entry);
+    const int keyWidth = text::displayWidth(binding->helpKey);
+    const int descriptionWidth = text::displayWidth(binding->helpDescription);
+    const int entryWidth = (any ? separatorWidth : 0) + widthOf(styles.key, keyWidth) + 1 +
+                           widthOf(styles.description, descriptionWidth);
     if (width > 0 && written + entryWidth > width) {
-      std::string tail(1, ' ');
-      styles.separator.renderTo(tail, output, options_.ellipsis);
-      if (written + text::lineWidth(tail) < width) out += tail;
+      const int ellipsis = text::displayWidth(options_.ellipsis);
+      if (written + 1 + widthOf(styles.separator, ellipsis) < width) {
+        out.append(" ", 1);
+        styles.separator.renderTo(out, output, options_.ellipsis, ellipsis);
+      }
       break;
     }
-    out += entry;
+    if (any) styles.separator.renderTo(out, output, options_.shortSeparator, separatorText);
+    styles.key.renderTo(out, output, binding->helpKey, keyWidth);
+    out.append(" ", 1);
+    styles.description.renderTo(out, output, binding->helpDescription, descriptionWidth);
     written += entryWidth;
     any = true;
   }
   return out;
 }
 
-std::string Help::fullHelpView(const style::Output& output,
-                               const std::vector<std::vector<KeyBinding>>& columns) const {
+Help::Columns Help::fullHelpColumns(const std::vector<std::vector<KeyBinding>>& columns) const {
   const HelpStyles& styles = options_.styles;
   const int width = options_.width;
-  const std::string separator = styles.separator.render(output, options_.fullSeparator);
-  const int separatorWidth = text::lineWidth(separator);
-  std::vector<std::string> blocks;
+  const int separatorWidth =
+      styles.separator.renderedSize(text::displayWidth(options_.fullSeparator), 1).first;
+  Columns out;
   int running = 0;
   for (const auto& column : columns) {
-    std::vector<std::string> helpKeys;
-    std::vector<std::string> descriptions;
+    Column shown;
     for (const auto& binding : column) {
       if (!binding.isEnabled()) continue;
-      helpKeys.push_back(binding.helpKey);
-      descriptions.push_back(binding.helpDescription);
+      shown.bindings.push_back(&binding);
+      shown.keyWidth = std::max(shown.keyWidth, text::displayWidth(binding.helpKey));
+      shown.descriptionWidth = std::max(shown.descriptionWidth, text::displayWidth(binding.helpDescription));
     }
-    if (helpKeys.empty()) continue;
-    if (!blocks.empty()) {
+    if (shown.bindings.empty()) continue;
+    if (!out.shown.empty()) {
       if (width > 0 && running + separatorWidth > width) break;
-      blocks.push_back(separator);
       running += separatorWidth;
     }
-    std::string block =
-        style::joinSideBySide(style::top, {styles.key.render(output, joinLines(helpKeys)), " ",
-                                           styles.description.render(output, joinLines(descriptions))});
-    const int blockWidth = text::textWidth(block);
-    if (width > 0 && running + blockWidth > width) break;
-    blocks.push_back(std::move(block));
+    const int lines = static_cast<int>(shown.bindings.size());
+    const int blockWidth = styles.key.renderedSize(shown.keyWidth, lines).first + 1 +
+                           styles.description.renderedSize(shown.descriptionWidth, lines).first;
+    if (width > 0 && running + blockWidth > width) {
+      out.trailingSeparator = !out.shown.empty();
+      break;
+    }
     running += blockWidth;
+    out.shown.push_back(std::move(shown));
   }
+  return out;
+}
+
+text::Block Help::fullHelpView(const style::Output& output,
+                               const std::vector<std::vector<KeyBinding>>& columns) const {
+  const HelpStyles& styles = options_.styles;
+  const Columns laidOut = fullHelpColumns(columns);
+  const text::Block separator = styles.separator.render(output, measured(options_.fullSeparator));
+  std::vector<text::Block> blocks;
+  for (const Column& column : laidOut.shown) {
+    if (!blocks.empty()) blocks.push_back(separator);
+    blocks.push_back(style::joinSideBySide(
+        style::top,
+        {styles.key.render(output, stacked(column.bindings, &KeyBinding::helpKey)), text::Block::line(" ", 1),
+         styles.description.render(output, stacked(column.bindings, &KeyBinding::helpDescription))}));
+  }
+  if (laidOut.trailingSeparator) blocks.push_back(separator);
   return style::joinSideBySide(style::top, blocks);
 }
 
-std::string Help::view(const style::Output& output, const HelpKeyMap& keys) const {
+int Help::fullHelpHeight(const std::vector<std::vector<KeyBinding>>& columns) const {
+  int tallest = 1;
+  for (const Column& column : fullHelpColumns(columns).shown) {
+    tallest = std::max(tallest, static_cast<int>(column.bindings.size()));
+  }
+  return tallest;
+}
+
+text::Block Help::draw(const style::Output& output, const HelpKeyMap& keys) const {
   return options_.showAll ? fullHelpView(output, keys.fullHelp()) : shortHelpView(output, keys.shortHelp());
 }
 
 loop::Effect Help::update(const loop::Message& msg) {
   if (const auto* size = msg.as<loop::WindowSizeEvent>()) options_.width = size->width;
+  if (const auto* key = msg.as<loop::KeyEvent>();
+      key != nullptr && matchesAny(*key, keys_.openFullHelp, keys_.hideFullHelp)) {
+    options_.showAll = !options_.showAll;
+  }
   return {};
 }
 

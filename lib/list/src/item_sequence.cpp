@@ -11,9 +11,12 @@
 namespace vantor::list {
 
 struct ItemSequence::Chunk {
-  ItemList items;
+  ItemList items;                   // one per entry, or none when every entry is a text alone
   std::string bytes;                // the filter values back to back
   std::vector<std::uint32_t> ends;  // where each value ends in `bytes`
+
+  [[nodiscard]] std::size_t size() const { return ends.size(); }
+  [[nodiscard]] const ItemPtr& item(std::size_t i) const;
 
   [[nodiscard]] std::string_view value(std::size_t i) const {
     const std::uint32_t begin = i == 0 ? 0 : ends[i - 1];
@@ -42,9 +45,14 @@ std::atomic<std::uint64_t> nextGeneration{1};
 std::uint64_t newGeneration() { return nextGeneration.fetch_add(1, std::memory_order_relaxed); }
 
 struct Entry {
-  const ItemPtr* item;
+  const ItemPtr* item;  // null: a text alone
   std::string_view value;
 };
+
+const ItemPtr& noItem() {
+  static const ItemPtr none;
+  return none;
+}
 
 // Packs entries into chunks of at most `fill` items (and kMaxBytes bytes).
 template <class Chunk>
@@ -59,13 +67,18 @@ void pack(const std::vector<Entry>& entries, std::size_t fill,
     // 4 GiB or more cannot be addressed by the chunk's offsets.
     const std::string_view value =
         entry.value.size() >= std::numeric_limits<std::uint32_t>::max() ? std::string_view() : entry.value;
-    if (open && (open->items.size() >= fill || open->bytes.size() + value.size() > kMaxBytes)) close();
+    if (open && (open->size() >= fill || open->bytes.size() + value.size() > kMaxBytes)) close();
     if (!open) {
       open = std::make_shared<Chunk>();
-      open->items.reserve(std::min(fill, entries.size()));
       open->ends.reserve(std::min(fill, entries.size()));
     }
-    open->items.push_back(*entry.item);
+    if (entry.item != nullptr && *entry.item) {
+      // The first item object makes room for one per entry.
+      if (open->items.empty()) open->items.resize(open->size());
+      open->items.push_back(*entry.item);
+    } else if (!open->items.empty()) {
+      open->items.emplace_back();
+    }
     open->bytes += value;
     open->ends.push_back(static_cast<std::uint32_t>(open->bytes.size()));
   }
@@ -79,13 +92,15 @@ std::shared_ptr<Index> withStarts(std::shared_ptr<Index> index) {
   std::size_t total = 0;
   for (const auto& chunk : index->chunks) {
     index->starts.push_back(total);
-    total += chunk->items.size();
+    total += chunk->size();
   }
   index->starts.push_back(total);
   return index;
 }
 
 }  // namespace
+
+const ItemPtr& ItemSequence::Chunk::item(std::size_t i) const { return items.empty() ? noItem() : items[i]; }
 
 ItemSequence::ItemSequence() : ItemSequence(ItemList{}) {}
 
@@ -120,7 +135,7 @@ std::pair<std::size_t, std::size_t> ItemSequence::locate(std::size_t i) const {
 
 const ItemPtr& ItemSequence::operator[](std::size_t i) const {
   const auto [chunk, at] = locate(i);
-  return index_->chunks[chunk]->items[at];
+  return index_->chunks[chunk]->item(at);
 }
 
 std::string_view ItemSequence::filterValue(std::size_t i) const {
@@ -139,16 +154,15 @@ ItemSequence ItemSequence::inserted(std::size_t index, const ItemPtr& item) cons
   }
   index = std::min(index, size());
   // At the end, the item joins the last chunk.
-  const auto [c, at] =
-      index == size() ? std::pair{chunks.size() - 1, chunks.back()->items.size()} : locate(index);
+  const auto [c, at] = index == size() ? std::pair{chunks.size() - 1, chunks.back()->size()} : locate(index);
   const Chunk& old = *chunks[c];
   std::vector<Entry> entries;
-  entries.reserve(old.items.size() + 1);
-  for (std::size_t i = 0; i < old.items.size(); ++i) {
+  entries.reserve(old.size() + 1);
+  for (std::size_t i = 0; i < old.size(); ++i) {
     if (i == at) entries.push_back({&item, value});
-    entries.push_back({&old.items[i], old.value(i)});
+    entries.push_back({&old.item(i), old.value(i)});
   }
-  if (at == old.items.size()) entries.push_back({&item, value});
+  if (at == old.size()) entries.push_back({&item, value});
 
   next->chunks.reserve(chunks.size() + 1);
   next->chunks.insert(next->chunks.end(), chunks.begin(), chunks.begin() + static_cast<std::ptrdiff_t>(c));
@@ -164,9 +178,9 @@ ItemSequence ItemSequence::erased(std::size_t index) const {
   const auto [c, at] = locate(index);
   const Chunk& old = *chunks[c];
   std::vector<Entry> entries;
-  entries.reserve(old.items.size());
-  for (std::size_t i = 0; i < old.items.size(); ++i) {
-    if (i != at) entries.push_back({&old.items[i], old.value(i)});
+  entries.reserve(old.size());
+  for (std::size_t i = 0; i < old.size(); ++i) {
+    if (i != at) entries.push_back({&old.item(i), old.value(i)});
   }
   auto next = std::make_shared<Index>();
   next->chunks.reserve(chunks.size());
@@ -176,11 +190,31 @@ ItemSequence ItemSequence::erased(std::size_t index) const {
   return ItemSequence(withStarts(std::move(next)));
 }
 
+ItemSequence ItemSequence::appended(std::span<const std::string_view> texts) const {
+  if (texts.empty()) return *this;
+  const auto& chunks = index_->chunks;
+  auto next = std::make_shared<Index>();
+  next->chunks.reserve(chunks.size() + texts.size() / kFill + 1);
+  std::vector<Entry> entries;
+  entries.reserve(texts.size() + kFill);
+  std::size_t keep = chunks.size();
+  // A last chunk with room left is filled first, so chunks stay full.
+  if (!chunks.empty() && chunks.back()->size() < kFill) {
+    keep = chunks.size() - 1;
+    const Chunk& last = *chunks.back();
+    for (std::size_t i = 0; i < last.size(); ++i) entries.push_back({&last.item(i), last.value(i)});
+  }
+  for (const std::string_view text : texts) entries.push_back({nullptr, text});
+  next->chunks.insert(next->chunks.end(), chunks.begin(), chunks.begin() + static_cast<std::ptrdiff_t>(keep));
+  pack(entries, kFill, next->chunks);
+  return ItemSequence(withStarts(std::move(next)));
+}
+
 std::size_t ItemSequence::find(const Item* item) const {
   for (std::size_t c = 0; c < index_->chunks.size(); ++c) {
     const ItemList& items = index_->chunks[c]->items;
     for (std::size_t i = 0; i < items.size(); ++i) {
-      if (items[i].get() == item) return index_->starts[c] + i;
+      if (item != nullptr && items[i].get() == item) return index_->starts[c] + i;
     }
   }
   return npos;
@@ -193,17 +227,10 @@ std::vector<fuzzy::PackedTexts> ItemSequence::filterValuePieces() const {
   return pieces;
 }
 
-ItemList ItemSequence::toList() const {
-  ItemList out;
-  out.reserve(size());
-  for (const auto& chunk : index_->chunks) out.insert(out.end(), chunk->items.begin(), chunk->items.end());
-  return out;
-}
-
-const ItemPtr& ItemSequence::const_iterator::operator*() const { return index_->chunks[chunk_]->items[at_]; }
+const ItemPtr& ItemSequence::const_iterator::operator*() const { return index_->chunks[chunk_]->item(at_); }
 
 ItemSequence::const_iterator& ItemSequence::const_iterator::operator++() {
-  if (++at_ == index_->chunks[chunk_]->items.size()) {
+  if (++at_ == index_->chunks[chunk_]->size()) {
     ++chunk_;
     at_ = 0;
   }

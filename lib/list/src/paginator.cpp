@@ -46,19 +46,21 @@ loop::Effect Paginator::update(const loop::Message& msg) {
   return {};
 }
 
-std::string Paginator::view(const style::Output& output, int width) const {
+text::Block Paginator::draw(const style::Output& output, int width) const {
   if (totalPages_ < 2) return {};
-  const std::string active = styles_.activeDot.render(output, styles_.activeDotText);
-  const std::string inactive = styles_.inactiveDot.render(output, styles_.inactiveDotText);
+  const auto styled = [&](const style::Style& style, const std::string& text) {
+    return style.render(output, text::Block::line(text, text::displayWidth(text)));
+  };
+  const text::Block active = styled(styles_.activeDot, styles_.activeDotText);
+  const text::Block inactive = styled(styles_.inactiveDot, styles_.inactiveDotText);
   // Measured before building, so a list of many pages never builds its dots.
-  const long long dotsWidth =
-      text::lineWidth(active) + static_cast<long long>(totalPages_ - 1) * text::lineWidth(inactive);
+  const long long dotsWidth = active.width() + static_cast<long long>(totalPages_ - 1) * inactive.width();
   if (dotsWidth > width) {
-    return styles_.pageNumbers.render(output, std::to_string(page_ + 1) + "/" + std::to_string(totalPages_));
+    return styled(styles_.pageNumbers, std::to_string(page_ + 1) + "/" + std::to_string(totalPages_));
   }
-  std::string out;
-  out.reserve(active.size() + static_cast<std::size_t>(totalPages_ - 1) * inactive.size());
-  for (int p = 0; p < totalPages_; ++p) out += p == page_ ? active : inactive;
+  text::Block out;
+  out.reserve(active.text().size() + static_cast<std::size_t>(totalPages_ - 1) * inactive.text().size(), 1);
+  for (int p = 0; p < totalPages_; ++p) out.appendAfter(p == page_ ? active : inactive);
   return out;
 }
 

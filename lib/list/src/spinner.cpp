@@ -3,6 +3,8 @@
 #include <atomic>
 #include <cstddef>
 
+#include <vantor/text/text.hpp>
+
 namespace vantor::list {
 
 namespace {
@@ -39,6 +41,8 @@ loop::Effect Spinner::update(const loop::Message& msg) {
 
 const std::string& Spinner::frameText() const { return frames_[static_cast<std::size_t>(frame_)]; }
 
-std::string Spinner::view(const style::Output& output) const { return style_.render(output, frameText()); }
+text::Block Spinner::draw(const style::Output& output) const {
+  return style_.render(output, text::Block::line(frameText(), text::displayWidth(frameText())));
+}
 
 }  // namespace vantor::list

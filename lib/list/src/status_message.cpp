@@ -2,8 +2,8 @@
 
 namespace vantor::list {
 
-loop::Effect StatusMessage::post(std::string text) {
-  text_ = std::move(text);
+loop::Effect StatusMessage::post(std::string_view text) {
+  text_ = text::Block(text);
   timer_.cancel();  // the earlier message's timer delivers nothing now
   loop::Effect timer = loop::after(lifetime_, StatusTimeout{++generation_});
   timer_ = timer.timer();
@@ -11,7 +11,7 @@ loop::Effect StatusMessage::post(std::string text) {
 }
 
 void StatusMessage::hide() {
-  text_.clear();
+  text_ = {};
   timer_.cancel();
   timer_ = {};
 }
@@ -25,6 +25,6 @@ loop::Effect StatusMessage::update(const loop::Message& msg) {
   return {};
 }
 
-std::string StatusMessage::view(const style::Output& output) const { return style_.render(output, text_); }
+text::Block StatusMessage::draw(const style::Output& output) const { return style_.render(output, text_); }
 
 }  // namespace vantor::list

@@ -296,8 +296,13 @@ Effect TextInput::update(const Message& msg) {
 
 // --- drawing -----------------------------------------------------------------
 
-std::string TextInput::view(const style::Output& output) const {
-  std::string out = styles_.prompt.render(output, prompt_);
+text::Block TextInput::draw(const style::Output& output) const {
+  const auto piece = [](std::u32string_view characters) {
+    std::string utf8 = text::encodeUtf8(characters);
+    const int width = text::displayWidth(utf8);
+    return text::Block::line(std::move(utf8), width);
+  };
+  text::Block out = styles_.prompt.render(output, text::Block::line(prompt_, text::displayWidth(prompt_)));
   const std::u32string_view t = text_;
   const std::size_t start = windowStart_;
   const std::size_t end = windowEnd_;
@@ -305,18 +310,17 @@ std::string TextInput::view(const style::Output& output) const {
   const std::size_t cursorAt = std::max(cursor_, start);
   const std::u32string_view under = cursorAt < t.size() ? t.substr(cursorAt, 1) : U" ";
 
-  out += text::encodeUtf8(t.substr(start, std::min(cursorAt, end) - start));
-  const std::string cell = text::encodeUtf8(under);
-  out += phase_ == CursorPhase::visible ? cursorCell_.render(output, cell) : cell;
-  if (inside) out += text::encodeUtf8(t.substr(cursorAt + 1, end - cursorAt - 1));
+  out.appendAfter(piece(t.substr(start, std::min(cursorAt, end) - start)));
+  const text::Block cell = piece(under);
+  out.appendAfter(phase_ == CursorPhase::visible ? cursorCell_.render(output, cell) : cell);
+  if (inside) out.appendAfter(piece(t.substr(cursorAt + 1, end - cursorAt - 1)));
 
   // The field, plus one column for the cursor at the end of the text. A
   // cursor cell after the visible part takes its own width of that, so a
   // wide character there does not push the line past it.
   const int visible = cells(t.substr(start, end - start));
   if (width_ > 0 && visible <= width_) {
-    const int blanks = width_ + 1 - visible - (inside ? 0 : cells(under));
-    out.append(static_cast<std::size_t>(std::max(blanks, 0)), ' ');
+    out.appendSpaces(width_ + 1 - visible - (inside ? 0 : cells(under)));
   }
   return out;
 }

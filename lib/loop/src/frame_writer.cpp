@@ -16,6 +16,12 @@ void appendCsi(std::string& out, std::size_t count, char final) {
   out += final;
 }
 
+// An empty frame is a single space, so there is a line to rest on.
+const text::Block& orBlank(const text::Block& frame) {
+  static const text::Block blank = text::Block::line(" ", 1);
+  return frame.empty() ? blank : frame;
+}
+
 }  // namespace
 
 FrameWriter::FrameWriter(std::function<void(std::string_view)> write) : write_(std::move(write)) {}
@@ -26,44 +32,34 @@ void FrameWriter::setSize(int columns, int rows) {
   repaint_ = true;
 }
 
-void FrameWriter::forceRepaint() { repaint_ = true; }
-
 void FrameWriter::reset() {
   drawn_ = false;
   repaint_ = true;
-  last_.clear();
-  lastLines_.clear();
+  last_ = {};
+  lastFirst_ = 0;
 }
 
-std::vector<std::string> FrameWriter::shape(std::string_view frame) const {
-  if (frame.empty()) {
-    frame = " ";
-  }
-  std::vector<std::string_view> lines = text::splitLines(frame);
-  std::size_t first = 0;
-  if (rows_ > 0 && lines.size() > static_cast<std::size_t>(rows_)) {
-    first = lines.size() - static_cast<std::size_t>(rows_);
-  }
-  std::vector<std::string> shaped;
-  shaped.reserve(lines.size() - first);
-  for (std::size_t i = first; i < lines.size(); ++i) {
-    shaped.push_back(columns_ > 0 ? text::cutLine(lines[i], columns_) : std::string(lines[i]));
-  }
-  return shaped;
+std::size_t FrameWriter::firstShown(const text::Block& frame) const {
+  const auto rows = static_cast<std::size_t>(rows_);
+  return rows_ > 0 && frame.height() > rows ? frame.height() - rows : 0;
 }
 
 // The cursor rests at column 0 of the last line drawn (or where drawing is to
 // begin, before the first frame). Lines on screen are reached with cursor
 // movement; lines below the old frame with CR LF, so the terminal scrolls.
-std::string FrameWriter::render(const std::vector<std::string>& lines) const {
+// A line the same as the one drawn there is left alone; only a line wider
+// than the terminal is cut.
+std::string FrameWriter::render(const text::Block& frame) const {
+  const text::Block& lines = orBlank(frame);
+  const std::size_t first = firstShown(lines);
   // A terminal made shorter than the last frame keeps the cursor on screen,
   // so no more than `rows_` of the old lines can be above it; counting the
   // rest would move past the screen's edge, where terminals stop.
-  std::size_t old = drawn_ ? lastLines_.size() : 0;
+  std::size_t old = drawn_ ? last_.height() - lastFirst_ : 0;
   if (rows_ > 0) {
     old = std::min(old, static_cast<std::size_t>(rows_));
   }
-  const std::size_t count = lines.size();
+  const std::size_t count = lines.height() - first;
   const bool full = repaint_ || !drawn_;
   const std::size_t lastExisting = old > 0 ? old - 1 : 0;
 
@@ -86,12 +82,17 @@ std::string FrameWriter::render(const std::vector<std::string>& lines) const {
 
   bool changed = false;
   for (std::size_t i = 0; i < count; ++i) {
-    if (!full && i < old && lines[i] == lastLines_[i]) {
+    const std::string_view line = lines.line(first + i);
+    if (!full && i < old && line == last_.line(lastFirst_ + i)) {
       continue;
     }
     moveTo(i);
     out += "\r\x1b[2K";
-    out += lines[i];
+    if (columns_ > 0 && lines.lineWidth(first + i) > columns_) {
+      out += text::cutLine(line, columns_);
+    } else {
+      out += line;
+    }
     changed = true;
   }
   if (count < old) {
@@ -107,21 +108,20 @@ std::string FrameWriter::render(const std::vector<std::string>& lines) const {
   return out;
 }
 
-std::string FrameWriter::diff(std::string_view frame) const {
-  if (!repaint_ && drawn_ && frame == last_) {
+std::string FrameWriter::diff(const text::Block& frame) const {
+  if (!repaint_ && drawn_ && orBlank(frame) == last_) {
     return {};
   }
-  return render(shape(frame));
+  return render(frame);
 }
 
-bool FrameWriter::draw(std::string_view frame) {
-  if (!repaint_ && drawn_ && frame == last_) {
+bool FrameWriter::draw(const text::Block& frame) {
+  if (!repaint_ && drawn_ && orBlank(frame) == last_) {
     return false;
   }
-  std::vector<std::string> lines = shape(frame);
-  const std::string bytes = render(lines);
-  last_ = std::string(frame);
-  lastLines_ = std::move(lines);
+  const std::string bytes = render(frame);
+  last_ = orBlank(frame);
+  lastFirst_ = firstShown(last_);
   drawn_ = true;
   repaint_ = false;
   if (bytes.empty()) {

@@ -11,8 +11,6 @@ namespace {
 
 constexpr std::string_view kReset = "\x1b[0m";
 
-bool isSpaceUnit(std::string_view bytes) { return bytes == " "; }
-
 bool isWhiteUnit(std::string_view bytes) {
   if (bytes.empty()) {
     return false;
@@ -21,162 +19,7 @@ bool isWhiteUnit(std::string_view bytes) {
   return r.valid && static_cast<std::size_t>(r.length) == bytes.size() && text::isSpace(r.rune);
 }
 
-// Greedy wrap of one line (no line breaks in it) that is wider than `limit`.
-class LineWrapper {
- public:
-  LineWrapper(std::string& out, int limit) : out_(out), limit_(limit) {}
-
-  void control(std::string_view bytes) {
-    // Sequences before a word's first character go with that word, so a
-    // break before the word leaves them on its line.
-    (word_.empty() ? lead_ : word_).append(bytes);
-  }
-  void space(std::string_view bytes, int width) {
-    commitWord();
-    gap_ += lead_;
-    gapControls_ += lead_;
-    lead_.clear();
-    gap_.append(bytes);
-    gapWidth_ += width;
-  }
-  void character(std::string_view bytes, int width, bool hyphen) {
-    if (word_.empty()) {
-      word_ = std::move(lead_);
-      lead_.clear();
-    }
-    word_.append(bytes);
-    wordWidth_ += width;
-    if (hyphen) {
-      commitWord();
-    }
-  }
-  void finish() {
-    commitWord();
-    appendGapUpTo(limit_);  // trailing spaces stay while they fit
-    clearGap();
-    out_ += lead_;
-  }
-
- private:
-  void clearGap() {
-    gap_.clear();
-    gapControls_.clear();
-    gapWidth_ = 0;
-  }
-  void breakLine() {
-    out_ += gapControls_;
-    out_ += '\n';
-    clearGap();
-    lineWidth_ = 0;
-    hasWord_ = false;
-  }
-  void commitWord() {
-    if (word_.empty()) {
-      return;
-    }
-    if (lineWidth_ + gapWidth_ + wordWidth_ <= limit_) {
-      out_ += gap_;
-      out_ += word_;
-      lineWidth_ += gapWidth_ + wordWidth_;
-    } else if (wordWidth_ > limit_) {
-      // Too wide for any line: fill this one and break between characters.
-      if (hasWord_ && lineWidth_ + gapWidth_ >= limit_) {
-        breakLine();
-      } else {
-        appendGapUpTo(limit_);
-      }
-      splitWord();
-    } else if (!hasWord_) {
-      // Leading spaces that leave no room: as many as fit, then the word.
-      appendGapUpTo(limit_);
-      splitWord();
-    } else {
-      breakLine();
-      out_ += word_;
-      lineWidth_ = wordWidth_;
-    }
-    clearGap();
-    word_.clear();
-    wordWidth_ = 0;
-    hasWord_ = true;
-  }
-  // The gap's sequences, and its spaces while the line stays within `width`.
-  void appendGapUpTo(int width) {
-    std::string_view rest = gap_;
-    while (!rest.empty()) {
-      const text::DisplayUnit unit = text::nextDisplayUnit(rest);
-      if (unit.control || lineWidth_ + unit.width <= width) {
-        out_.append(rest.substr(0, unit.length));
-        lineWidth_ += unit.width;
-      }
-      rest.remove_prefix(unit.length);
-    }
-  }
-
-  void splitWord() {
-    std::string_view rest = word_;
-    while (!rest.empty()) {
-      const text::DisplayUnit unit = text::nextDisplayUnit(rest);
-      if (!unit.control && unit.width > 0 && lineWidth_ + unit.width > limit_ && lineWidth_ > 0) {
-        out_ += '\n';
-        lineWidth_ = 0;
-      }
-      out_.append(rest.substr(0, unit.length));
-      lineWidth_ += unit.width;
-      rest.remove_prefix(unit.length);
-    }
-  }
-
-  std::string& out_;
-  int limit_;
-  std::string lead_;
-  std::string gap_;
-  std::string gapControls_;
-  int gapWidth_ = 0;
-  std::string word_;
-  int wordWidth_ = 0;
-  int lineWidth_ = 0;
-  bool hasWord_ = false;
-};
-
-void wrapLine(std::string& out, std::string_view line, int limit) {
-  LineWrapper wrapper(out, limit);
-  while (!line.empty()) {
-    const text::DisplayUnit unit = text::nextDisplayUnit(line);
-    const std::string_view bytes = line.substr(0, unit.length);
-    if (unit.control) {
-      wrapper.control(bytes);
-    } else if (isSpaceUnit(bytes)) {
-      wrapper.space(bytes, 1);
-    } else {
-      wrapper.character(bytes, unit.width, bytes == "-");
-    }
-    line.remove_prefix(unit.length);
-  }
-  wrapper.finish();
-}
-
-enum class Sgr { none, reset, set };
-
-// One pass over a control sequence: not SGR, a full reset, or another SGR.
-Sgr classify(std::string_view s) {
-  if (s.size() < 3 || s[0] != '\x1b' || s[1] != '[' || s.back() != 'm') {
-    return Sgr::none;
-  }
-  bool reset = true;
-  for (std::size_t i = 2; i + 1 < s.size(); ++i) {
-    const char c = s[i];
-    if (c == '0' || c == ';') {
-      continue;
-    }
-    if ((c >= '1' && c <= '9') || c == ':') {
-      reset = false;
-      continue;
-    }
-    return Sgr::none;
-  }
-  return reset ? Sgr::reset : Sgr::set;
-}
+using text::Sgr;
 
 // The SGR state of a stream: the sequences written since the last reset.
 void apply(std::string& state, Sgr kind, std::string_view sgr) {
@@ -208,7 +51,7 @@ class Layout {
  private:
   void take(std::string_view bytes, const text::DisplayUnit& unit) {
     if (unit.control) {
-      const Sgr kind = classify(bytes);
+      const Sgr kind = text::classifySgr(bytes);
       if (lineStart_) {
         pendingRaw_.append(bytes);
         if (kind != Sgr::none) {
@@ -331,17 +174,13 @@ class Layout {
 
 }  // namespace
 
-bool isSgr(std::string_view s) { return classify(s) != Sgr::none; }
-
-bool isReset(std::string_view s) { return classify(s) == Sgr::reset; }
-
 bool endsReset(std::string_view text) {
   std::string state;
   while (!text.empty()) {
     const text::DisplayUnit unit = text::nextDisplayUnit(text);
     if (unit.control) {
       const std::string_view bytes = text.substr(0, unit.length);
-      if (const Sgr kind = classify(bytes); kind != Sgr::none) {
+      if (const Sgr kind = text::classifySgr(bytes); kind != Sgr::none) {
         apply(state, kind, bytes);
       }
     }
@@ -351,70 +190,10 @@ bool endsReset(std::string_view text) {
 }
 
 std::string wrapText(std::string_view text, int limit) {
-  if (limit < 1) {
-    return std::string(text);
-  }
-  std::string out;
-  out.reserve(text.size() + text.size() / 16);
-  while (true) {
-    const std::size_t nl = text.find('\n');
-    const std::string_view line = text.substr(0, nl);
-    if (text::displayWidth(line) <= limit) {
-      out += line;
-    } else {
-      wrapLine(out, line, limit);
-    }
-    if (nl == std::string_view::npos) {
-      break;
-    }
-    out += '\n';
-    text.remove_prefix(nl + 1);
-  }
-  return out;
+  return text::hardWrap(text::wordWrap(text, limit), limit);
 }
 
-std::string trimSpace(std::string_view text) {
-  // Front: drop white space, keep the escape sequences met on the way.
-  std::string head;
-  std::string_view rest = text;
-  while (!rest.empty()) {
-    const text::DisplayUnit unit = text::nextDisplayUnit(rest);
-    const std::string_view bytes = rest.substr(0, unit.length);
-    if (unit.control) {
-      head += bytes;
-    } else if (!isWhiteUnit(bytes)) {
-      break;
-    }
-    rest.remove_prefix(unit.length);
-  }
-  // Back: the same, found by walking forward and remembering where the last
-  // visible non-space unit ended.
-  std::size_t lastEnd = 0;
-  std::size_t at = 0;
-  std::string_view scan = rest;
-  while (!scan.empty()) {
-    const text::DisplayUnit unit = text::nextDisplayUnit(scan);
-    const std::string_view bytes = scan.substr(0, unit.length);
-    at += unit.length;
-    if (!unit.control && !isWhiteUnit(bytes)) {
-      lastEnd = at;
-    }
-    scan.remove_prefix(unit.length);
-  }
-  std::string out = head;
-  out += rest.substr(0, lastEnd);
-  std::string_view tail = rest.substr(lastEnd);
-  while (!tail.empty()) {
-    const text::DisplayUnit unit = text::nextDisplayUnit(tail);
-    if (unit.control) {
-      out += tail.substr(0, unit.length);
-    }
-    tail.remove_prefix(unit.length);
-  }
-  return out;
-}
-
-std::string joinLines(std::string_view text) {
+std::string unwrapLines(std::string_view text) {
   std::string out;
   out.reserve(text.size());
   while (!text.empty()) {

@@ -1,6 +1,6 @@
 #pragma once
 // Line work on rendered text (characters mixed with escape sequences):
-// wrapping, trimming, and the margin layout that indents and pads each line.
+// wrapping, and the margin layout that indents and pads each line.
 // Widths are display widths: control sequences take no columns, a grapheme
 // cluster is one character.
 
@@ -10,18 +10,12 @@
 
 namespace vantor::markdown::detail {
 
-// Word wrap to `limit` columns. A line that fits is left exactly as it is;
-// a longer one is broken at spaces (dropped at the break, their escape
-// sequences kept) and after "-", and a word wider than the limit is broken
-// between characters. Existing line breaks stay. A limit below 1 changes
-// nothing.
+// The text's words wrapped to `limit` columns (text::wordWrap), and what is
+// still too wide broken between characters (text::hardWrap).
 std::string wrapText(std::string_view text, int limit);
 
-// White space removed at both ends; escape sequences there are kept.
-std::string trimSpace(std::string_view text);
-
 // Line breaks (outside escape sequences) turned into spaces.
-std::string joinLines(std::string_view text);
+std::string unwrapLines(std::string_view text);
 
 // Visible content other than white space.
 bool hasContent(std::string_view text);
@@ -52,11 +46,6 @@ struct LayoutOptions {
 // out of its styling by a reset and the styling renewed after them. Text
 // after the last line break is not padded.
 std::string layOut(std::string_view text, const LayoutOptions& options);
-
-// SGR sequences ("ESC [ ... m" with only digits, ";" and ":").
-bool isSgr(std::string_view sequence);
-// An SGR sequence that turns everything off ("ESC [m", "ESC [0m", "ESC [0;0m").
-bool isReset(std::string_view sequence);
 
 // Whether the attributes are all off after the whole text, taking SGR
 // sequences in order.

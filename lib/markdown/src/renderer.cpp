@@ -22,13 +22,17 @@ namespace {
 
 using detail::endsOpen;
 using detail::hasContent;
-using detail::joinLines;
 using detail::layOut;
 using detail::LayoutOptions;
-using detail::trimSpace;
+using detail::unwrapLines;
 using detail::wrapText;
 
 constexpr int kTabWidth = 4;
+
+// White space off both ends; the escape sequences among it stay.
+std::string trimStyled(std::string_view text) {
+  return text::trimSpace(text, {.leading = true, .trailing = true, .pastControls = true});
+}
 constexpr std::array<std::string_view, 4> kExtensions = {"table", "strikethrough", "autolink", "tasklist"};
 
 // ---- Text from the source ----
@@ -523,7 +527,7 @@ class Rendering {
       case BlockKind::cell: {
         Block cell = close();
         if (top().kind == BlockKind::table) {
-          top().row.push_back(trimSpace(joinLines(cell.buffer)));
+          top().row.push_back(trimStyled(unwrapLines(cell.buffer)));
         } else {
           top().buffer += cell.buffer;
         }
@@ -577,7 +581,7 @@ class Rendering {
   void finishParagraph() {
     Block p = close();
     if (hasContent(p.buffer)) {
-      const std::string content = wrapText(joinLines(trimSpace(p.buffer)), p.width);
+      const std::string content = wrapText(unwrapLines(trimStyled(p.buffer)), p.width);
       top().buffer += layOut(content + "\n", marginOptions(p, true));
     }
     writeSuffixes(p);

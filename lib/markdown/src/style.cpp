@@ -94,28 +94,8 @@ std::string changeCase(std::string_view text, Case wanted) {
   return out;
 }
 
-ElementStyle colours(std::optional<std::string> fg, std::optional<std::string> bg = std::nullopt) {
-  ElementStyle s;
-  s.foreground = std::move(fg);
-  s.background = std::move(bg);
-  return s;
-}
-
-ElementStyle withBold(ElementStyle s) {
-  s.bold = true;
-  return s;
-}
-ElementStyle withItalic(ElementStyle s) {
-  s.italic = true;
-  return s;
-}
-ElementStyle withUnderline(ElementStyle s) {
-  s.underline = true;
-  return s;
-}
-
 // What both sheets share: the layout, the markers and the attributes; the
-// colours are filled in per sheet.
+// colours come from kColours.
 MarkdownStyleSheet commonSheet() {
   MarkdownStyleSheet s;
   s.document.element.blockPrefix = "\n";
@@ -155,6 +135,81 @@ MarkdownStyleSheet commonSheet() {
   s.table.centerSeparator = "\u253c";
   s.table.columnSeparator = "\u2502";
   s.table.rowSeparator = "\u2500";
+  CodeTheme& t = s.codeBlock.codeTheme.emplace();
+  t[TokenClass::comment].italic = true;
+  t[TokenClass::className].bold = true;
+  t[TokenClass::className].underline = true;
+  t[TokenClass::emphasised].italic = true;
+  t[TokenClass::strong].bold = true;
+  return s;
+}
+
+// The code theme every sheet has (made by commonSheet).
+CodeTheme& theme(MarkdownStyleSheet& s) { return *s.codeBlock.codeTheme; }
+
+// What tells the two sheets apart: one row per colour, where it goes, its
+// value on a dark background and on a light one.
+using Value = std::optional<std::string>;
+struct ColourRow {
+  Value& (*field)(MarkdownStyleSheet&);
+  std::string_view dark;
+  std::string_view light;
+};
+
+// clang-format off
+constexpr ColourRow kColours[] = {
+    {[](MarkdownStyleSheet& s) -> Value& { return s.document.element.foreground; }, "252", "234"},
+    {[](MarkdownStyleSheet& s) -> Value& { return s.blockQuote.element.foreground; }, "249", "238"},
+    {[](MarkdownStyleSheet& s) -> Value& { return s.heading.element.foreground; }, "39", "27"},
+    {[](MarkdownStyleSheet& s) -> Value& { return s.h6.element.foreground; }, "73", "30"},
+    {[](MarkdownStyleSheet& s) -> Value& { return s.horizontalRule.foreground; }, "240", "249"},
+    {[](MarkdownStyleSheet& s) -> Value& { return s.enumeration.foreground; }, "111", "25"},
+    {[](MarkdownStyleSheet& s) -> Value& { return s.item.foreground; }, "111", "25"},
+    {[](MarkdownStyleSheet& s) -> Value& { return s.task.element.foreground; }, "111", "25"},
+    {[](MarkdownStyleSheet& s) -> Value& { return s.link.foreground; }, "74", "31"},
+    {[](MarkdownStyleSheet& s) -> Value& { return s.linkText.foreground; }, "80", "30"},
+    {[](MarkdownStyleSheet& s) -> Value& { return s.image.foreground; }, "175", "133"},
+    {[](MarkdownStyleSheet& s) -> Value& { return s.imageText.foreground; }, "246", "243"},
+    {[](MarkdownStyleSheet& s) -> Value& { return s.code.foreground; }, "210", "160"},
+    {[](MarkdownStyleSheet& s) -> Value& { return s.code.background; }, "237", "254"},
+    {[](MarkdownStyleSheet& s) -> Value& { return s.codeBlock.block.element.foreground; }, "244", "242"},
+    {[](MarkdownStyleSheet& s) -> Value& { return s.table.element.foreground; }, "245", "241"},
+    {[](MarkdownStyleSheet& s) -> Value& { return s.htmlBlock.foreground; }, "245", "241"},
+    {[](MarkdownStyleSheet& s) -> Value& { return s.htmlSpan.foreground; }, "245", "241"},
+    {[](MarkdownStyleSheet& s) -> Value& { return theme(s)[TokenClass::text].foreground; }, "#C4C4C4", "#2A2A2A"},
+    {[](MarkdownStyleSheet& s) -> Value& { return theme(s)[TokenClass::error].foreground; }, "#F4F4F4", "#F4F4F4"},
+    {[](MarkdownStyleSheet& s) -> Value& { return theme(s)[TokenClass::error].background; }, "#D0404A", "#C8323C"},
+    {[](MarkdownStyleSheet& s) -> Value& { return theme(s)[TokenClass::comment].foreground; }, "#727272", "#8A8A8A"},
+    {[](MarkdownStyleSheet& s) -> Value& { return theme(s)[TokenClass::preprocessorComment].foreground; }, "#E0926A", "#B0582E"},
+    {[](MarkdownStyleSheet& s) -> Value& { return theme(s)[TokenClass::keyword].foreground; }, "#3FA9F5", "#1F6FC0"},
+    {[](MarkdownStyleSheet& s) -> Value& { return theme(s)[TokenClass::reservedKeyword].foreground; }, "#E66BC8", "#A8328E"},
+    {[](MarkdownStyleSheet& s) -> Value& { return theme(s)[TokenClass::namespaceKeyword].foreground; }, "#E07090", "#B03060"},
+    {[](MarkdownStyleSheet& s) -> Value& { return theme(s)[TokenClass::typeKeyword].foreground; }, "#7C7CD6", "#4A4AB0"},
+    {[](MarkdownStyleSheet& s) -> Value& { return theme(s)[TokenClass::operatorSymbol].foreground; }, "#E68A8A", "#B8402A"},
+    {[](MarkdownStyleSheet& s) -> Value& { return theme(s)[TokenClass::punctuation].foreground; }, "#DADAA0", "#6A6A30"},
+    {[](MarkdownStyleSheet& s) -> Value& { return theme(s)[TokenClass::builtinName].foreground; }, "#F29AD0", "#B0407E"},
+    {[](MarkdownStyleSheet& s) -> Value& { return theme(s)[TokenClass::tagName].foreground; }, "#B48CE0", "#7040B0"},
+    {[](MarkdownStyleSheet& s) -> Value& { return theme(s)[TokenClass::attributeName].foreground; }, "#8484E0", "#4848B0"},
+    {[](MarkdownStyleSheet& s) -> Value& { return theme(s)[TokenClass::className].foreground; }, "#EEEEEE", "#1A1A1A"},
+    {[](MarkdownStyleSheet& s) -> Value& { return theme(s)[TokenClass::decoratorName].foreground; }, "#F0F08C", "#8A7A00"},
+    {[](MarkdownStyleSheet& s) -> Value& { return theme(s)[TokenClass::functionName].foreground; }, "#22C98A", "#0A8A5A"},
+    {[](MarkdownStyleSheet& s) -> Value& { return theme(s)[TokenClass::otherName].foreground; }, "#D7A070", "#8A5A20"},
+    {[](MarkdownStyleSheet& s) -> Value& { return theme(s)[TokenClass::number].foreground; }, "#74E6BE", "#0A8A70"},
+    {[](MarkdownStyleSheet& s) -> Value& { return theme(s)[TokenClass::string].foreground; }, "#C99A70", "#8A5A30"},
+    {[](MarkdownStyleSheet& s) -> Value& { return theme(s)[TokenClass::stringEscape].foreground; }, "#B4F4D8", "#2A8A6A"},
+    {[](MarkdownStyleSheet& s) -> Value& { return theme(s)[TokenClass::deleted].foreground; }, "#F06060", "#C02020"},
+    {[](MarkdownStyleSheet& s) -> Value& { return theme(s)[TokenClass::inserted].foreground; }, "#22C98A", "#0A8A5A"},
+    {[](MarkdownStyleSheet& s) -> Value& { return theme(s)[TokenClass::subheading].foreground; }, "#808080", "#606060"},
+    {[](MarkdownStyleSheet& s) -> Value& { return theme(s)[TokenClass::background].background; }, "#373737", "#373737"},
+};
+// clang-format on
+
+enum class Shade { dark, light };
+
+MarkdownStyleSheet sheetFor(Shade shade) {
+  MarkdownStyleSheet s = commonSheet();
+  for (const ColourRow& row : kColours)
+    row.field(s) = std::string(shade == Shade::dark ? row.dark : row.light);
   return s;
 }
 
@@ -196,109 +251,9 @@ std::string_view tokenClassName(TokenClass tokenClass) {
   return index < kNames.size() ? kNames[index] : std::string_view("?");
 }
 
-MarkdownStyleSheet darkStyleSheet() {
-  MarkdownStyleSheet s = commonSheet();
-  s.document.element.foreground = "252";
-  s.blockQuote.element.foreground = "249";
-  s.heading.element.foreground = "39";
-  s.h6.element.foreground = "73";
-  s.horizontalRule.foreground = "240";
-  s.enumeration.foreground = "111";
-  s.item.foreground = "111";
-  s.task.element.foreground = "111";
-  s.link.foreground = "74";
-  s.linkText.foreground = "80";
-  s.image.foreground = "175";
-  s.imageText.foreground = "246";
-  s.code.foreground = "210";
-  s.code.background = "237";
-  s.codeBlock.block.element.foreground = "244";
-  s.table.element.foreground = "245";
-  s.htmlBlock.foreground = "245";
-  s.htmlSpan.foreground = "245";
+MarkdownStyleSheet darkStyleSheet() { return sheetFor(Shade::dark); }
 
-  CodeTheme t;
-  t[TokenClass::text] = colours("#C4C4C4");
-  t[TokenClass::error] = colours("#F4F4F4", "#D0404A");
-  t[TokenClass::comment] = withItalic(colours("#727272"));
-  t[TokenClass::preprocessorComment] = colours("#E0926A");
-  t[TokenClass::keyword] = colours("#3FA9F5");
-  t[TokenClass::reservedKeyword] = colours("#E66BC8");
-  t[TokenClass::namespaceKeyword] = colours("#E07090");
-  t[TokenClass::typeKeyword] = colours("#7C7CD6");
-  t[TokenClass::operatorSymbol] = colours("#E68A8A");
-  t[TokenClass::punctuation] = colours("#DADAA0");
-  t[TokenClass::builtinName] = colours("#F29AD0");
-  t[TokenClass::tagName] = colours("#B48CE0");
-  t[TokenClass::attributeName] = colours("#8484E0");
-  t[TokenClass::className] = withUnderline(withBold(colours("#EEEEEE")));
-  t[TokenClass::decoratorName] = colours("#F0F08C");
-  t[TokenClass::functionName] = colours("#22C98A");
-  t[TokenClass::otherName] = colours("#D7A070");
-  t[TokenClass::number] = colours("#74E6BE");
-  t[TokenClass::string] = colours("#C99A70");
-  t[TokenClass::stringEscape] = colours("#B4F4D8");
-  t[TokenClass::deleted] = colours("#F06060");
-  t[TokenClass::emphasised] = withItalic(ElementStyle{});
-  t[TokenClass::inserted] = colours("#22C98A");
-  t[TokenClass::strong] = withBold(ElementStyle{});
-  t[TokenClass::subheading] = colours("#808080");
-  t[TokenClass::background].background = "#373737";
-  s.codeBlock.codeTheme = t;
-  return s;
-}
-
-MarkdownStyleSheet lightStyleSheet() {
-  MarkdownStyleSheet s = commonSheet();
-  s.document.element.foreground = "234";
-  s.blockQuote.element.foreground = "238";
-  s.heading.element.foreground = "27";
-  s.h6.element.foreground = "30";
-  s.horizontalRule.foreground = "249";
-  s.enumeration.foreground = "25";
-  s.item.foreground = "25";
-  s.task.element.foreground = "25";
-  s.link.foreground = "31";
-  s.linkText.foreground = "30";
-  s.image.foreground = "133";
-  s.imageText.foreground = "243";
-  s.code.foreground = "160";
-  s.code.background = "254";
-  s.codeBlock.block.element.foreground = "242";
-  s.table.element.foreground = "241";
-  s.htmlBlock.foreground = "241";
-  s.htmlSpan.foreground = "241";
-
-  CodeTheme t;
-  t[TokenClass::text] = colours("#2A2A2A");
-  t[TokenClass::error] = colours("#F4F4F4", "#C8323C");
-  t[TokenClass::comment] = withItalic(colours("#8A8A8A"));
-  t[TokenClass::preprocessorComment] = colours("#B0582E");
-  t[TokenClass::keyword] = colours("#1F6FC0");
-  t[TokenClass::reservedKeyword] = colours("#A8328E");
-  t[TokenClass::namespaceKeyword] = colours("#B03060");
-  t[TokenClass::typeKeyword] = colours("#4A4AB0");
-  t[TokenClass::operatorSymbol] = colours("#B8402A");
-  t[TokenClass::punctuation] = colours("#6A6A30");
-  t[TokenClass::builtinName] = colours("#B0407E");
-  t[TokenClass::tagName] = colours("#7040B0");
-  t[TokenClass::attributeName] = colours("#4848B0");
-  t[TokenClass::className] = withUnderline(withBold(colours("#1A1A1A")));
-  t[TokenClass::decoratorName] = colours("#8A7A00");
-  t[TokenClass::functionName] = colours("#0A8A5A");
-  t[TokenClass::otherName] = colours("#8A5A20");
-  t[TokenClass::number] = colours("#0A8A70");
-  t[TokenClass::string] = colours("#8A5A30");
-  t[TokenClass::stringEscape] = colours("#2A8A6A");
-  t[TokenClass::deleted] = colours("#C02020");
-  t[TokenClass::emphasised] = withItalic(ElementStyle{});
-  t[TokenClass::inserted] = colours("#0A8A5A");
-  t[TokenClass::strong] = withBold(ElementStyle{});
-  t[TokenClass::subheading] = colours("#606060");
-  t[TokenClass::background].background = "#373737";
-  s.codeBlock.codeTheme = t;
-  return s;
-}
+MarkdownStyleSheet lightStyleSheet() { return sheetFor(Shade::light); }
 
 std::optional<MarkdownStyleSheet> styleSheetNamed(std::string_view name) {
   if (name == "dark") {

@@ -1,7 +1,6 @@
-// Measuring text the way a terminal shows it: control sequences of every kind
-// take no columns and a grapheme cluster is one character. Kept apart from the
-// older measures, whose escape rule (ESC up to the first letter) the list's
-// rows rely on.
+// The one measuring rule, what a terminal shows: control sequences of every
+// kind take no columns and a grapheme cluster is one character. Cutting and
+// truncating walk the same units.
 
 #include <utf8proc.h>
 
@@ -16,8 +15,11 @@ namespace {
 constexpr char kEsc = '\x1b';
 constexpr char kBel = '\x07';
 constexpr char32_t kEmojiPresentation = 0xFE0F;
+constexpr std::string_view kReset = "\x1b[0m";
 
 unsigned char byteAt(std::string_view s, std::size_t i) { return static_cast<unsigned char>(s[i]); }
+
+bool printableAscii(unsigned char b) { return b >= 0x20U && b < 0x7FU; }
 
 // ESC "]", "P", "X", "^" and "_" open a string that runs to BEL or ESC "\".
 bool opensString(char c) { return c == ']' || c == 'P' || c == 'X' || c == '^' || c == '_'; }
@@ -51,6 +53,93 @@ std::size_t csiEnd(std::string_view s) {
 
 bool isRegionalIndicator(char32_t r) { return r >= 0x1F1E6 && r <= 0x1F1FF; }
 
+// What the presentation selector turns into a two-column emoji: a pictograph,
+// or a keycap's digit, "#" or "*". After anything else (a space, a letter) it
+// changes nothing, so a selector that reaches a padding space does not widen
+// it.
+bool hasEmojiForm(char32_t r) {
+  if ((r >= '0' && r <= '9') || r == '#' || r == '*') {
+    return true;
+  }
+  const utf8proc_int32_t c = static_cast<utf8proc_int32_t>(r);
+  return utf8proc_codepoint_valid(c) &&
+         utf8proc_get_property(c)->boundclass == UTF8PROC_BOUNDCLASS_EXTENDED_PICTOGRAPHIC;
+}
+
+// The cluster at the front of `bytes`, which begins with a byte that is not
+// ESC.
+DisplayUnit clusterAt(std::string_view bytes, bool eastAsian) {
+  const unsigned char b0 = byteAt(bytes, 0);
+  // ASCII followed by ASCII (or nothing) is a cluster of its own, except CR LF.
+  if (b0 < 0x80 && (bytes.size() == 1 || (byteAt(bytes, 1) < 0x80 && !(b0 == '\r' && bytes[1] == '\n')))) {
+    return {1, printableAscii(b0) ? 1 : 0, false};
+  }
+  const DecodedRune first = decodeRune(bytes);
+  if (!first.valid) {
+    return {1, 1, false};
+  }
+  auto length = static_cast<std::size_t>(first.length);
+  int width = runeWidth(first.rune, eastAsian);
+  int regionalIndicators = isRegionalIndicator(first.rune) ? 1 : 0;
+  bool emojiPresentation = false;
+  utf8proc_int32_t state = 0;
+  char32_t previous = first.rune;
+  while (length < bytes.size() && bytes[length] != kEsc) {
+    const DecodedRune next = decodeRune(bytes.substr(length));
+    if (!next.valid || utf8proc_grapheme_break_stateful(static_cast<utf8proc_int32_t>(previous),
+                                                        static_cast<utf8proc_int32_t>(next.rune), &state)) {
+      break;
+    }
+    width = std::max(width, runeWidth(next.rune, eastAsian));
+    regionalIndicators += isRegionalIndicator(next.rune) ? 1 : 0;
+    emojiPresentation = emojiPresentation || (next.rune == kEmojiPresentation && hasEmojiForm(previous));
+    previous = next.rune;
+    length += static_cast<std::size_t>(next.length);
+  }
+  if (emojiPresentation || regionalIndicators >= 2) {
+    width = 2;
+  }
+  return {length, width, false};
+}
+
+DisplayUnit unitAt(std::string_view bytes, bool eastAsian) {
+  if (bytes[0] == kEsc) {
+    return {controlSequenceLength(bytes), 0, true};
+  }
+  return clusterAt(bytes, eastAsian);
+}
+
+// The prefix of `line` kept by a cut to `cells`: characters and control
+// sequences up to the first character that would make the width exceed
+// `cells`.
+struct Cut {
+  std::size_t kept = 0;
+  int width = 0;
+  bool removed = false;
+  bool attributesOn = false;
+};
+
+Cut cutPoint(std::string_view line, int cells) {
+  const bool eastAsian = eastAsianWidth();
+  Cut cut;
+  std::size_t i = 0;
+  while (i < line.size()) {
+    const DisplayUnit unit = unitAt(line.substr(i), eastAsian);
+    if (unit.control) {
+      if (const Sgr kind = classifySgr(line.substr(i, unit.length)); kind != Sgr::none) {
+        cut.attributesOn = kind == Sgr::set;
+      }
+    } else if (cut.width + unit.width > cells) {
+      cut.removed = true;
+      break;
+    }
+    cut.width += unit.width;
+    i += unit.length;
+  }
+  cut.kept = i;
+  return cut;
+}
+
 }  // namespace
 
 std::size_t controlSequenceLength(std::string_view bytes) {
@@ -77,55 +166,128 @@ std::size_t controlSequenceLength(std::string_view bytes) {
   return i;
 }
 
+Sgr classifySgr(std::string_view s) {
+  if (s.size() < 3 || s[0] != kEsc || s[1] != '[' || s.back() != 'm') {
+    return Sgr::none;
+  }
+  bool reset = true;
+  for (std::size_t i = 2; i + 1 < s.size(); ++i) {
+    const char c = s[i];
+    if (c == '0' || c == ';') {
+      continue;
+    }
+    if ((c >= '1' && c <= '9') || c == ':') {
+      reset = false;
+      continue;
+    }
+    return Sgr::none;
+  }
+  return reset ? Sgr::reset : Sgr::set;
+}
+
 DisplayUnit nextDisplayUnit(std::string_view bytes) {
   if (bytes.empty()) {
     return {};
   }
-  if (bytes[0] == kEsc) {
-    return {controlSequenceLength(bytes), 0, true};
-  }
-  const unsigned char b0 = byteAt(bytes, 0);
-  // ASCII followed by ASCII (or nothing) is a cluster of its own, except CR LF.
-  if (b0 < 0x80 && (bytes.size() == 1 || (byteAt(bytes, 1) < 0x80 && !(b0 == '\r' && bytes[1] == '\n')))) {
-    return {1, (b0 >= 0x20 && b0 != 0x7F) ? 1 : 0, false};
-  }
-  const DecodedRune first = decodeRune(bytes);
-  if (!first.valid) {
-    return {1, 1, false};
-  }
-  const bool eastAsian = eastAsianWidth();
-  auto length = static_cast<std::size_t>(first.length);
-  int width = runeWidth(first.rune, eastAsian);
-  int regionalIndicators = isRegionalIndicator(first.rune) ? 1 : 0;
-  bool emojiPresentation = false;
-  utf8proc_int32_t state = 0;
-  char32_t previous = first.rune;
-  while (length < bytes.size() && bytes[length] != kEsc) {
-    const DecodedRune next = decodeRune(bytes.substr(length));
-    if (!next.valid || utf8proc_grapheme_break_stateful(static_cast<utf8proc_int32_t>(previous),
-                                                        static_cast<utf8proc_int32_t>(next.rune), &state)) {
-      break;
-    }
-    width = std::max(width, runeWidth(next.rune, eastAsian));
-    regionalIndicators += isRegionalIndicator(next.rune) ? 1 : 0;
-    emojiPresentation = emojiPresentation || next.rune == kEmojiPresentation;
-    previous = next.rune;
-    length += static_cast<std::size_t>(next.length);
-  }
-  if (emojiPresentation || regionalIndicators >= 2) {
-    width = 2;
-  }
-  return {length, width, false};
+  return unitAt(bytes, eastAsianWidth());
 }
 
 int displayWidth(std::string_view line) {
+  const bool eastAsian = eastAsianWidth();
   int width = 0;
-  while (!line.empty()) {
-    const DisplayUnit unit = nextDisplayUnit(line);
+  std::size_t i = 0;
+  const std::size_t n = line.size();
+  while (i < n) {
+    // Runs of printable ASCII, most of any frame, one column a byte; the
+    // last of a run goes through the cluster rule when more than ASCII
+    // follows it, which may join it (a combining mark, a keycap).
+    const std::size_t run = i;
+    while (i < n && printableAscii(byteAt(line, i))) ++i;
+    if (i < n && i > run && byteAt(line, i) >= 0x80U) --i;
+    width += static_cast<int>(i - run);
+    if (i == n) break;
+    const DisplayUnit unit = unitAt(line.substr(i), eastAsian);
     width += unit.width;
-    line.remove_prefix(unit.length);
+    i += unit.length;
   }
   return width;
+}
+
+int textWidth(std::string_view text) {
+  int widest = 0;
+  for (const std::string_view line : splitLines(text)) widest = std::max(widest, displayWidth(line));
+  return widest;
+}
+
+int textHeight(std::string_view text) {
+  return 1 + static_cast<int>(std::count(text.begin(), text.end(), '\n'));
+}
+
+std::vector<std::string_view> splitLines(std::string_view text) {
+  std::vector<std::string_view> lines;
+  std::size_t start = 0;
+  while (true) {
+    const std::size_t nl = text.find('\n', start);
+    if (nl == std::string_view::npos) {
+      lines.push_back(text.substr(start));
+      break;
+    }
+    lines.push_back(text.substr(start, nl - start));
+    start = nl + 1;
+  }
+  return lines;
+}
+
+std::string join(const std::vector<std::string>& parts, std::string_view separator) {
+  std::size_t size = 0;
+  for (const auto& part : parts) size += part.size() + separator.size();
+  std::string out;
+  out.reserve(size);
+  for (std::size_t i = 0; i < parts.size(); ++i) {
+    if (i > 0) out += separator;
+    out += parts[i];
+  }
+  return out;
+}
+
+Line fitLine(std::string_view line, int cells) {
+  const Cut cut = cutPoint(line, std::max(cells, 0));
+  Line out{std::string(line.substr(0, cut.kept)), cut.width};
+  if (cut.removed && cut.attributesOn) {
+    out.text += kReset;
+  }
+  return out;
+}
+
+std::string cutLine(std::string_view line, int cells) { return fitLine(line, cells).text; }
+
+Line truncateLine(std::string_view line, int width, std::string_view tail) {
+  if (width < 0) {
+    return {std::string(line), displayWidth(line)};
+  }
+  if (width == 0) {
+    return {std::string(tail), displayWidth(tail)};
+  }
+  // Whole while narrower than the width (measured at once: most lines
+  // are); else what fits beside the tail.
+  if (const int whole = displayWidth(line); whole <= width - 1) {
+    return {std::string(line), whole};
+  }
+  const int tailWidth = displayWidth(tail);
+  const Cut cut = cutPoint(line, width - tailWidth);
+  Line out;
+  out.text.reserve(cut.kept + tail.size() + kReset.size());
+  out.text.append(line.substr(0, cut.kept));
+  out.text.append(tail);
+  if (cut.attributesOn) {
+    out.text += kReset;
+  }
+  out.width = cut.width + tailWidth;
+  return out;
+}
+
+std::string truncate(std::string_view line, int width, std::string_view tail) {
+  return truncateLine(line, width, tail).text;
 }
 
 }  // namespace vantor::text

@@ -13,9 +13,7 @@ namespace vantor::text {
 
 namespace {
 
-constexpr char kEsc = '\x1b';
 constexpr char32_t kReplacement = 0xFFFD;
-constexpr std::string_view kReset = "\x1b[0m";
 
 struct Range {
   char32_t first;
@@ -112,93 +110,6 @@ DecodedRune decodeAt(std::string_view s, std::size_t i) {
     cp = (cp << 6U) | (b & 0x3FU);
   }
   return {cp, lead.length, true};
-}
-
-// Index just past the escape sequence that starts at `i` (s[i] is ESC).
-std::size_t escapeEnd(std::string_view s, std::size_t i) {
-  for (std::size_t j = i + 1; j < s.size(); ++j) {
-    const char c = s[j];
-    if ((c >= '@' && c <= 'Z') || (c >= 'a' && c <= 'z')) {
-      return j + 1;
-    }
-  }
-  return s.size();
-}
-
-// Whether an escape sequence is an attribute (SGR) sequence, and if so
-// whether it resets every attribute.
-enum class Sgr { none, reset, set };
-
-Sgr classify(std::string_view seq) {
-  if (seq.size() < 3 || seq[1] != '[' || seq.back() != 'm') {
-    return Sgr::none;
-  }
-  const std::string_view params = seq.substr(2, seq.size() - 3);
-  bool reset = true;
-  for (const char c : params) {
-    if (c == '0' || c == ';') {
-      continue;
-    }
-    if ((c >= '0' && c <= '9') || c == ':') {
-      reset = false;
-      continue;
-    }
-    return Sgr::none;
-  }
-  return reset ? Sgr::reset : Sgr::set;
-}
-
-// Width of the character at `i`, for the hot paths: ASCII without a call.
-struct Step {
-  std::size_t length;
-  int width;
-  char32_t rune;
-  bool valid;
-};
-
-Step stepAt(std::string_view s, std::size_t i, bool eastAsian) {
-  const unsigned char b = byteAt(s, i);
-  if (b < 0x80U) {
-    return {1, (b >= 0x20U && b != 0x7FU) ? 1 : 0, b, true};
-  }
-  const DecodedRune r = decodeAt(s, i);
-  return {static_cast<std::size_t>(r.length), r.valid ? runeWidth(r.rune, eastAsian) : 1, r.rune, r.valid};
-}
-
-// The prefix of `line` kept by a cut to `cells`: characters and escape
-// sequences up to the first character that would make the width exceed
-// `cells`.
-struct Cut {
-  std::size_t kept = 0;
-  bool removed = false;
-  bool attributesOn = false;
-};
-
-Cut cutPoint(std::string_view line, int cells) {
-  const bool eastAsian = eastAsianWidth();
-  Cut cut;
-  int width = 0;
-  std::size_t i = 0;
-  while (i < line.size()) {
-    if (line[i] == kEsc) {
-      const std::size_t end = escapeEnd(line, i);
-      const Sgr kind = classify(line.substr(i, end - i));
-      if (kind != Sgr::none) {
-        cut.attributesOn = kind == Sgr::set;
-      }
-      i = end;
-      continue;
-    }
-    const Step st = stepAt(line, i, eastAsian);
-    if (width + st.width > cells) {
-      cut.removed = true;
-      break;
-    }
-    width += st.width;
-    i += st.length;
-  }
-  cut.kept = i;
-  return cut;
 }
 
 // ---- East Asian width setting ----
@@ -340,13 +251,6 @@ std::string encodeUtf8(std::u32string_view runes) {
   return out;
 }
 
-std::size_t escapeSequenceLength(std::string_view bytes) {
-  if (bytes.empty() || bytes[0] != kEsc) {
-    return 0;
-  }
-  return escapeEnd(bytes, 0);
-}
-
 bool isWhiteSpace(char32_t r) {
   switch (r) {
     case 0x20:
@@ -422,231 +326,60 @@ int runeWidth(char32_t rune, bool eastAsian) {
   return w >= 2 ? 2 : 1;
 }
 
-int lineWidth(std::string_view line) {
-  const bool eastAsian = eastAsianWidth();
-  int width = 0;
-  std::size_t i = 0;
-  const std::size_t n = line.size();
-  while (i < n) {
-    // Runs of printable ASCII, most of any frame, one cell a byte.
-    const std::size_t run = i;
-    while (i < n && byteAt(line, i) >= 0x20U && byteAt(line, i) < 0x7FU) ++i;
-    width += static_cast<int>(i - run);
-    if (i == n) break;
-    if (line[i] == kEsc) {
-      i = escapeEnd(line, i);
-      continue;
-    }
-    const Step st = stepAt(line, i, eastAsian);
-    width += st.width;
-    i += st.length;
-  }
-  return width;
+// ---- Trimming ----
+
+namespace {
+
+// The white-space character at the front of `bytes` (its length), or 0.
+std::size_t whiteSpaceAt(std::string_view bytes) {
+  const DecodedRune r = decodeAt(bytes, 0);
+  return r.valid && isWhiteSpace(r.rune) ? static_cast<std::size_t>(r.length) : 0;
 }
 
-int textWidth(std::string_view text) {
-  int widest = 0;
-  std::size_t start = 0;
-  while (true) {
-    const std::size_t nl = text.find('\n', start);
-    const std::string_view line =
-        text.substr(start, nl == std::string_view::npos ? std::string_view::npos : nl - start);
-    widest = std::max(widest, lineWidth(line));
-    if (nl == std::string_view::npos) {
-      break;
-    }
-    start = nl + 1;
-  }
-  return widest;
-}
+}  // namespace
 
-int textHeight(std::string_view text) {
-  return 1 + static_cast<int>(std::count(text.begin(), text.end(), '\n'));
-}
-
-std::vector<std::string_view> splitLines(std::string_view text) {
-  std::vector<std::string_view> lines;
-  std::size_t start = 0;
-  while (true) {
-    const std::size_t nl = text.find('\n', start);
-    if (nl == std::string_view::npos) {
-      lines.push_back(text.substr(start));
-      break;
-    }
-    lines.push_back(text.substr(start, nl - start));
-    start = nl + 1;
-  }
-  return lines;
-}
-
-// ---- Cutting ----
-
-std::string cutLine(std::string_view line, int cells) {
-  const Cut cut = cutPoint(line, std::max(cells, 0));
-  std::string out(line.substr(0, cut.kept));
-  if (cut.removed && cut.attributesOn) {
-    out += kReset;
-  }
-  return out;
-}
-
-std::string truncate(std::string_view line, int width, std::string_view tail) {
-  if (width < 0) {
-    return std::string(line);
-  }
-  if (width == 0) {
-    return std::string(tail);
-  }
-  // Whole while narrower than the width; else what fits beside the tail.
-  if (!cutPoint(line, width - 1).removed) {
-    return std::string(line);
-  }
-  const Cut cut = cutPoint(line, width - lineWidth(tail));
-  std::string out;
-  out.reserve(cut.kept + tail.size() + kReset.size());
-  out.append(line.substr(0, cut.kept));
-  out.append(tail);
-  if (cut.attributesOn) {
-    out += kReset;
-  }
-  return out;
-}
-
-// ---- Wrapping ----
-
-std::string wordWrap(std::string_view text, int limit) {
-  if (limit < 1) {
-    return std::string(text);
-  }
-  const bool eastAsian = eastAsianWidth();
-  std::string out;
-  out.reserve(text.size() + text.size() / 8);
-  std::string word;
-  std::string space;
-  int lineLen = 0;
-  int wordLen = 0;
-  int spaceLen = 0;
-
-  // A break goes before a whole word that would overflow the line, unless the
-  // word alone is at least as wide as the limit (hard wrap cuts it then).
-  const auto breakIfOverflowing = [&] {
-    if (lineLen + spaceLen + wordLen > limit && wordLen < limit) {
-      out += '\n';
-      lineLen = 0;
-      space.clear();
-      spaceLen = 0;
-    }
-  };
-  const auto flushWord = [&] {
-    if (word.empty()) {
-      return;
-    }
-    breakIfOverflowing();
-    out += space;
-    out += word;
-    lineLen += spaceLen + wordLen;
-    space.clear();
-    word.clear();
-    spaceLen = 0;
-    wordLen = 0;
-  };
-  std::size_t i = 0;
-  while (i < text.size()) {
-    if (text[i] == kEsc) {
-      const std::size_t end = escapeEnd(text, i);
-      word.append(text.substr(i, end - i));
-      i = end;
-      continue;
-    }
-    const Step st = stepAt(text, i, eastAsian);
-    const std::string_view bytes = text.substr(i, st.length);
-    i += st.length;
-    if (st.rune == U'\n' && st.valid) {
-      if (word.empty()) {
-        // Spaces before a line break stay when they fit.
-        if (lineLen + spaceLen <= limit) {
-          out += space;
-        }
-        space.clear();
-        spaceLen = 0;
+std::string trimSpace(std::string_view text, TrimOptions options) {
+  // Walks forward once: what stays is the part from the first unit that is
+  // no white space to the end of the last one, plus (past controls) the
+  // control sequences met in the white space on either side.
+  std::string head;
+  std::size_t begin = 0;
+  if (options.leading) {
+    while (begin < text.size()) {
+      if (const std::size_t control = controlSequenceLength(text.substr(begin)); control > 0) {
+        if (!options.pastControls) break;
+        head.append(text.substr(begin, control));
+        begin += control;
+      } else if (const std::size_t white = whiteSpaceAt(text.substr(begin)); white > 0) {
+        begin += white;
+      } else {
+        break;
       }
-      flushWord();
-      out += '\n';
-      lineLen = 0;
-      space.clear();
-      spaceLen = 0;
-    } else if (st.valid && isSpace(st.rune)) {
-      flushWord();
-      space.append(bytes);
-      spaceLen += st.rune == U'\t' ? 4 : std::max(st.width, 1);
+    }
+  }
+  std::size_t end = begin;  // just past the last unit that stays
+  std::string tail;
+  for (std::size_t at = begin; at < text.size();) {
+    if (const std::size_t control = controlSequenceLength(text.substr(at)); control > 0) {
+      if (options.pastControls) {
+        tail.append(text.substr(at, control));
+      } else {
+        end = at + control;
+        tail.clear();
+      }
+      at += control;
+    } else if (const std::size_t white = whiteSpaceAt(text.substr(at)); white > 0 && options.trailing) {
+      at += white;
     } else {
-      word.append(bytes);
-      wordLen += st.width;
-      if (st.rune == U'-' && st.valid) {
-        flushWord();
-      }
+      at += static_cast<std::size_t>(std::max(decodeAt(text, at).length, 1));
+      end = at;
+      tail.clear();
     }
   }
-  flushWord();
-  return out;
-}
-
-std::string hardWrap(std::string_view text, int limit) {
-  if (limit < 1) {
-    return std::string(text);
-  }
-  const bool eastAsian = eastAsianWidth();
-  std::string out;
-  out.reserve(text.size() + text.size() / 8);
-  int lineLen = 0;
-  bool droppingSpace = false;  // at the start of a forced line
-  std::size_t i = 0;
-  while (i < text.size()) {
-    if (text[i] == kEsc) {
-      const std::size_t end = escapeEnd(text, i);
-      out.append(text.substr(i, end - i));
-      i = end;
-      continue;
-    }
-    if (text[i] == '\t') {
-      // Four spaces, each wrapped like any other space.
-      for (int k = 0; k < 4; ++k) {
-        if (lineLen + 1 > limit && lineLen > 0) {
-          out += '\n';
-          lineLen = 0;
-          droppingSpace = true;
-        }
-        if (droppingSpace) {
-          continue;
-        }
-        out += ' ';
-        ++lineLen;
-      }
-      ++i;
-      continue;
-    }
-    const Step st = stepAt(text, i, eastAsian);
-    const std::string_view bytes = text.substr(i, st.length);
-    i += st.length;
-    if (st.rune == U'\n' && st.valid) {
-      out += '\n';
-      lineLen = 0;
-      droppingSpace = false;
-      continue;
-    }
-    if (lineLen + st.width > limit && lineLen > 0) {
-      out += '\n';
-      lineLen = 0;
-      droppingSpace = true;
-    }
-    const bool space = st.valid && isSpace(st.rune);
-    if (droppingSpace && space) {
-      continue;
-    }
-    droppingSpace = false;
-    out.append(bytes);
-    lineLen += st.width;
-  }
+  if (!options.trailing) end = text.size();
+  std::string out = std::move(head);
+  out.append(text.substr(begin, end - begin));
+  if (options.trailing) out += tail;
   return out;
 }
 

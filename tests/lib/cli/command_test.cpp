@@ -169,21 +169,6 @@ TEST(HelpTextTest, ExampleNewlinesWidenTheGapBeforeFlags) {
             "Usage:\n  tool [flags]\n\nExamples:\nex\n\n\n\nFlags:\n  -h, --help   help for tool\n");
 }
 
-struct TrimCase {
-  std::string in;
-  std::string out;
-};
-class TrimTest : public ::testing::TestWithParam<TrimCase> {};
-TEST_P(TrimTest, RemovesTrailingWhiteSpaceOnly) {
-  EXPECT_EQ(trimTrailingSpace(GetParam().in), GetParam().out);
-}
-INSTANTIATE_TEST_SUITE_P(Texts, TrimTest,
-                         ::testing::Values(TrimCase{"", ""}, TrimCase{" \n\t\r\v\f", ""},
-                                           TrimCase{"\n a b \n", "\n a b"},
-                                           TrimCase{"x\u00a0\u2003\u3000\u2029", "x"},
-                                           TrimCase{"x\x1b[0m \n", "x\x1b[0m"},
-                                           TrimCase{"caf\u00e9", "caf\u00e9"}, TrimCase{"x\xa0", "x\xa0"}));
-
 struct QuoteCase {
   std::string in;
   std::string out;

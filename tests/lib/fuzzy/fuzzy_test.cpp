@@ -159,7 +159,7 @@ TEST(FuzzyMatch, AsciiPathEqualsGeneralPath) {
       "cafe",      "Sweet Potato\u00E9", "Kiwi\u00E9",     "\u00E9Sugar"};
   for (const std::string& p : patterns) {
     for (const std::string& v : values) {
-      SCOPED_TRACE("\"" + p + "\" in \"" + v + "\"");
+      SCOPED_TRACE(::testing::Message() << '"' << p << "\" in \"" << v << '"');
       const auto m = fuzzy::match(p, v);
       const auto ref = referenceMatch(p, v);
       ASSERT_EQ(m.has_value(), ref.has_value());

@@ -199,6 +199,36 @@ TEST(Help, FullHelpSetsColumnsSideBySideAndDropsWhatDoesNotFit) {
   EXPECT_EQ(help.view(plain, keys), "k up \u2022 j down");
 }
 
+// The full help's height is its tallest column that fits, worked out
+// without drawing it, as the list's layout asks.
+TEST(Help, FullHelpHeightIsTheTallestColumnShown) {
+  Help help(HelpOptions{.showAll = true});
+  const std::vector<std::vector<KeyBinding>> columns = {
+      {newKeyBinding({"k"}, "k", "up")},
+      {newKeyBinding({"a"}, "a", "one"), newKeyBinding({"b"}, "b", "two"),
+       newKeyBinding({"c"}, "c", "three")}};
+  EXPECT_EQ(help.fullHelpHeight(columns), 3);
+  EXPECT_EQ(static_cast<int>(help.draw(plain, GroceryKeys{}).height()), 2);
+  help.setWidth(9);  // "k up" and the separator fit, the second column does not
+  EXPECT_EQ(help.fullHelpHeight(columns), 1);
+  EXPECT_EQ(help.fullHelpView(plain, columns).text(), "k up    ");
+  EXPECT_EQ(help.fullHelpHeight({}), 1) << "nothing shown is one empty line";
+}
+
+TEST(Help, ItsKeysSwitchTheFullHelp) {
+  Help help;
+  (void)help.update(key("?"));
+  EXPECT_TRUE(help.showAll());
+  (void)help.update(key("?"));
+  EXPECT_FALSE(help.showAll());
+  help.keys().openFullHelp.setEnabled(false);
+  help.keys().hideFullHelp.setEnabled(false);
+  (void)help.update(key("?"));
+  EXPECT_FALSE(help.showAll()) << "switched off";
+  (void)help.update(key("j"));
+  EXPECT_FALSE(help.showAll());
+}
+
 TEST(Help, WindowSizeSetsItsWidth) {
   Help help;
   (void)help.update(loop::WindowSizeEvent{.width = 42, .height = 10});

@@ -24,8 +24,8 @@ using testing::lines;
 using testing::numberedItems;
 using testing::runEffect;
 
-ListView groceryLikeList(ItemList items, int width = 76, int height = 22) {
-  ListView list(std::move(items), testing::groceryDelegate(), 0, 0);
+ListView groceryLikeList(const ItemList& items, int width = 76, int height = 22) {
+  ListView list(items, testing::groceryDelegate(), 0, 0);
   list.setTitle("Groceries");
   list.setTitleStyle(testing::groceryTitleStyle());
   list.setAdditionalFullHelpKeys([] { return testing::groceryExtraBindings(); });
@@ -53,26 +53,29 @@ void type(ListView& list, std::initializer_list<const char*> names) {
 
 std::vector<std::string> visibleTitles(const ListView& list) {
   std::vector<std::string> out;
-  for (int i = 0; i < list.visibleCount(); ++i) out.push_back(list.visibleItem(i)->FilterValue());
+  for (int i = 0; i < list.state().visibleCount(); ++i)
+    out.push_back(list.state().visibleItem(i)->FilterValue());
   return out;
 }
 
 // The enabled bindings, by name, in the key map's order.
 std::string enabledKeys(const ListView& list) {
   const ListKeyMap& k = list.keys();
+  const PaginatorKeyMap& pages = list.state().paginator().keys();
+  const HelpKeys& help = list.help().keys();
   const std::pair<const char*, const KeyBinding*> all[] = {
       {"moveUp", &k.moveUp},
       {"moveDown", &k.moveDown},
-      {"pageForward", &k.pageForward},
-      {"pageBack", &k.pageBack},
+      {"pageForward", &pages.nextPage},
+      {"pageBack", &pages.previousPage},
       {"jumpToStart", &k.jumpToStart},
       {"jumpToEnd", &k.jumpToEnd},
       {"startFilter", &k.startFilter},
       {"removeFilter", &k.removeFilter},
       {"cancelFilter", &k.cancelFilter},
       {"applyFilter", &k.applyFilter},
-      {"openFullHelp", &k.openFullHelp},
-      {"hideFullHelp", &k.hideFullHelp},
+      {"openFullHelp", &help.openFullHelp},
+      {"hideFullHelp", &help.hideFullHelp},
       {"quit", &k.quit},
       {"interrupt", &k.interrupt},
   };
@@ -112,9 +115,9 @@ TEST_P(Transitions, StateTextMatchesAndKeyStates) {
   const Step& step = GetParam();
   ListView list = groceryLikeList(numberedItems(24));
   step.run(list);
-  EXPECT_EQ(list.filterState(), step.state);
-  EXPECT_EQ(list.filterText(), step.text);
-  EXPECT_EQ(list.visibleCount(), step.visible);
+  EXPECT_EQ(list.state().filterState(), step.state);
+  EXPECT_EQ(list.state().filterText(), step.text);
+  EXPECT_EQ(list.state().visibleCount(), step.visible);
   EXPECT_EQ(enabledKeys(list), step.keys);
 }
 
@@ -184,7 +187,11 @@ INSTANTIATE_TEST_SUITE_P(
         Step{"filtering switched off",
              [](ListView& l) {
                type(l, {"/", "1", "enter"});
-               l.setFilteringEnabled(false);
+               {
+                 ListSections sections = l.sections();
+                 sections.filtering = false;
+                 l.setSections(sections);
+               }
              },
              FilterState::unfiltered, "", 24,
              "moveUp moveDown pageForward pageBack jumpToStart jumpToEnd openFullHelp hideFullHelp quit "
@@ -209,11 +216,11 @@ TEST(Filter, DeletingTheLastMatchResets) {
   type(list, {"/", "a", "p", "enter"});
   ASSERT_EQ(visibleTitles(list), (std::vector<std::string>{"Apple", "Apricot"}));
   list.removeSelectedItem();
-  EXPECT_EQ(list.filterState(), FilterState::filterApplied);
+  EXPECT_EQ(list.state().filterState(), FilterState::filterApplied);
   EXPECT_EQ(visibleTitles(list), (std::vector<std::string>{"Apricot"}));
   list.removeSelectedItem();
-  EXPECT_EQ(list.filterState(), FilterState::unfiltered);
-  EXPECT_EQ(list.filterText(), "");
+  EXPECT_EQ(list.state().filterState(), FilterState::unfiltered);
+  EXPECT_EQ(list.state().filterText(), "");
   EXPECT_EQ(visibleTitles(list), (std::vector<std::string>{"Pear"}));
 }
 
@@ -222,9 +229,9 @@ TEST(Filter, TheSixtyFifthCharacterIsIgnored) {
   type(list, {"/"});
   for (int i = 0; i < 64; ++i) (void)list.update(key(i % 2 == 0 ? "m" : "é"));
   ASSERT_EQ(list.filterInput().characters().size(), 64U);
-  const std::string full = list.filterText();
+  const std::string full = list.state().filterText();
   EXPECT_FALSE(list.update(key("z"))) << "no matching, no cursor move: nothing changed";
-  EXPECT_EQ(list.filterText(), full);
+  EXPECT_EQ(list.state().filterText(), full);
 }
 
 // --- matching --------------------------------------------------------------------
@@ -254,7 +261,7 @@ TEST(Filter, AppliedTextOfTenOrMoreIsCutInTheStatusBar) {
     type(list, {"/"});
     for (const char ch : std::string(c.text)) type(list, {std::string(1, ch).c_str()});
     type(list, {"enter"});
-    ASSERT_EQ(list.filterState(), FilterState::filterApplied) << c.text;
+    ASSERT_EQ(list.state().filterState(), FilterState::filterApplied) << c.text;
     const std::string status = lines(list.view(style::Output{}))[2];
     EXPECT_EQ(status.rfind(std::string("  ") + c.shown + " \u2022 1 filtered", 0), 0U) << status;
   }
@@ -263,8 +270,8 @@ TEST(Filter, AppliedTextOfTenOrMoreIsCutInTheStatusBar) {
 TEST(Filter, MatchedOffsetsAreBytesOfTheFilterValue) {
   ListView list({item("Weißwurst"), item("Apple"), item("CASHEWS")}, testing::groceryDelegate(), 76, 22);
   type(list, {"/", "u", "r", "s", "t"});
-  ASSERT_EQ(list.visibleCount(), 1);
-  const auto positions = list.matchPositions(0);
+  ASSERT_EQ(list.state().visibleCount(), 1);
+  const auto positions = list.state().matchPositions(0);
   EXPECT_EQ(std::vector<fuzzy::Offset>(positions.begin(), positions.end()),
             (std::vector<fuzzy::Offset>{6, 7, 8, 9}))
       << "ß takes two bytes";
@@ -295,14 +302,14 @@ TEST(Filter, KeystrokesAskNoItemForItsFilterValue) {
   ItemList items;
   for (int i = 0; i < 600; ++i)
     items.push_back(std::make_shared<CountingItem>("Item " + std::to_string(i), asked));
-  ListView list = groceryLikeList(std::move(items));
+  ListView list = groceryLikeList(items);
   ASSERT_EQ(asked.load(), 600);
   type(list, {"/", "1", "2", "backspace", "3", "enter"});
-  EXPECT_EQ(list.visibleCount(), 24);  // a 1, and a 3 after it
+  EXPECT_EQ(list.state().visibleCount(), 24);  // a 1, and a 3 after it
   EXPECT_EQ(asked.load(), 600);
   deliver(list, list.insertItem(0, std::make_shared<CountingItem>("Item 13 new", asked)));
   EXPECT_EQ(asked.load(), 601);
-  EXPECT_EQ(list.visibleCount(), 25);
+  EXPECT_EQ(list.state().visibleCount(), 25);
 }
 
 // Results carry the text and the items they were matched for; one that no
@@ -320,10 +327,10 @@ TEST(Filter, ResultsForAnotherTextOrOtherItemsAreDropped) {
   const loop::Effect beforeInsertion = list.update(key("backspace"));  // "1" again
   const loop::Effect afterInsertion = list.insertItem(0, item("Item 100"));
   deliver(list, beforeInsertion);
-  EXPECT_EQ(list.visibleCount(), 1) << "matched in the items before the insertion";
+  EXPECT_EQ(list.state().visibleCount(), 1) << "matched in the items before the insertion";
   deliver(list, afterInsertion);
-  EXPECT_EQ(list.visibleCount(), 13);
-  EXPECT_EQ(list.visibleItem(0)->FilterValue(), "Item 1");
+  EXPECT_EQ(list.state().visibleCount(), 13);
+  EXPECT_EQ(list.state().visibleItem(0)->FilterValue(), "Item 1");
 }
 
 // A removal while the rematch of an insertion is on its way: the item
@@ -335,9 +342,9 @@ TEST(Filter, RemovalWhileARematchIsOnItsWay) {
   const loop::Effect rematch = list.insertItem(0, item("Apex"));
   ASSERT_EQ(visibleTitles(list), (std::vector<std::string>{"Apple", "Apricot"}));
   list.removeSelectedItem();  // Apple, found by identity in the new items
-  ASSERT_EQ(list.items().size(), 3U);
-  EXPECT_EQ(list.items()[0]->FilterValue(), "Apex");
-  EXPECT_EQ(list.items()[1]->FilterValue(), "Pear");
+  ASSERT_EQ(list.state().items().size(), 3U);
+  EXPECT_EQ(list.state().items()[0]->FilterValue(), "Apex");
+  EXPECT_EQ(list.state().items()[1]->FilterValue(), "Pear");
   const std::vector<loop::Message> stale = runEffect(rematch);
   ASSERT_EQ(stale.size(), 1U);
   const loop::Effect again = list.update(stale[0]);
@@ -351,13 +358,13 @@ TEST(Filter, RemovalWhileARematchIsOnItsWay) {
 TEST(Filter, AResultThatChangesTheRowsRecomputesThePages) {
   ListView list = groceryLikeList(numberedItems(24));
   type(list, {"/"});
-  ASSERT_EQ(list.pageCount(), 5);
+  ASSERT_EQ(list.state().pageCount(), 5);
   ASSERT_NE(lines(list.view(style::Output{}))[19].find("\u2022"), std::string::npos) << "the dots' line";
   const loop::Effect matching = list.update(key("z"));
-  EXPECT_EQ(list.pageCount(), 5) << "the result has not arrived";
+  EXPECT_EQ(list.state().pageCount(), 5) << "the result has not arrived";
   deliver(list, matching);
-  EXPECT_EQ(list.visibleCount(), 0);
-  EXPECT_EQ(list.pageCount(), 1);
+  EXPECT_EQ(list.state().visibleCount(), 0);
+  EXPECT_EQ(list.state().pageCount(), 1);
   const std::vector<std::string> screen = lines(list.view(style::Output{}));
   EXPECT_EQ(screen[2].rfind("  Nothing matched \u2022 24 filtered", 0), 0U) << screen[2];
   EXPECT_EQ(screen[19].find("\u2022"), std::string::npos) << "no page dots under Nothing matched";
@@ -366,12 +373,12 @@ TEST(Filter, AResultThatChangesTheRowsRecomputesThePages) {
 TEST(Filter, InsertionWhileFilteredShowsTheItemOnlyIfItMatches) {
   ListView list = groceryLikeList(numberedItems(3));
   type(list, {"/", "2", "enter"});
-  ASSERT_EQ(list.visibleCount(), 1);
+  ASSERT_EQ(list.state().visibleCount(), 1);
   deliver(list, list.insertItem(0, item("Milk")));
-  EXPECT_EQ(list.visibleCount(), 1);
+  EXPECT_EQ(list.state().visibleCount(), 1);
   deliver(list, list.insertItem(0, item("Item 22")));
   EXPECT_EQ(visibleTitles(list), (std::vector<std::string>{"Item 2", "Item 22"}));
-  EXPECT_EQ(list.items().size(), 5U);
+  EXPECT_EQ(list.state().items().size(), 5U);
 }
 
 TEST(Filter, CopiesFilterOnTheirOwn) {
@@ -380,11 +387,11 @@ TEST(Filter, CopiesFilterOnTheirOwn) {
   const ListView copy = list;
   type(list, {"9", "enter"});
   deliver(list, list.insertItem(0, item("Item 119")));
-  EXPECT_EQ(list.visibleCount(), 2);
-  EXPECT_EQ(copy.filterState(), FilterState::filtering);
-  EXPECT_EQ(copy.filterText(), "1");
-  EXPECT_EQ(copy.visibleCount(), 12);
-  EXPECT_EQ(copy.items().size(), 24U);
+  EXPECT_EQ(list.state().visibleCount(), 2);
+  EXPECT_EQ(copy.state().filterState(), FilterState::filtering);
+  EXPECT_EQ(copy.state().filterText(), "1");
+  EXPECT_EQ(copy.state().visibleCount(), 12);
+  EXPECT_EQ(copy.state().items().size(), 24U);
 }
 
 // The effects of one kind among an effect's, batches searched.
@@ -436,9 +443,9 @@ TEST(Filter, ApplyingBeforeTheMatchesAreBackAppliesTheTextsOwn) {
     ASSERT_EQ(cancels.size(), 1U) << "the rematch on its way is called off";
     EXPECT_EQ(cancels[0].key(), key);
 
-    EXPECT_EQ(fast.filterState(), c.state);
-    EXPECT_EQ(fast.visibleCount(), static_cast<int>(c.shown));
-    EXPECT_EQ(slowly.filterState(), c.state);
+    EXPECT_EQ(fast.state().filterState(), c.state);
+    EXPECT_EQ(fast.state().visibleCount(), static_cast<int>(c.shown));
+    EXPECT_EQ(slowly.state().filterState(), c.state);
     EXPECT_EQ(visibleTitles(fast), visibleTitles(slowly));
     EXPECT_EQ(fast.view(style::Output{}), slowly.view(style::Output{}));
   }
@@ -449,7 +456,7 @@ TEST(Filter, ApplyingWithTheMatchesBackCallsNothingOff) {
   ListView list = groceryLikeList(numberedItems(24));
   type(list, {"/", "2"});
   EXPECT_TRUE(effectsOf(list.update(key("enter")), loop::Effect::Kind::cancel).empty());
-  EXPECT_EQ(list.filterState(), FilterState::filterApplied);
+  EXPECT_EQ(list.state().filterState(), FilterState::filterApplied);
 }
 
 // The rematches of one list share a key, so the loop lets at most one run
@@ -539,18 +546,18 @@ TEST(Filter, PasteInsertsSanitisedTextCutToTheRoomLeft) {
   const loop::Effect paste = list.update(key("ctrl+v"));
   ASSERT_TRUE(paste);
   deliver(list, paste);
-  EXPECT_EQ(list.filterText(), "Item a[31m b  xyz");
-  EXPECT_EQ(list.visibleCount(), 0) << "rematched";
+  EXPECT_EQ(list.state().filterText(), "Item a[31m b  xyz");
+  EXPECT_EQ(list.state().visibleCount(), 0) << "rematched";
 
   type(list, {"ctrl+u"});
   for (int i = 0; i < 60; ++i) type(list, {"m"});
   deliver(list, list.update(key("ctrl+v")));
-  EXPECT_EQ(list.filterText(), std::string(60, 'm') + "a[31");
+  EXPECT_EQ(list.state().filterText(), std::string(60, 'm') + "a[31");
 
   list.setFilterClipboard([] { return std::optional<std::string>(); });
   type(list, {"ctrl+u", "I"});
   deliver(list, list.update(key("ctrl+v")));
-  EXPECT_EQ(list.filterText(), "I") << "a clipboard that cannot be read inserts nothing";
+  EXPECT_EQ(list.state().filterText(), "I") << "a clipboard that cannot be read inserts nothing";
 }
 
 // While typing, the title bar is the input: prompt, text, the cursor cell
@@ -564,7 +571,7 @@ TEST(Filter, TheFilterLineIsTheInput) {
             testing::visible("  \x1b[38;2;236;253;101mFilter: \x1b[0mIt\x1b[7;38;2;238;111;"
                              "248m \x1b[0m" +
                              std::string(static_cast<std::size_t>(76 - 2 - 8 - 3), ' ')));
-  EXPECT_EQ(text::lineWidth(line), 2 + 8 + list.filterFieldWidth() + 1);
+  EXPECT_EQ(text::displayWidth(line), 2 + 8 + list.filterInput().width() + 1);
 }
 
 }  // namespace

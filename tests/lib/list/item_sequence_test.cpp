@@ -81,7 +81,7 @@ TEST(ItemSequence, FollowsAVectorThroughInsertionsAndRemovals) {
   std::size_t i = 0;
   for (const ItemPtr& entry : sequence) ASSERT_EQ(entry, model[i++]) << "iteration, item " << i;
   EXPECT_EQ(i, model.size());
-  EXPECT_EQ(sequence.toList(), model);
+  EXPECT_EQ(ItemList(sequence.begin(), sequence.end()), model);
   EXPECT_EQ(valuesOf(sequence), joinedPieces(sequence));
   EXPECT_EQ(sequence.find(model[777].get()), 777U);
   EXPECT_EQ(sequence.find(item("elsewhere").get()), ItemSequence::npos);

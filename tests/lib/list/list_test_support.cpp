@@ -103,7 +103,7 @@ std::vector<std::string> lines(const std::string& text) {
 }
 
 std::string padTo(const std::string& line, int width) {
-  const int missing = width - text::lineWidth(line);
+  const int missing = width - text::displayWidth(line);
   return missing > 0 ? line + std::string(static_cast<std::size_t>(missing), ' ') : line;
 }
 

@@ -20,13 +20,20 @@ using testing::runEffect;
 using testing::visible;
 using testing::yieldsQuit;
 
-ListView groceryLikeList(ItemList items, int width, int height) {
-  ListView list(std::move(items), testing::groceryDelegate(), 0, 0);
+ListView groceryLikeList(const ItemList& items, int width, int height) {
+  ListView list(items, testing::groceryDelegate(), 0, 0);
   list.setTitle("Groceries");
   list.setTitleStyle(testing::groceryTitleStyle());
   list.setAdditionalFullHelpKeys([] { return testing::groceryExtraBindings(); });
   list.setSize(width, height);
   return list;
+}
+
+// Shows or hides one section.
+void show(ListView& list, bool ListSections::*section, bool on) {
+  ListSections sections = list.sections();
+  sections.*section = on;
+  list.setSections(sections);
 }
 
 loop::Effect press(ListView& list, std::initializer_list<const char*> names) {
@@ -42,8 +49,13 @@ void deliver(ListView& list, const loop::Effect& effect) {
 
 using test_support::expectScreen;
 
+const std::string kGroceryHelp =
+    "  \u2191/k up \u2022 \u2193/j down \u2022 enter choose \u2022 x delete \u2022 / filter \u2022 q quit "
+    "\u2022 ? "
+    "more";
+
 class ListViewTest : public ::testing::Test {
- protected:
+ public:
   const style::Output out{};  // no colour
 };
 
@@ -51,33 +63,30 @@ class ListViewTest : public ::testing::Test {
 
 TEST_F(ListViewTest, FirstPageOfTwentyFourItems) {
   const ListView list = groceryLikeList(numberedItems(24), 76, 22);
-  EXPECT_TRUE(expectScreen(list.view(out),
-                           {
-                               "   Groceries   ",
-                               "",
-                               "  24 items",
-                               "",
-                               "\u2502 Item 1",
-                               "\u2502 Description 1",
-                               "",
-                               "  Item 2",
-                               "  Description 2",
-                               "",
-                               "  Item 3",
-                               "  Description 3",
-                               "",
-                               "  Item 4",
-                               "  Description 4",
-                               "",
-                               "  Item 5",
-                               "  Description 5",
-                               "",
-                               "  \u2022\u2022\u2022\u2022\u2022",
-                               "",
-                               "  \u2191/k up \u2022 \u2193/j down \u2022 enter choose \u2022 x delete "
-                               "\u2022 / filter \u2022 q quit "
-                               "\u2022 ? more",
-                           }));
+  EXPECT_TRUE(expectScreen(list.view(out), {
+                                               "   Groceries   ",
+                                               "",
+                                               "  24 items",
+                                               "",
+                                               "\u2502 Item 1",
+                                               "\u2502 Description 1",
+                                               "",
+                                               "  Item 2",
+                                               "  Description 2",
+                                               "",
+                                               "  Item 3",
+                                               "  Description 3",
+                                               "",
+                                               "  Item 4",
+                                               "  Description 4",
+                                               "",
+                                               "  Item 5",
+                                               "  Description 5",
+                                               "",
+                                               "  \u2022\u2022\u2022\u2022\u2022",
+                                               "",
+                                               kGroceryHelp,
+                                           }));
 }
 
 // The same page on a dark true-colour terminal: every section in its colours.
@@ -89,14 +98,12 @@ TEST_F(ListViewTest, FirstPageInItsColours) {
   lines[2] = "  24 items";
   lines[4] = "\u2502 Item 1";
   lines[5] = "\u2502 Description 1";
-  for (int i = 2; i <= 5; ++i) {
-    lines[static_cast<std::size_t>(3 * i + 1)] = "  Item " + std::to_string(i);
-    lines[static_cast<std::size_t>(3 * i + 2)] = "  Description " + std::to_string(i);
+  for (std::size_t i = 2; i <= 5; ++i) {
+    lines[3 * i + 1] = "  Item " + std::to_string(i);
+    lines[3 * i + 2] = "  Description " + std::to_string(i);
   }
   lines[19] = "  \u2022\u2022\u2022\u2022\u2022";
-  lines[21] =
-      "  \u2191/k up \u2022 \u2193/j down \u2022 enter choose \u2022 x delete \u2022 / filter \u2022 q quit "
-      "\u2022 ? more";
+  lines[21] = kGroceryHelp;
   std::vector<std::string> looks(22);
   looks[0] = "..gtttttttttg..";
   looks[2] = "..ssssssss";
@@ -131,19 +138,19 @@ TEST_F(ListViewTest, EveryItemRemovedLeavesTheEmptyScreen) {
   list.removeSelectedItem();
   std::vector<std::string> expected{"   Groceries   ", "", "  No items", "", "No items found."};
   expected.resize(19);
-  expected.push_back("");  // pagination: a single page shows nothing
-  expected.push_back("");
-  expected.push_back("  enter choose \u2022 x delete \u2022 q quit \u2022 ? more");
+  expected.emplace_back();  // pagination: a single page shows nothing
+  expected.emplace_back();
+  expected.emplace_back("  enter choose \u2022 x delete \u2022 q quit \u2022 ? more");
   EXPECT_TRUE(expectScreen(list.view(out), expected));
   EXPECT_FALSE(list.keys().startFilter.isEnabled());
-  EXPECT_EQ(list.selectedItem(), nullptr);
+  EXPECT_EQ(list.state().selectedItem(), nullptr);
 }
 
 TEST_F(ListViewTest, FullHelpShowsFourColumnsEightLinesTall) {
   ListView list = groceryLikeList(numberedItems(24), 76, 22);
   press(list, {"?"});
-  ASSERT_TRUE(list.fullHelpShown());
-  EXPECT_EQ(list.rowsPerPage(), 3) << "22 - 2 - 2 - 1 - 8 lines leave 9";
+  ASSERT_TRUE(list.help().showAll());
+  EXPECT_EQ(list.state().rowsPerPage(), 3) << "22 - 2 - 2 - 1 - 8 lines leave 9";
 
   auto row = [](const char* k1, const char* d1, const char* k2, const char* d2, const char* k3,
                 const char* d3, const char* k4, const char* d4) {
@@ -165,11 +172,11 @@ TEST_F(ListViewTest, FullHelpShowsFourColumnsEightLinesTall) {
   for (std::size_t i = 0; i < expected.size(); ++i) {
     EXPECT_EQ(screen[14 + i], padTo(expected[i], 2 + 75)) << "help line " << i;
   }
-  EXPECT_EQ(text::lineWidth(expected[1]), 2 + 75);
+  EXPECT_EQ(text::displayWidth(expected[1]), 2 + 75);
 
   press(list, {"?"});
-  EXPECT_FALSE(list.fullHelpShown());
-  EXPECT_EQ(list.rowsPerPage(), 5);
+  EXPECT_FALSE(list.help().showAll());
+  EXPECT_EQ(list.state().rowsPerPage(), 5);
 }
 
 TEST_F(ListViewTest, AppliedFilterWidensTheFullHelpAndDropsItsLastColumn) {
@@ -195,12 +202,12 @@ TEST_F(ListViewTest, AppliedFilterCutsTheShortHelpWithAnEllipsis) {
   press(list, {"/"});
   deliver(list, press(list, {"e"}));
   press(list, {"enter"});
-  ASSERT_EQ(list.filterState(), FilterState::filterApplied);
+  ASSERT_EQ(list.state().filterState(), FilterState::filterApplied);
   const std::string help =
       "  \u2191/k up \u2022 \u2193/j down \u2022 enter choose \u2022 x delete \u2022 / filter \u2022 esc "
       "clear filter \u2026";
   EXPECT_EQ(lines(list.view(out)).back(), help);
-  EXPECT_EQ(text::lineWidth(help), 2 + 75);
+  EXPECT_EQ(text::displayWidth(help), 2 + 75);
   EXPECT_EQ(lines(list.view(out))[2].substr(0, std::string("  \u201Ce\u201D 24 items").size()),
             "  \u201Ce\u201D 24 items");
 }
@@ -217,7 +224,7 @@ class ShortHelp : public ListViewTest, public ::testing::WithParamInterface<Shor
 TEST_P(ShortHelp, EntriesFollowTheKeyStates) {
   const ShortHelpCase& c = GetParam();
   auto delegate = testing::groceryDelegate();
-  delegate.updateFunc = [](const loop::Message& msg, const ListView&) -> RowReaction {
+  delegate.updateFunc = [](const loop::Message& msg, const Selection&) -> RowReaction {
     if (const auto* k = msg.as<loop::KeyEvent>(); k != nullptr && loop::keyName(*k) == "x")
       return {.removeSelected = true, .statusMessage = std::nullopt, .effect = {}};
     return {};
@@ -239,7 +246,7 @@ TEST_P(ShortHelp, EntriesFollowTheKeyStates) {
       break;
     case HelpState::noItems:
       press(list, {"x", "x"});
-      ASSERT_TRUE(list.items().empty());
+      ASSERT_TRUE(list.state().items().empty());
       break;
   }
   std::string last = lines(list.view(out)).back();
@@ -273,7 +280,7 @@ TEST_F(ListViewTest, WhileTypingTheTitleBarIsTheFilterLineAndRowsAreDimmed) {
   deliver(list, press(list, {"i", "t"}));
   screen = lines(list.view(out));
   EXPECT_EQ(screen[0], padTo("  Filter: it", 76));
-  EXPECT_EQ(text::lineWidth(screen[0]), 2 + 8 + list.filterFieldWidth() + 1);
+  EXPECT_EQ(text::displayWidth(screen[0]), 2 + 8 + list.filterInput().width() + 1);
 }
 
 struct TitleCase {
@@ -292,7 +299,7 @@ TEST_P(TitleCut, TitleBarIsCutToTheWidthLessTwo) {
   if (!c.message.empty()) (void)list.newStatusMessage(c.message);
   const auto first = lines(list.view(out))[0];
   EXPECT_EQ(first.substr(0, c.expected.size()), c.expected) << c.what;
-  EXPECT_EQ(text::lineWidth(first.substr(c.expected.size())),
+  EXPECT_EQ(text::displayWidth(first.substr(c.expected.size())),
             0 + static_cast<int>(first.size() - c.expected.size()))
       << "only blanks after the content";
   EXPECT_EQ(first.find_first_not_of(' ', c.expected.size()), std::string::npos) << c.what;
@@ -328,7 +335,7 @@ class PaginationLine : public ListViewTest, public ::testing::WithParamInterface
 TEST_P(PaginationLine, DotsOrPageNumbers) {
   const PaginationCase& c = GetParam();
   ListView list = groceryLikeList(numberedItems(150), c.width, 22);
-  ASSERT_EQ(list.pageCount(), 30);
+  ASSERT_EQ(list.state().pageCount(), 30);
   for (const char* k : c.keys) list.update(key(k));
   const auto screen = lines(list.view(out));
   ASSERT_EQ(screen.size(), 22U);
@@ -369,24 +376,24 @@ TEST_P(Layout, SectionsShareTheHeight) {
     case Hide::nothing:
       break;
     case Hide::title:
-      list.setShowTitle(false);
-      list.setShowFilter(false);
+      show(list, &ListSections::title, false);
+      show(list, &ListSections::filter, false);
       break;
     case Hide::statusBar:
-      list.setShowStatusBar(false);
+      show(list, &ListSections::statusBar, false);
       break;
     case Hide::pagination:
-      list.setShowPagination(false);
+      show(list, &ListSections::pagination, false);
       break;
     case Hide::help:
-      list.setShowHelp(false);
+      show(list, &ListSections::help, false);
       break;
     case Hide::openFullHelp:
       press(list, {"?"});
       break;
   }
-  EXPECT_EQ(list.rowsPerPage(), c.rowsPerPage);
-  EXPECT_EQ(list.pageCount(), c.pageCount);
+  EXPECT_EQ(list.state().rowsPerPage(), c.rowsPerPage);
+  EXPECT_EQ(list.state().pageCount(), c.pageCount);
   EXPECT_EQ(text::textHeight(list.view(out)), c.height) << "the item area fills what the others leave";
 }
 
@@ -399,9 +406,9 @@ INSTANTIATE_TEST_SUITE_P(
 
 TEST_F(ListViewTest, BeforeTheFirstSizeRowsAreEmptyAndOnePerPage) {
   ListView list(numberedItems(24), testing::groceryDelegate(), 0, 0);
-  EXPECT_EQ(list.rowsPerPage(), 1);
-  EXPECT_EQ(list.pageCount(), 24);
-  EXPECT_EQ(list.helpWidth(), 0);
+  EXPECT_EQ(list.state().rowsPerPage(), 1);
+  EXPECT_EQ(list.state().pageCount(), 24);
+  EXPECT_EQ(list.help().width(), 0);
   const auto screen = lines(list.view(out));
   ASSERT_GE(screen.size(), 5U);
   EXPECT_EQ(screen[4].find_first_not_of(' '), std::string::npos) << "row drawn empty at width 0";
@@ -409,8 +416,8 @@ TEST_F(ListViewTest, BeforeTheFirstSizeRowsAreEmptyAndOnePerPage) {
 
 TEST_F(ListViewTest, SetSizeDerivesHelpAndFilterFieldWidths) {
   ListView list = groceryLikeList(numberedItems(24), 76, 22);
-  EXPECT_EQ(list.helpWidth(), 76);
-  EXPECT_EQ(list.filterFieldWidth(), 76 - 10 - 1);
+  EXPECT_EQ(list.help().width(), 76);
+  EXPECT_EQ(list.filterInput().width(), 76 - 10 - 1);
 }
 
 // --- moves ----------------------------------------------------------------------
@@ -429,9 +436,9 @@ TEST_P(Moves, NoWrapAround) {
   ListView list = groceryLikeList(numberedItems(24), 76, 22);
   for (const char* k : c.before) list.update(key(k));
   list.update(key(c.key));
-  EXPECT_EQ(list.page(), c.page) << c.what;
-  EXPECT_EQ(list.cursor(), c.cursor) << c.what;
-  EXPECT_EQ(list.selectedIndex(), c.page * 5 + c.cursor);
+  EXPECT_EQ(list.state().page(), c.page) << c.what;
+  EXPECT_EQ(list.state().cursor(), c.cursor) << c.what;
+  EXPECT_EQ(list.state().selectedIndex(), c.page * 5 + c.cursor);
 }
 
 INSTANTIATE_TEST_SUITE_P(
@@ -448,13 +455,13 @@ INSTANTIATE_TEST_SUITE_P(
 
 TEST_F(ListViewTest, KeyStatesRefreshOnInsertion) {
   ListView list = groceryLikeList(numberedItems(3), 76, 22);
-  ASSERT_EQ(list.pageCount(), 1);
+  ASSERT_EQ(list.state().pageCount(), 1);
   list.keys().moveDown.setEnabled(false);  // stale until the next refresh
   (void)list.insertItem(0, item("New"));
-  EXPECT_FALSE(list.keys().pageForward.isEnabled());
-  EXPECT_FALSE(list.keys().pageBack.isEnabled());
+  EXPECT_FALSE(list.state().paginator().keys().nextPage.isEnabled());
+  EXPECT_FALSE(list.state().paginator().keys().previousPage.isEnabled());
   EXPECT_TRUE(list.keys().moveDown.isEnabled());
-  EXPECT_TRUE(list.keys().openFullHelp.isEnabled());
+  EXPECT_TRUE(list.help().keys().openFullHelp.isEnabled());
 }
 
 // The page keys follow the pages drawn: a size change that alters the page
@@ -463,26 +470,26 @@ TEST_F(ListViewTest, KeyStatesFollowAResizeThatChangesThePageCount) {
   // Created at 0 by 0, three items make three pages of one row; 76 by 22
   // holds them on one page.
   ListView list = groceryLikeList(numberedItems(3), 76, 22);
-  ASSERT_EQ(list.pageCount(), 1);
-  EXPECT_FALSE(list.keys().pageForward.isEnabled());
-  EXPECT_FALSE(list.keys().pageBack.isEnabled());
+  ASSERT_EQ(list.state().pageCount(), 1);
+  EXPECT_FALSE(list.state().paginator().keys().nextPage.isEnabled());
+  EXPECT_FALSE(list.state().paginator().keys().previousPage.isEnabled());
 
   list.keys().quit.setEnabled(false);  // shows whether a refresh happened
   list.setSize(76, 20);
-  ASSERT_EQ(list.pageCount(), 1);
+  ASSERT_EQ(list.state().pageCount(), 1);
   EXPECT_FALSE(list.keys().quit.isEnabled()) << "the same page count: no refresh";
 
   list.setSize(76, 10);  // one row per page
-  ASSERT_EQ(list.pageCount(), 3);
-  EXPECT_TRUE(list.keys().pageForward.isEnabled());
-  EXPECT_TRUE(list.keys().pageBack.isEnabled());
+  ASSERT_EQ(list.state().pageCount(), 3);
+  EXPECT_TRUE(list.state().paginator().keys().nextPage.isEnabled());
+  EXPECT_TRUE(list.state().paginator().keys().previousPage.isEnabled());
   EXPECT_TRUE(list.keys().quit.isEnabled());
   list.update(key("l"));
-  EXPECT_EQ(list.page(), 1);
+  EXPECT_EQ(list.state().page(), 1);
 
   list.setSize(76, 22);
-  ASSERT_EQ(list.pageCount(), 1);
-  EXPECT_FALSE(list.keys().pageForward.isEnabled());
+  ASSERT_EQ(list.state().pageCount(), 1);
+  EXPECT_FALSE(list.state().paginator().keys().nextPage.isEnabled());
 }
 
 // Not only a resize: showing or hiding a section, or the full help, makes
@@ -503,26 +510,26 @@ class PageKeys : public ListViewTest, public ::testing::WithParamInterface<Relay
 TEST_P(PageKeys, FollowEveryChangeOfThePageCount) {
   const RelayoutCase& c = GetParam();
   ListView list = groceryLikeList(numberedItems(c.items), 76, c.height);
-  ASSERT_EQ(list.pageCount(), c.pagesBefore) << c.what;
-  EXPECT_EQ(list.keys().pageForward.isEnabled(), c.pagesBefore > 1) << c.what;
+  ASSERT_EQ(list.state().pageCount(), c.pagesBefore) << c.what;
+  EXPECT_EQ(list.state().paginator().keys().nextPage.isEnabled(), c.pagesBefore > 1) << c.what;
   switch (c.change) {
     case Relayout::hideStatusAndPagination:
-      list.setShowStatusBar(false);
-      list.setShowPagination(false);
+      show(list, &ListSections::statusBar, false);
+      show(list, &ListSections::pagination, false);
       break;
     case Relayout::openFullHelp:
       press(list, {"?"});
       break;
     case Relayout::hideHelp:
-      list.setShowHelp(false);
+      show(list, &ListSections::help, false);
       break;
   }
-  ASSERT_EQ(list.pageCount(), c.pagesAfter) << c.what;
-  EXPECT_EQ(list.keys().pageForward.isEnabled(), c.pagesAfter > 1) << c.what;
-  EXPECT_EQ(list.keys().pageBack.isEnabled(), c.pagesAfter > 1) << c.what;
-  const int page = list.page();
+  ASSERT_EQ(list.state().pageCount(), c.pagesAfter) << c.what;
+  EXPECT_EQ(list.state().paginator().keys().nextPage.isEnabled(), c.pagesAfter > 1) << c.what;
+  EXPECT_EQ(list.state().paginator().keys().previousPage.isEnabled(), c.pagesAfter > 1) << c.what;
+  const int page = list.state().page();
   press(list, {"l"});
-  EXPECT_EQ(list.page(), c.pagesAfter > 1 ? page + 1 : page) << c.what;
+  EXPECT_EQ(list.state().page(), c.pagesAfter > 1 ? page + 1 : page) << c.what;
 }
 
 // 76 by 22 with every section: 5 rows a page; the title bar, status bar and
@@ -543,13 +550,13 @@ TEST_F(ListViewTest, CopiesAreIndependent) {
   press(list, {"j", "?"});
   (void)list.newStatusMessage("only mine");
   (void)list.insertItem(0, item("New"));
-  list.setShowStatusBar(false);
-  EXPECT_EQ(copy.selectedIndex(), 0);
-  EXPECT_FALSE(copy.fullHelpShown());
-  EXPECT_EQ(copy.statusMessage(), "");
-  EXPECT_EQ(copy.items().size(), 24U);
-  EXPECT_TRUE(copy.showStatusBar());
-  EXPECT_EQ(copy.rowsPerPage(), 5);
+  show(list, &ListSections::statusBar, false);
+  EXPECT_EQ(copy.state().selectedIndex(), 0);
+  EXPECT_FALSE(copy.help().showAll());
+  EXPECT_EQ(copy.status().text(), "");
+  EXPECT_EQ(copy.state().items().size(), 24U);
+  EXPECT_TRUE(copy.sections().statusBar);
+  EXPECT_EQ(copy.state().rowsPerPage(), 5);
   EXPECT_NE(list.view(out), copy.view(out));
 }
 
@@ -559,7 +566,7 @@ TEST_F(ListViewTest, KeepsACopyOfItsDelegate) {
   delegate.showDescription = false;  // the list's own copy stays as it was
   delegate.shortHelpEntries.clear();
   EXPECT_EQ(list.delegate().height(), 2);
-  EXPECT_EQ(list.rowsPerPage(), 5);
+  EXPECT_EQ(list.state().rowsPerPage(), 5);
   EXPECT_EQ(list.delegate().shortHelp().size(), 2U);
 }
 
@@ -567,24 +574,24 @@ TEST_F(ListViewTest, KeepsACopyOfItsDelegate) {
 // first, then the message, whose timer comes back with the delegate's effect.
 TEST_F(ListViewTest, AppliesTheDelegatesReaction) {
   DefaultDelegate delegate = testing::groceryDelegate();
-  delegate.updateFunc = [](const loop::Message& msg, const ListView& l) -> RowReaction {
+  delegate.updateFunc = [](const loop::Message& msg, const Selection& selection) -> RowReaction {
     const auto* k = msg.as<loop::KeyEvent>();
-    if (k == nullptr || loop::keyName(*k) != "x" || l.selectedItem() == nullptr) return {};
+    if (k == nullptr || loop::keyName(*k) != "x" || !selection.any()) return {};
     return {.removeSelected = true,
-            .statusMessage = "Deleted " + l.selectedItem()->FilterValue(),
+            .statusMessage = "Deleted " + std::string(selection.text),
             .effect = loop::message(StatusTimeout{.generation = 99})};
   };
   ListView list(numberedItems(3), delegate, 76, 22);
   press(list, {"j"});
   const loop::Effect effect = press(list, {"x"});
-  ASSERT_EQ(list.items().size(), 2U);
-  EXPECT_EQ(list.items()[1]->FilterValue(), "Item 3");
-  EXPECT_EQ(list.statusMessage(), "Deleted Item 2");
+  ASSERT_EQ(list.state().items().size(), 2U);
+  EXPECT_EQ(list.state().items()[1]->FilterValue(), "Item 3");
+  EXPECT_EQ(list.status().text(), "Deleted Item 2");
   const auto yielded = runEffect(effect);
   ASSERT_EQ(yielded.size(), 2U) << "the message's timer (fired by hand) and the delegate's own";
   EXPECT_EQ(yielded[0].as<StatusTimeout>()->generation, 1);
   EXPECT_EQ(yielded[1].as<StatusTimeout>()->generation, 99);
-  EXPECT_TRUE(list.apply(RowReaction{}).kind() == loop::Effect::Kind::none);
+  EXPECT_TRUE(press(list, {"k"}).kind() == loop::Effect::Kind::none) << "no reaction, no effect";
 }
 
 // --- esc, q and ctrl+c ------------------------------------------------------------
@@ -610,7 +617,7 @@ TEST_P(QuitKeys, DependOnTheFilterState) {
   if (c.start == Start::applied) press(list, {"enter"});
   const loop::Effect effect = list.update(key(c.key));
   EXPECT_EQ(yieldsQuit(effect), c.quits);
-  EXPECT_EQ(list.filterState(), c.after);
+  EXPECT_EQ(list.state().filterState(), c.after);
 }
 
 INSTANTIATE_TEST_SUITE_P(States, QuitKeys,
@@ -639,7 +646,7 @@ TEST_F(ListViewTest, StatusMessageIsATimerOfItsLifetimeThatHidesIt) {
   ASSERT_EQ(yielded.size(), 1U);
   ASSERT_TRUE(yielded[0].is<StatusTimeout>());
   list.update(yielded[0]);
-  EXPECT_EQ(list.statusMessage(), "");
+  EXPECT_EQ(list.status().text(), "");
 }
 
 TEST_F(ListViewTest, NewerMessageCancelsTheOlderTimerAndSurvivesItsTimeout) {
@@ -652,11 +659,11 @@ TEST_F(ListViewTest, NewerMessageCancelsTheOlderTimerAndSurvivesItsTimeout) {
   EXPECT_TRUE(runEffect(first).empty()) << "a cancelled timer yields nothing";
 
   list.update(StatusTimeout{1});  // a timeout of the first message that was already on its way
-  EXPECT_EQ(list.statusMessage(), "second");
+  EXPECT_EQ(list.status().text(), "second");
   const auto yielded = runEffect(second);
   ASSERT_EQ(yielded.size(), 1U);
   list.update(yielded[0]);
-  EXPECT_EQ(list.statusMessage(), "");
+  EXPECT_EQ(list.status().text(), "");
 }
 
 TEST_F(ListViewTest, HidingTheMessageCancelsItsTimer) {
@@ -673,7 +680,7 @@ TEST_F(ListViewTest, HidingTheMessageCancelsItsTimer) {
     }
     const loop::Effect effect = list.newStatusMessage("Added x");
     press(list, {c.keys.back()});
-    EXPECT_EQ(list.statusMessage(), "") << c.what;
+    EXPECT_EQ(list.status().text(), "") << c.what;
     EXPECT_TRUE(effect.timer().cancelled()) << c.what;
     EXPECT_TRUE(runEffect(effect).empty()) << c.what;
   }
@@ -684,8 +691,8 @@ TEST_F(ListViewTest, HidingTheMessageCancelsItsTimer) {
 TEST_F(ListViewTest, SpinnerTicksAreTakenByIdentityAndSequence) {
   ListView list = groceryLikeList(numberedItems(3), 76, 22);
   ListView other = groceryLikeList(numberedItems(3), 76, 22);
-  EXPECT_GT(list.spinnerId(), 0);
-  EXPECT_NE(list.spinnerId(), other.spinnerId());
+  EXPECT_GT(list.spinner().id(), 0);
+  EXPECT_NE(list.spinner().id(), other.spinner().id());
 
   const loop::Effect start = list.startSpinner();
   EXPECT_EQ(start.kind(), loop::Effect::Kind::message) << "the first tick comes at once, without a thread";
@@ -693,7 +700,7 @@ TEST_F(ListViewTest, SpinnerTicksAreTakenByIdentityAndSequence) {
   ASSERT_EQ(first.size(), 1U);
   const auto* tick = first[0].as<SpinnerTick>();
   ASSERT_NE(tick, nullptr);
-  EXPECT_EQ(tick->id, list.spinnerId());
+  EXPECT_EQ(tick->id, list.spinner().id());
   EXPECT_EQ(tick->sequence, 0);
 
   struct Case {
@@ -701,23 +708,23 @@ TEST_F(ListViewTest, SpinnerTicksAreTakenByIdentityAndSequence) {
     int id, sequence;
     bool taken;
   };
-  const int id = list.spinnerId();
+  const int id = list.spinner().id();
   const Case cases[] = {
-      {"the start tick", id, 0, true},        {"another spinner's tick", other.spinnerId(), 1, false},
+      {"the start tick", id, 0, true},        {"another spinner's tick", other.spinner().id(), 1, false},
       {"the current sequence", id, 1, true},  {"a stale sequence", id, 1, false},
       {"identity 0 is anyone's", 0, 2, true}, {"sequence 0 is always current", id, 0, true},
   };
   for (const Case& c : cases) {
-    const int frame = list.spinnerFrame();
-    const int sequence = list.spinnerSequence();
+    const int frame = list.spinner().frame();
+    const int sequence = list.spinner().sequence();
     const loop::Effect next = list.update(SpinnerTick{std::chrono::steady_clock::now(), c.id, c.sequence});
     if (c.taken) {
-      EXPECT_EQ(list.spinnerFrame(), (frame + 1) % 4) << c.what;
-      EXPECT_EQ(list.spinnerSequence(), sequence + 1) << c.what;
+      EXPECT_EQ(list.spinner().frame(), (frame + 1) % 4) << c.what;
+      EXPECT_EQ(list.spinner().sequence(), sequence + 1) << c.what;
       EXPECT_TRUE(next) << c.what << ": the next tick is prepared";
     } else {
-      EXPECT_EQ(list.spinnerFrame(), frame) << c.what;
-      EXPECT_EQ(list.spinnerSequence(), sequence) << c.what;
+      EXPECT_EQ(list.spinner().frame(), frame) << c.what;
+      EXPECT_EQ(list.spinner().sequence(), sequence) << c.what;
       EXPECT_FALSE(next) << c.what;
     }
   }
@@ -736,18 +743,18 @@ TEST_F(ListViewTest, NextTickCarriesTheNewSequenceAndStopsWithTheSpinner) {
   ASSERT_EQ(next.size(), 1U);
   const auto* tick = next[0].as<SpinnerTick>();
   ASSERT_NE(tick, nullptr);
-  EXPECT_EQ(tick->id, list.spinnerId());
+  EXPECT_EQ(tick->id, list.spinner().id());
   EXPECT_EQ(tick->sequence, 1);
 
   list.stopSpinner();
   EXPECT_FALSE(list.update(next[0])) << "no further tick once hidden";
-  EXPECT_EQ(list.spinnerFrame(), 2) << "the pending tick still advances the frame once";
+  EXPECT_EQ(list.spinner().frame(), 2) << "the pending tick still advances the frame once";
 
   // Show, hide, show: the tick pending from the first run is stale.
   const auto restart = runEffect(list.startSpinner());
   const auto resumed = list.update(restart[0]);
   EXPECT_TRUE(resumed);
-  EXPECT_FALSE(list.update(SpinnerTick{std::chrono::steady_clock::now(), list.spinnerId(), 1}));
+  EXPECT_FALSE(list.update(SpinnerTick{std::chrono::steady_clock::now(), list.spinner().id(), 1}));
 }
 
 // --- insertion and removal -----------------------------------------------------------
@@ -757,9 +764,9 @@ TEST_F(ListViewTest, InsertionAtTheTopKeepsTheSelectedIndex) {
   press(list, {"j", "j"});
   const loop::Effect effect = list.insertItem(0, item("New", "top"));
   EXPECT_FALSE(effect) << "no matching needed while unfiltered";
-  EXPECT_EQ(list.items().size(), 25U);
-  EXPECT_EQ(list.selectedIndex(), 2);
-  const auto* selected = dynamic_cast<const DefaultItem*>(list.selectedItem().get());
+  EXPECT_EQ(list.state().items().size(), 25U);
+  EXPECT_EQ(list.state().selectedIndex(), 2);
+  const auto* selected = dynamic_cast<const DefaultItem*>(list.state().selectedItem().get());
   ASSERT_NE(selected, nullptr);
   EXPECT_EQ(selected->Title(), "Item 2");
 }
@@ -767,7 +774,7 @@ TEST_F(ListViewTest, InsertionAtTheTopKeepsTheSelectedIndex) {
 TEST_F(ListViewTest, InsertionPastTheEndAppends) {
   ListView list = groceryLikeList(numberedItems(2), 76, 22);
   (void)list.insertItem(99, item("Last"));
-  EXPECT_EQ(list.items().back()->FilterValue(), "Last");
+  EXPECT_EQ(list.state().items().back()->FilterValue(), "Last");
 }
 
 TEST_F(ListViewTest, RemovalUnderAnAppliedFilterTakesExactlyTheSelectedItem) {
@@ -775,7 +782,7 @@ TEST_F(ListViewTest, RemovalUnderAnAppliedFilterTakesExactlyTheSelectedItem) {
   const ItemPtr firstApple = item("Apple", "first");
   const ItemPtr secondApple = item("Apple", "second");
   auto delegate = testing::groceryDelegate();
-  delegate.updateFunc = [](const loop::Message& msg, const ListView&) -> RowReaction {
+  delegate.updateFunc = [](const loop::Message& msg, const Selection&) -> RowReaction {
     if (const auto* k = msg.as<loop::KeyEvent>(); k != nullptr && loop::keyName(*k) == "x")
       return {.removeSelected = true, .statusMessage = std::nullopt, .effect = {}};
     return {};
@@ -784,21 +791,21 @@ TEST_F(ListViewTest, RemovalUnderAnAppliedFilterTakesExactlyTheSelectedItem) {
   press(list, {"/"});
   deliver(list, press(list, {"a", "p"}));
   press(list, {"enter"});
-  ASSERT_EQ(list.filterState(), FilterState::filterApplied);
-  ASSERT_EQ(list.visibleCount(), 2);
+  ASSERT_EQ(list.state().filterState(), FilterState::filterApplied);
+  ASSERT_EQ(list.state().visibleCount(), 2);
   press(list, {"j"});
-  ASSERT_EQ(list.selectedItem(), secondApple);
+  ASSERT_EQ(list.state().selectedItem(), secondApple);
 
   press(list, {"x"});
-  EXPECT_EQ(list.visibleCount(), 1);
-  EXPECT_EQ(list.cursor(), 0) << "the browsing step keeps the cursor on a row";
-  ASSERT_EQ(list.items().size(), 2U);
-  EXPECT_EQ(list.items()[0], firstApple);
-  EXPECT_EQ(list.items()[1]->FilterValue(), "Pear");
+  EXPECT_EQ(list.state().visibleCount(), 1);
+  EXPECT_EQ(list.state().cursor(), 0) << "the browsing step keeps the cursor on a row";
+  ASSERT_EQ(list.state().items().size(), 2U);
+  EXPECT_EQ(list.state().items()[0], firstApple);
+  EXPECT_EQ(list.state().items()[1]->FilterValue(), "Pear");
 
   press(list, {"x"});  // the last match: the filter goes
-  EXPECT_EQ(list.filterState(), FilterState::unfiltered);
-  EXPECT_EQ(list.items().size(), 1U);
+  EXPECT_EQ(list.state().filterState(), FilterState::unfiltered);
+  EXPECT_EQ(list.state().items().size(), 1U);
 }
 
 TEST_F(ListViewTest, InsertionUnderAFilterReturnsTheMatchingEffect) {
@@ -806,28 +813,78 @@ TEST_F(ListViewTest, InsertionUnderAFilterReturnsTheMatchingEffect) {
   press(list, {"/"});
   deliver(list, press(list, {"2"}));
   press(list, {"enter"});
-  ASSERT_EQ(list.visibleCount(), 1);
+  ASSERT_EQ(list.state().visibleCount(), 1);
   deliver(list, list.insertItem(0, item("Item 22")));
-  EXPECT_EQ(list.visibleCount(), 2);
-  EXPECT_EQ(list.visibleItem(1)->FilterValue(), "Item 22") << "the shorter title scores higher";
+  EXPECT_EQ(list.state().visibleCount(), 2);
+  EXPECT_EQ(list.state().visibleItem(1)->FilterValue(), "Item 22") << "the shorter title scores higher";
+}
+
+// Lines that stream in, held as texts alone, drawn one line a row: the
+// count follows each batch, and under a filter each batch is rematched.
+TEST_F(ListViewTest, StreamedLinesAreRowsOfOneLine) {
+  DefaultDelegate oneLine;
+  oneLine.showDescription = false;
+  oneLine.spacingLines = 0;
+  ListView list(ItemSequence(), oneLine, 20, 12);
+  const std::vector<std::string_view> first{"alpha", "beta", "gamma"};
+  EXPECT_FALSE(list.appendLines(first)) << "no matching while unfiltered";
+  auto screen = lines(list.view(out));
+  EXPECT_EQ(screen[2].substr(0, 9), "  3 items");
+  EXPECT_EQ(screen[4].substr(0, std::string("\u2502 alpha").size()), "\u2502 alpha");
+  EXPECT_EQ(screen[5].substr(0, 6), "  beta");
+  EXPECT_EQ(screen[6].substr(0, 7), "  gamma");
+  EXPECT_EQ(list.state().rowsPerPage(), 5) << "12 lines less 7 for the other sections, one a row";
+
+  press(list, {"/"});
+  deliver(list, press(list, {"a"}));
+  const std::vector<std::string_view> second{"delta", "xyz"};
+  const loop::Effect rematch = list.appendLines(second);
+  ASSERT_TRUE(rematch);
+  deliver(list, rematch);
+  EXPECT_EQ(list.state().items().size(), 5U);
+  EXPECT_EQ(list.state().visibleCount(), 4) << "every line with an a";
+  EXPECT_EQ(list.state().visibleItem(0), nullptr) << "a text alone has no item object";
 }
 
 // --- colour ------------------------------------------------------------------------------
 
+// An unfiltered row of a list 76 wide (or `width`).
+Row rowOf(int index, const Item* item, std::string_view text, bool selected, int width = 76) {
+  return {.index = index,
+          .item = item,
+          .text = text,
+          .selected = selected,
+          .matches = {},
+          .width = width,
+          .filterState = FilterState::unfiltered,
+          .filterEmpty = true};
+}
+
+// A delegate draws from the small value of its row alone.
 TEST(DefaultDelegateColour, SelectedRowInTrueColourOnDark) {
   const style::Output colours{.profile = colour::Profile::trueColour, .darkBackground = true};
-  ListView list({testing::item("Item 1", "Description 1"), testing::item("Item 2", "Description 2")},
-                testing::groceryDelegate(), 76, 22);
+  const ItemPtr first = testing::item("Item 1", "Description 1");
+  const ItemPtr second = testing::item("Item 2", "Description 2");
   const DefaultDelegate delegate;
-  const std::string row = delegate.render(colours, list, 0, *list.visibleItem(0));
+  const std::string row = delegate.render(colours, rowOf(0, first.get(), "Item 1", true)).text();
   const std::string expected =
       "\x1b[38;2;173;88;180m\u2502\x1b[0m \x1b[38;2;238;111;248mItem 1\x1b[0m\n"
       "\x1b[38;2;173;88;180m\u2502\x1b[0m \x1b[38;2;173;88;180mDescription 1\x1b[0m";
   EXPECT_EQ(visible(row), visible(expected));
 
-  const std::string normal = delegate.render(colours, list, 1, *list.visibleItem(1));
-  EXPECT_EQ(visible(normal), visible("  \x1b[38;2;221;221;221mItem 2\x1b[0m\n"
-                                     "  \x1b[38;2;119;119;119mDescription 2\x1b[0m"));
+  const text::Block normal = delegate.render(colours, rowOf(1, second.get(), "Item 2", false));
+  EXPECT_EQ(visible(normal.text()), visible("  \x1b[38;2;221;221;221mItem 2\x1b[0m\n"
+                                            "  \x1b[38;2;119;119;119mDescription 2\x1b[0m"));
+  EXPECT_EQ(normal.lineWidth(0), 8);
+  EXPECT_EQ(normal.lineWidth(1), 15);
+
+  // Without a description, and for a line held as a text alone: one line.
+  DefaultDelegate oneLine;
+  oneLine.showDescription = false;
+  EXPECT_EQ(oneLine.height(), 1);
+  const text::Block line = oneLine.render(colours, rowOf(0, nullptr, "a line", false));
+  EXPECT_EQ(visible(line.text()), visible("  \x1b[38;2;221;221;221ma line\x1b[0m"));
+  EXPECT_TRUE(oneLine.render(colours, rowOf(0, nullptr, "x", false, 0)).empty()) << "no width, no row";
 }
 
 TEST(DefaultDelegateColour, MatchedCharactersUnderlinedByByteOffset) {
@@ -837,10 +894,15 @@ TEST(DefaultDelegateColour, MatchedCharactersUnderlinedByByteOffset) {
   list.update(key("/"));
   for (const char* k : {"u", "r", "s", "t"}) deliver(list, list.update(key(k)));
   list.update(key("enter"));
-  ASSERT_EQ(list.filterState(), FilterState::filterApplied);
-  const DefaultDelegate delegate;
-  const std::string selected = delegate.render(colours, list, 0, *list.visibleItem(0));
-  const std::string normal = delegate.render(colours, list, 1, *list.visibleItem(1));
+  ASSERT_EQ(list.state().filterState(), FilterState::filterApplied);
+  // The rows as the list draws them, without the blanks that fill them.
+  const text::Block screen = list.draw(colours);
+  const auto row = [&](std::size_t line) {
+    std::string out(screen.line(line));
+    return out.erase(out.find_last_not_of(' ') + 1);
+  };
+  const std::string selected = row(4) + "\n" + row(5);
+  const std::string normal = row(7) + "\n" + row(8);
   // Underline puts each underlined character in a sequence of its own.
   auto underlined = [](const std::string& fg, const std::string& plain, const std::string& matched) {
     std::string out = "\x1b[" + fg + "m\x1b[" + fg + "m" + plain + "\x1b[0m";

@@ -69,21 +69,21 @@ std::vector<std::string> keyList(const std::string& keys) {
 }
 
 // No-break space, ideographic space and em space are blanks as much as " ".
-const std::string NBSP = "\u00A0";
-const std::string IDEO = "\u3000";
-const std::string EM = "\u2003";
+const std::string kNbsp = "\u00A0";
+const std::string kIdeographic = "\u3000";
+const std::string kEm = "\u2003";
 
 const std::vector<EditCase> editCases = {
     // delete a word backward: blanks, then the word; the blank before it stays
     {"alt+backspace", "foo bar|", "foo |"},
     {"ctrl+w", "foo bar  |", "foo |"},
-    {"ctrl+w", "foo" + NBSP + "bar|", "foo" + NBSP + "|"},
+    {"ctrl+w", "foo" + kNbsp + "bar|", "foo" + kNbsp + "|"},
     {"ctrl+w", "  foo|", "  |"},
     {"ctrl+w", "foo|", "|"},
-    {"ctrl+w", "foo" + IDEO + EM + "|bar", "|bar"},
+    {"ctrl+w", "foo" + kIdeographic + kEm + "|bar", "|bar"},
     {"ctrl+w", "fo|o bar", "|o bar"},
     {"ctrl+w", "|foo", "|foo"},
-    {"ctrl+w", IDEO + " |x", "|x"},
+    {"ctrl+w", kIdeographic + " |x", "|x"},
     // one character backward
     {"backspace", "ab|c", "a|c"},
     {"ctrl+h", "Wei\u00DF|wurst", "Wei|wurst"},
@@ -91,7 +91,7 @@ const std::vector<EditCase> editCases = {
     // move a word backward
     {"alt+left", "foo bar|", "foo |bar"},
     {"alt+b", "foo bar  |", "foo |bar  "},
-    {"alt+b", "foo" + EM + NBSP + "|bar", "|foo" + EM + NBSP + "bar"},
+    {"alt+b", "foo" + kEm + kNbsp + "|bar", "|foo" + kEm + kNbsp + "bar"},
     {"alt+b", "foo|", "|foo"},
     {"alt+b", "|foo", "|foo"},
     {"alt+b,alt+b", "a b c|", "a |b c"},
@@ -103,8 +103,8 @@ const std::vector<EditCase> editCases = {
     // move a word forward
     {"alt+right", "|foo bar", "foo| bar"},
     {"alt+f", "foo| bar", "foo bar|"},
-    {"alt+f", "foo|" + NBSP + IDEO + "bar baz", "foo" + NBSP + IDEO + "bar| baz"},
-    {"alt+f", "foo " + IDEO + "|", "foo " + IDEO + "|"},
+    {"alt+f", "foo|" + kNbsp + kIdeographic + "bar baz", "foo" + kNbsp + kIdeographic + "bar| baz"},
+    {"alt+f", "foo " + kIdeographic + "|", "foo " + kIdeographic + "|"},
     {"alt+f", "fo|o", "foo|"},
     // start and end
     {"home", "ab|c", "|abc"},
@@ -124,8 +124,8 @@ const std::vector<EditCase> editCases = {
     {"alt+delete", "|foo bar", "| bar"},
     {"alt+d", "foo| bar", "foo|"},
     {"alt+d", "f|oo bar", "f| bar"},
-    {"alt+d", "foo|" + NBSP + IDEO + " bar baz", "foo| baz"},
-    {"alt+d", "foo|" + EM, "foo|"},
+    {"alt+d", "foo|" + kNbsp + kIdeographic + " bar baz", "foo| baz"},
+    {"alt+d", "foo|" + kEm, "foo|"},
     {"alt+d", "foo bar|", "foo bar|"},
     // anything else inserts its characters; special keys carry none
     {"b", "a|c", "ab|c"},
@@ -284,7 +284,7 @@ void walk(TextInput& input, const std::vector<WindowStep>& steps) {
     (void)input.update(press(step.key));
     const std::string line = input.view(plain);
     EXPECT_EQ(line, step.line);
-    EXPECT_EQ(text::lineWidth(line), 2 + input.width() + 1);
+    EXPECT_EQ(text::displayWidth(line), 2 + input.width() + 1);
   }
 }
 

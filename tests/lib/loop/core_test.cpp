@@ -78,7 +78,7 @@ std::vector<std::string> actions(const Step& step) {
       out.push_back("resize " + std::to_string(size->columns) + "x" + std::to_string(size->rows));
     }
     if (const auto* draw = std::get_if<Draw>(&action))
-      out.push_back((draw->repaint ? "draw! " : "draw ") + draw->frame);
+      out.push_back((draw->repaint ? "draw! " : "draw ") + draw->frame.text());
   }
   return out;
 }
@@ -469,8 +469,13 @@ TEST(CoreEnd, AFaultOrAnErrorEndsWithoutAFinalFrame) {
 TEST(CoreEnd, AFaultInTheFinalViewIsReportedAsOne) {
   struct Breaking {
     std::shared_ptr<bool> broken = std::make_shared<bool>(false);
+    // A member because the core calls it on the model.
+    // NOLINTNEXTLINE(readability-convert-member-functions-to-static)
     Effect Init() { return {}; }
-    std::pair<Breaking, Effect> Update(const Message&) && { return {std::move(*this), {}}; }
+    std::pair<Breaking, Effect> Update(const Message&) && {
+      Effect none;
+      return {std::move(*this), std::move(none)};
+    }
     [[nodiscard]] std::string View() const {
       if (*broken) throw std::logic_error("no view");
       return "ok";

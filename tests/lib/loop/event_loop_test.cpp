@@ -564,6 +564,8 @@ struct TaskModel {
   std::function<Message()> task;
   std::string shown = "none";
 
+  // A member because the loop calls it on the model.
+  // NOLINTNEXTLINE(readability-convert-member-functions-to-static)
   Effect Init() { return {}; }
   std::pair<TaskModel, Effect> Update(const Message& message) && {
     Effect effect;

@@ -43,8 +43,7 @@ constexpr int kRuns = 20;
 // processing is off, so the bytes read are the bytes the loop wrote.
 class Pty {
  public:
-  Pty() {
-    master_ = ::posix_openpt(O_RDWR | O_NOCTTY);
+  Pty() : master_(::posix_openpt(O_RDWR | O_NOCTTY)) {
     if (master_ < 0 || ::grantpt(master_) != 0 || ::unlockpt(master_) != 0) {
       throw std::runtime_error("posix_openpt failed");
     }

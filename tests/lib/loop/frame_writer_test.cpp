@@ -8,6 +8,7 @@
 #include <vterm.h>
 
 #include <vantor/loop/frame_writer.hpp>
+#include <vantor/text/block.hpp>
 
 #include "visible.hpp"
 
@@ -84,6 +85,35 @@ TEST(FrameWriter, SizeLimitsWhatIsDrawn) {
   }
 }
 
+// A frame's lines come with their widths: the writer measures nothing, so
+// the width a line carries decides whether it is cut, and only a changed line
+// is looked at at all.
+TEST(FrameWriter, CutsOnlyChangedLinesWiderThanTheTerminal) {
+  Recorder recorder;
+  recorder.writer.setSize(3, 5);
+  text::Block frame;
+  frame.append("abcdef", 6);  // wider: cut
+  frame.newLine();
+  frame.append("\x1b[1mxy\x1b[0m", 2);  // narrower, styled: whole
+  frame.newLine();
+  frame.append("uvw", 3);  // exactly as wide: whole
+  EXPECT_TRUE(recorder.writer.draw(frame));
+  ASSERT_EQ(recorder.writes.size(), 1U);
+  EXPECT_EQ(visible(recorder.writes[0]),
+            visible("\r\x1b[2Kabc\r\n\r\x1b[2K\x1b[1mxy\x1b[0m\r\n\r\x1b[2Kuvw\r"));
+
+  recorder.writes.clear();
+  text::Block next;
+  next.append("abcdef", 6);
+  next.newLine();
+  next.append("\x1b[1mxy\x1b[0m", 2);
+  next.newLine();
+  next.append("\x1b[31mabcd", 4);  // changed and wider: cut, and its colour reset
+  EXPECT_TRUE(recorder.writer.draw(next));
+  ASSERT_EQ(recorder.writes.size(), 1U);
+  EXPECT_EQ(visible(recorder.writes[0]), visible("\r\x1b[2K\x1b[31mabc\x1b[0m\r"));
+}
+
 TEST(FrameWriter, RepaintsRewriteEveryLine) {
   Recorder recorder;
   recorder.writer.draw("a\nb");
@@ -124,9 +154,9 @@ TEST(FrameWriter, DiffChangesNothing) {
 // would see is checked rather than the bytes.
 class Screen {
  public:
-  Screen(int columns, int rows) : columns_(columns), rows_(rows), vt_(vterm_new(rows, columns)) {
+  Screen(int columns, int rows)
+      : columns_(columns), rows_(rows), vt_(vterm_new(rows, columns)), screen_(vterm_obtain_screen(vt_)) {
     vterm_set_utf8(vt_, 1);
-    screen_ = vterm_obtain_screen(vt_);
     vterm_screen_reset(screen_, 1);
   }
   ~Screen() { vterm_free(vt_); }

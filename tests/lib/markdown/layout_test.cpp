@@ -89,57 +89,13 @@ TEST(LayoutTest, OtherSequencesAtALineStartFollowTheCells) {
   EXPECT_EQ(show(layOut(link + "a", Opts().indent(1))), show(" " + link + "a"));
 }
 
-struct WrapCase {
-  const char* name;
-  std::string text;
-  int limit;
-  std::string wrapped;
-};
-
-void PrintTo(const WrapCase& c, std::ostream* os) { *os << c.name; }
-
-class WrapTest : public ::testing::TestWithParam<WrapCase> {};
-
-TEST_P(WrapTest, Wraps) {
-  EXPECT_EQ(show(wrapText(GetParam().text, GetParam().limit)), show(GetParam().wrapped));
-}
-
-INSTANTIATE_TEST_SUITE_P(
-    Cases, WrapTest,
-    ::testing::Values(WrapCase{"fitting_line_untouched", "a  b   ", 7, "a  b   "},
-                      WrapCase{"breaks_at_spaces", "aa bb cc", 5, "aa bb\ncc"},
-                      WrapCase{"spaces_at_the_break_go", "aa   bb", 4, "aa\nbb"},
-                      WrapCase{"after_hyphen", "well-known", 6, "well-\nknown"},
-                      WrapCase{"long_word_split", "abcdefgh", 3, "abc\ndef\ngh"},
-                      WrapCase{"long_word_fills_the_line", "ab cdefgh", 4, "ab c\ndefg\nh"},
-                      WrapCase{"leading_spaces_kept", "    abcdef", 6, "    ab\ncdef"},
-                      WrapCase{"line_breaks_stay", "aa bb\ncc dd", 3, "aa\nbb\ncc\ndd"},
-                      WrapCase{"escapes_take_no_room", "\x1b[31maa\x1b[0m \x1b[32mbb\x1b[0m", 2,
-                               "\x1b[31maa\x1b[0m\n\x1b[32mbb\x1b[0m"},
-                      WrapCase{"escapes_in_dropped_spaces_kept", "aa \x1b[0m bb", 2, "aa\x1b[0m\nbb"},
-                      WrapCase{"wide_characters", "\xE4\xB8\xAD\xE6\x96\x87 \xE4\xB8\xAD", 4,
-                               "\xE4\xB8\xAD\xE6\x96\x87\n\xE4\xB8\xAD"},
-                      WrapCase{"cluster_not_split", "ab\xF0\x9F\x91\xA9\xE2\x80\x8D\xF0\x9F\x92\xBB", 3,
-                               "ab\n\xF0\x9F\x91\xA9\xE2\x80\x8D\xF0\x9F\x92\xBB"},
-                      WrapCase{"trailing_spaces_over_the_limit", "ab    ", 3, "ab "},
-                      WrapCase{"leading_spaces_over_the_limit", "      abc", 4, "    \nabc"},
-                      WrapCase{"limit_zero_unchanged", "aa bb", 0, "aa bb"}),
-    [](const auto& param) { return std::string(param.param.name); });
-
-TEST(TrimTest, SpacesGoEscapesStay) {
-  EXPECT_EQ(show(trimSpace(" \x1b[31m  a b \x1b[0m \n")), show("\x1b[31ma b\x1b[0m"));
-  EXPECT_EQ(trimSpace("   "), "");
-  EXPECT_EQ(joinLines("a\nb\x1b[0m\n"), "a b\x1b[0m ");
+TEST(LineTest, BreaksBecomeSpacesAndContentIsWhatShows) {
+  EXPECT_EQ(unwrapLines("a\nb\x1b[0m\n"), "a b\x1b[0m ");
   EXPECT_FALSE(hasContent(" \x1b[31m \n\x1b[0m"));
   EXPECT_TRUE(hasContent(" \x1b[31m.\x1b[0m"));
 }
 
-TEST(SgrStateTest, Classification) {
-  EXPECT_TRUE(isReset("\x1b[0m"));
-  EXPECT_TRUE(isReset("\x1b[m"));
-  EXPECT_FALSE(isReset("\x1b[01m"));
-  EXPECT_TRUE(isSgr("\x1b[38:5:1m"));
-  EXPECT_FALSE(isSgr("\x1b[?25h"));
+TEST(SgrStateTest, EndsResetFollowsTheSequencesInOrder) {
   EXPECT_TRUE(endsReset("\x1b[1ma\x1b[0m"));
   EXPECT_FALSE(endsReset("\x1b[1ma\x1b[0m\x1b[2m"));
 }

@@ -64,7 +64,7 @@ TEST_P(TitleStyle, RendersGroceriesWithColouredPadding) {
   const auto& c = GetParam();
   const std::string got = titleStyle().render(outputFor(c.profile), "Groceries");
   EXPECT_BYTES(got, c.want);
-  EXPECT_EQ(text::lineWidth(got), 11);
+  EXPECT_EQ(text::displayWidth(got), 11);
 }
 
 INSTANTIATE_TEST_SUITE_P(
@@ -119,7 +119,6 @@ TEST_F(StyleTest, ColourResolvesPlainValuesAndPairs) {
 
 TEST_F(StyleTest, DefaultOutputDrawsNoColourAndTakesTheDarkValues) {
   EXPECT_BYTES(titleStyle().bold(true).render(Output{}, "Groceries"), " Groceries ");
-  EXPECT_EQ(Output{}, measuringOutput);
   EXPECT_EQ(Colour(ColourPair{"1", "9"}).resolve(Output{}), "9");
 }
 
@@ -332,7 +331,7 @@ TEST_F(StyleTest, SettersReturnChangedCopies) {
   const Output out = outputFor(Profile::ansi16);
   const Style base = Style().bold(true);
   const Style derived = base.italic(true);
-  const Style copy = copyStyle(derived).foreground("1");
+  const Style copy = derived.foreground("1");
   EXPECT_BYTES(base.render(out, "a"), "\x1b[1ma\x1b[0m");
   EXPECT_BYTES(derived.render(out, "a"), "\x1b[1;3ma\x1b[0m");
   EXPECT_BYTES(copy.render(out, "a"), "\x1b[1;3;31ma\x1b[0m");
@@ -459,6 +458,52 @@ TEST_F(StyleTest, NormalBorderGlyphs) {
   EXPECT_EQ(b.topRight, "┐");
   EXPECT_EQ(b.bottomRight, "┘");
   EXPECT_EQ(b.bottomLeft, "└");
+}
+
+// Sizes from the properties, without drawing: what the layout asks.
+TEST(RenderedSize, FromThePropertiesAlone) {
+  const Style none;
+  EXPECT_EQ(none.renderedSize(5, 1), (std::pair<int, int>{5, 1}));
+  const Style padded = Style().padding({1, 2});
+  EXPECT_EQ(padded.renderedSize(5, 3), (std::pair<int, int>{9, 5}));
+  const Style framed = Style().border(normalBorder()).margin({1, 1});
+  EXPECT_EQ(framed.renderedSize(4, 2), (std::pair<int, int>{8, 6}));
+  EXPECT_EQ(Style().width(10).height(4).renderedSize(3, 1), (std::pair<int, int>{10, 4}));
+  EXPECT_EQ(Style().maxWidth(3).paddingLeft(2).renderedSize(5, 1), (std::pair<int, int>{3, 1}));
+  EXPECT_EQ(Style().inlined(true).padding({1}).renderedSize(5, 3), (std::pair<int, int>{5, 1}));
+  EXPECT_EQ(Style().text("ab").renderedSize(2, 1), (std::pair<int, int>{5, 1}));
+  // And the same as drawing gives.
+  const Output out{};
+  for (const Style& s : {padded, framed, Style().width(10).height(4)}) {
+    const text::Block drawn = s.render(out, text::Block("abc\nde"));
+    EXPECT_EQ(s.renderedSize(3, 2), (std::pair<int, int>{drawn.width(), static_cast<int>(drawn.height())}));
+  }
+}
+
+// A block keeps its widths through the steps: every line of what comes back
+// is as wide as it says, the bytes are those of the string rendering, and a
+// line appended with renderTo joins the line it is put on.
+TEST(BlockRendering, WidthsCarriedAreTheWidthsShown) {
+  const Output colour{.profile = colour::Profile::trueColour, .darkBackground = true};
+  const Style styles[] = {
+      Style().bold(true).foreground("#ff0000").padding({1, 2}),
+      Style().border(normalBorder()).borderForeground("#00ff00").margin({0, 1}),
+      Style().width(12).alignHorizontal(centre).background("#102030"),
+      Style().underline(true).paddingLeft(1),
+      Style().maxWidth(4).inlined(true),
+  };
+  const std::string content = "ab \xE4\xB8\xAD\x1b[1mc\x1b[0m\nlonger line";
+  for (const Style& s : styles) {
+    const text::Block block = s.render(colour, text::Block(content));
+    EXPECT_EQ(visible(block.text()), visible(s.render(colour, content)));
+    for (std::size_t i = 0; i < block.height(); ++i) {
+      EXPECT_EQ(block.lineWidth(i), text::displayWidth(block.line(i))) << visible(block.line(i));
+    }
+  }
+  text::Block line = text::Block::line("> ", 2);
+  Style().foreground("1").paddingRight(1).renderTo(line, colour, "ok", 2);
+  EXPECT_EQ(visible(line.text()), visible("> \x1b[31mok\x1b[0m "));
+  EXPECT_EQ(line.width(), 5);
 }
 
 }  // namespace

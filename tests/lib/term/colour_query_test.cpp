@@ -77,7 +77,7 @@ INSTANTIATE_TEST_SUITE_P(
 // ---- COLORFGBG ----
 
 struct FallbackCase {
-  const char* colorfgbg;
+  const char* colorfgbg = nullptr;
   Rgb foreground;
   Rgb background;
 };

@@ -346,12 +346,12 @@ TEST(TerminalRestore, AStackOverflowRestoresToo) {
 TEST(TerminalRestore, AnIgnoredSignalStaysIgnored) {
   testing::Pty pty;
   testing::Pipe output;
-  ::signal(SIGHUP, SIG_IGN);  // inherited by the child
+  (void)::signal(SIGHUP, SIG_IGN);  // inherited by the child
   const pid_t child = startChild(pty, output, [] {
     ::kill(::getpid(), SIGHUP);
     return 7;
   });
-  ::signal(SIGHUP, SIG_DFL);
+  (void)::signal(SIGHUP, SIG_DFL);
   ASSERT_GE(child, 0);
   const std::string written = readAll(output.read());
   const int status = reap(child);

@@ -75,7 +75,7 @@ TEST(ForegroundGroup, NoForegroundWithoutAControllingTerminal) {
 
 TEST(ForegroundGroup, TheSessionOfTheControllingTerminalIsInTheForeground) {
   Pty pty;
-  const std::string slave = pty.slaveName();
+  const std::string& slave = pty.slaveName();
   const std::string got = inNewSession([&] {
     const int fd =
         ::open(slave.c_str(), O_RDWR);  // the first terminal a session leader opens becomes its own
@@ -92,7 +92,7 @@ TEST(ForegroundGroup, TheSessionOfTheControllingTerminalIsInTheForeground) {
 
 TEST(InputOpen, StandardInputWhenItIsATerminal) {
   Pty pty;
-  const std::string slave = pty.slaveName();
+  const std::string& slave = pty.slaveName();
   const std::string got = inNewSession([&] {
     const int fd = ::open(slave.c_str(), O_RDWR | O_NOCTTY);
     if (fd < 0 || ::dup2(fd, STDIN_FILENO) < 0) return std::string("setup failed");

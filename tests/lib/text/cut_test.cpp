@@ -116,8 +116,8 @@ TEST_P(Truncate, Shortens) {
   const TruncateCase& c = GetParam();
   const std::string out = truncate(c.line, c.width, c.tail);
   EXPECT_BYTES(out, c.expected);
-  if (c.width > 0 && lineWidth(c.tail) <= c.width) {
-    EXPECT_LE(lineWidth(out), c.width);
+  if (c.width > 0 && displayWidth(c.tail) <= c.width) {
+    EXPECT_LE(displayWidth(out), c.width);
   }
 }
 
@@ -182,22 +182,22 @@ TEST(Cut, InvariantsOverGeneratedLines) {
       const std::string shown = visible(line) + " / " + std::to_string(n);
 
       std::string cut = cutLine(line, n);
-      EXPECT_LE(lineWidth(cut), n) << shown;
+      EXPECT_LE(displayWidth(cut), n) << shown;
       if (cut.size() > line.size() || line.compare(0, cut.size(), cut) != 0) {
         ASSERT_TRUE(cut.size() >= 4 && cut.substr(cut.size() - 4) == "\x1b[0m") << shown;
         cut.resize(cut.size() - 4);
       }
       EXPECT_EQ(line.compare(0, cut.size(), cut), 0) << shown;
       EXPECT_TRUE(decodeUtf8(cut).has_value()) << shown;
-      if (lineWidth(line) <= n) {
+      if (displayWidth(line) <= n) {
         EXPECT_EQ(cutLine(line, n), line) << shown;
       }
 
       if (n > 0) {
         const std::string t = truncate(line, n);
-        EXPECT_LE(lineWidth(t), std::max(n, lineWidth("\xE2\x80\xA6"))) << shown;
+        EXPECT_LE(displayWidth(t), std::max(n, displayWidth("\xE2\x80\xA6"))) << shown;
         EXPECT_TRUE(decodeUtf8(t).has_value()) << shown;
-        if (lineWidth(line) <= n - 1) {
+        if (displayWidth(line) <= n - 1) {
           EXPECT_EQ(t, line) << shown;
         } else {
           const std::string_view kept(t);
@@ -209,7 +209,7 @@ TEST(Cut, InvariantsOverGeneratedLines) {
       const int limit = n + 2;  // at least as wide as any piece
       const std::string wrapped = hardWrap(wordWrap(line, limit), limit);
       for (const auto wrappedLine : splitLines(wrapped)) {
-        EXPECT_LE(lineWidth(wrappedLine), limit) << shown;
+        EXPECT_LE(displayWidth(wrappedLine), limit) << shown;
       }
     }
   }

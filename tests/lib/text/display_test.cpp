@@ -40,8 +40,11 @@ const WidthCase kWidths[] = {
     {"flag", "\xF0\x9F\x87\xA9\xF0\x9F\x87\xAA", 2},                                       // D E
     {"two_flags", "\xF0\x9F\x87\xA9\xF0\x9F\x87\xAA\xF0\x9F\x87\xAB\xF0\x9F\x87\xB7", 4},  // D E F R
     {"emoji_presentation", "\xE2\x9D\xA4\xEF\xB8\x8F", 2},                                 // heart, VS16
-    {"skin_tone", "\xF0\x9F\x91\x8B\xF0\x9F\x8F\xBD", 2},                                  // wave, medium
-    {"combining_accent", "e\xCC\x81t\xC3\xA9", 3},                                         // e + U+0301, é
+    {"keycap", "#\xEF\xB8\x8F\xE2\x83\xA3", 2},                                            // #, VS16, keycap
+    {"presentation_after_a_space_changes_nothing", " \xEF\xB8\x8F", 1},
+    {"presentation_after_a_letter_changes_nothing", "a\xEF\xB8\x8F", 1},
+    {"skin_tone", "\xF0\x9F\x91\x8B\xF0\x9F\x8F\xBD", 2},  // wave, medium
+    {"combining_accent", "e\xCC\x81t\xC3\xA9", 3},         // e + U+0301, é
     {"wide_cjk", "\xE4\xB8\xAD\xE6\x96\x87", 4},
     {"invalid_bytes", "a\xFF\xC3", 3},
     {"controls_take_nothing", "a\tb\r\nc", 3},
@@ -68,11 +71,19 @@ TEST(DisplayWidthTest, AmbiguousCharactersFollowTheEastAsianSetting) {
   EXPECT_EQ(displayWidth(text), 2);
 }
 
-TEST(DisplayWidthTest, OlderLineWidthMiscountsHyperlinksWhichIsWhyBothExist) {
-  // lineWidth ends an escape at the first letter, so the link's address shows.
-  const std::string_view link = "\x1b]8;;https://example.com\x1b\\Link\x1b]8;;\x1b\\";
-  EXPECT_GT(lineWidth(link), 4);
+// Measuring, cutting and wrapping take one rule: a hyperlink's address is a
+// control sequence everywhere, so no part of it is ever counted, cut or
+// moved to a line of its own.
+TEST(DisplayWidthTest, CuttingAndWrappingMeasureAsDisplayWidthDoes) {
+  const std::string open = "\x1b]8;;https://example.com/a-b\x1b\\";
+  const std::string close = "\x1b]8;;\x1b\\";
+  const std::string link = open + "Link" + close;
   EXPECT_EQ(displayWidth(link), 4);
+  EXPECT_EQ(cutLine(link, 2), open + "Li");
+  EXPECT_EQ(truncate(link, 4), open + "Lin\u2026");
+  EXPECT_EQ(truncateLine(link, 4).width, 4);
+  EXPECT_EQ(wordWrap("see " + link + " now", 8), "see " + link + "\nnow");
+  EXPECT_EQ(hardWrap(link, 2), open + "Li\nnk" + close);
 }
 
 struct SequenceCase {

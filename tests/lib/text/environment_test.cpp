@@ -31,7 +31,7 @@ TEST(Environment, DecidedOnceFromEnvironment) {
   threads.reserve(8);
   for (int t = 0; t < 8; ++t) {
     threads.emplace_back([&] {
-      if (eastAsianWidth() == on && lineWidth("\xE2\x80\xA6") == (on ? 2 : 1)) ++agreeing;
+      if (eastAsianWidth() == on && displayWidth("\xE2\x80\xA6") == (on ? 2 : 1)) ++agreeing;
     });
   }
   for (auto& t : threads) t.join();

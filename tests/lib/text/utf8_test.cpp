@@ -102,29 +102,6 @@ TEST(Utf8, UnencodableRunesBecomeReplacementCharacter) {
   }
 }
 
-TEST(Utf8, EscapeSequenceLength) {
-  const struct {
-    std::string_view bytes;
-    std::size_t length;
-  } cases[] = {
-      {"", 0},
-      {"abc", 0},
-      {"\x1b[0m", 4},
-      {"\x1b[38;2;1;2;3mtext", 13},
-      {"\x1b[2Kx", 4},
-      {"\x1b[?25l", 6},  // '?' and digits do not end it, 'l' does
-      {"\x1b[1;2@", 6},  // '@' ends a sequence
-      {"\x1b"
-       "7",
-       2},                // the terminator needs to be a letter: none here, so the rest
-      {"\x1b[12", 4},     // unterminated: the rest
-      {"\x1b\x1b[m", 4},  // a second ESC is part of the first sequence
-  };
-  for (const auto& c : cases) {
-    EXPECT_EQ(escapeSequenceLength(c.bytes), c.length) << testing::PrintToString(std::string(c.bytes));
-  }
-}
-
 TEST(Utf8, WhiteSpace) {
   for (const char32_t r :
        {U' ', U'\t', U'\n', U'\r', U'\v', U'\f', U'\u0085', U'\u2003', U'\u3000', U'\u2028'}) {

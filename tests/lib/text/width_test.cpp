@@ -121,11 +121,11 @@ TEST_P(LineWidth, BothSettings) {
   const LineCase& c = GetParam();
   {
     const EastAsianGuard off(false);
-    EXPECT_EQ(lineWidth(c.line), c.narrow);
+    EXPECT_EQ(displayWidth(c.line), c.narrow);
   }
   {
     const EastAsianGuard on(true);
-    EXPECT_EQ(lineWidth(c.line), c.eastAsian);
+    EXPECT_EQ(displayWidth(c.line), c.eastAsian);
   }
 }
 

@@ -118,9 +118,43 @@ TEST(Wrap, WordThenHard) {
   for (const auto& c : cases) {
     const std::string out = hardWrap(wordWrap(c.text, c.limit), c.limit);
     EXPECT_EQ(visible(out), visible(c.expected));
-    for (const auto line : splitLines(out)) EXPECT_LE(lineWidth(line), c.limit) << visible(line);
+    for (const auto line : splitLines(out)) EXPECT_LE(displayWidth(line), c.limit) << visible(line);
   }
 }
+
+// The same, on the cases of styled and wide text the markdown renderer
+// wraps: control sequences never form a word, those among the spaces of a
+// break stay on the line they end, and a cluster is never broken.
+const WrapCase kWordThenHard[] = {
+    {"spaces_at_the_end_of_the_text_go", "a  b   ", 7, "a  b"},
+    {"breaks_at_spaces", "aa bb cc", 5, "aa bb\ncc"},
+    {"spaces_at_the_break_go", "aa   bb", 4, "aa\nbb"},
+    {"after_hyphen", "well-known", 6, "well-\nknown"},
+    {"long_word_split", "abcdefgh", 3, "abc\ndef\ngh"},
+    {"long_word_fills_the_line", "ab cdefgh", 4, "ab c\ndefg\nh"},
+    {"leading_spaces_kept", "    abcdef", 6, "    ab\ncdef"},
+    {"leading_spaces_that_leave_no_room_go", "      abc", 4, "\nabc"},
+    {"line_breaks_stay", "aa bb\ncc dd", 3, "aa\nbb\ncc\ndd"},
+    {"escapes_take_no_room", "\x1b[31maa\x1b[0m \x1b[32mbb\x1b[0m", 2,
+     "\x1b[31maa\x1b[0m\n\x1b[32mbb\x1b[0m"},
+    {"escapes_in_dropped_spaces_kept", "aa \x1b[0m bb", 3, "aa\x1b[0m\nbb"},
+    {"escape_alone_between_spaces_is_no_word", "aa \x1b[0m bb", 6, "aa \x1b[0m bb"},
+    {"wide_characters", "\xE4\xB8\xAD\xE6\x96\x87 \xE4\xB8\xAD", 4, "\xE4\xB8\xAD\xE6\x96\x87\n\xE4\xB8\xAD"},
+    {"cluster_not_split", "ab\xF0\x9F\x91\xA9\xE2\x80\x8D\xF0\x9F\x92\xBB", 3,
+     "ab\n\xF0\x9F\x91\xA9\xE2\x80\x8D\xF0\x9F\x92\xBB"},
+    {"limit_zero_unchanged", "aa bb", 0, "aa bb"},
+};
+
+class WordThenHard : public testing::TestWithParam<WrapCase> {};
+
+TEST_P(WordThenHard, Wraps) {
+  const EastAsianGuard off(false);
+  const WrapCase& c = GetParam();
+  EXPECT_EQ(visible(hardWrap(wordWrap(c.text, c.limit), c.limit)), visible(c.expected));
+}
+
+INSTANTIATE_TEST_SUITE_P(Wrap, WordThenHard, testing::ValuesIn(kWordThenHard),
+                         [](const auto& p) { return std::string(p.param.name); });
 
 TEST(Wrap, AmbiguousCharactersWrapWiderUnderEastAsianWidth) {
   // Three "¡": 3 cells narrow, 6 under East Asian width.

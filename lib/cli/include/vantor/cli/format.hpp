@@ -20,9 +20,4 @@ std::string quoteByte(unsigned char byte);
 // environment) echoed in a message, so they cannot move the cursor, set a
 // title or answer back through the terminal.
 std::string escapeControls(std::string_view text);
-
-// Without the white space at the end (ASCII and the other Unicode white-space
-// characters). An escape sequence is no white space and stops the removal.
-std::string trimTrailingSpace(std::string_view text);
-
 }  // namespace vantor::cli

@@ -21,9 +21,10 @@ class FilterMatches {
 
   [[nodiscard]] std::size_t size() const { return ranking_ ? ranking_->size() : items_.size(); }
   [[nodiscard]] bool empty() const { return size() == 0; }
-  // The item at `rank` (< size()), its index in items(), and the byte
-  // offsets of its matched characters (into its filter value).
+  // The item at `rank` (< size()), its filter value, its index in items(),
+  // and the byte offsets of its matched characters (into its filter value).
   [[nodiscard]] const ItemPtr& item(std::size_t rank) const { return items_[itemIndex(rank)]; }
+  [[nodiscard]] std::string_view text(std::size_t rank) const { return items_.filterValue(itemIndex(rank)); }
   [[nodiscard]] std::size_t itemIndex(std::size_t rank) const {
     return ranking_ ? ranking_->index(rank) : rank;
   }

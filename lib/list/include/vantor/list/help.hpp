@@ -8,7 +8,8 @@
 // each column's enabled bindings as keys one per line beside their
 // descriptions, the columns side by side with the full separator between;
 // a column or separator that would go past the width, and all after it, are
-// left out. A width of 0 or less sets no limit.
+// left out. A width of 0 or less sets no limit. Its keys switch between the
+// two.
 
 #include <span>
 #include <string>
@@ -17,6 +18,7 @@
 #include <vantor/list/key_binding.hpp>
 #include <vantor/loop/message.hpp>
 #include <vantor/style/style.hpp>
+#include <vantor/text/block.hpp>
 
 namespace vantor::list {
 
@@ -28,6 +30,13 @@ class HelpKeyMap {
   [[nodiscard]] virtual std::vector<KeyBinding> shortHelp() const = 0;
   [[nodiscard]] virtual std::vector<std::vector<KeyBinding>> fullHelp() const = 0;
 };
+
+// The keys that switch the full help on and off ("?" both, by default).
+struct HelpKeys {
+  KeyBinding openFullHelp;
+  KeyBinding hideFullHelp;
+};
+HelpKeys defaultHelpKeys();
 
 struct HelpStyles {
   style::Style key{};
@@ -48,17 +57,26 @@ class Help {
  public:
   explicit Help(HelpOptions options = {}) : options_(std::move(options)) {}
 
-  [[nodiscard]] std::string shortHelpView(const style::Output& output,
+  [[nodiscard]] text::Block shortHelpView(const style::Output& output,
                                           const std::vector<KeyBinding>& bindings) const;
   // The same for bindings held elsewhere, so a frame copies none.
-  [[nodiscard]] std::string shortHelpView(const style::Output& output,
+  [[nodiscard]] text::Block shortHelpView(const style::Output& output,
                                           std::span<const KeyBinding* const> bindings) const;
-  [[nodiscard]] std::string fullHelpView(const style::Output& output,
+  [[nodiscard]] text::Block fullHelpView(const style::Output& output,
                                          const std::vector<std::vector<KeyBinding>>& columns) const;
   // The full help when showing all, else the short line.
-  [[nodiscard]] std::string view(const style::Output& output, const HelpKeyMap& keys) const;
+  // As a string, or as its lines with their widths for a caller that
+  // goes on building a screen.
+  [[nodiscard]] std::string view(const style::Output& output, const HelpKeyMap& keys) const {
+    return draw(output, keys).text();
+  }
+  [[nodiscard]] text::Block draw(const style::Output& output, const HelpKeyMap& keys) const;
+  // The lines the full help of these columns takes at the width, without
+  // drawing it: its tallest column shown (1 when none is).
+  [[nodiscard]] int fullHelpHeight(const std::vector<std::vector<KeyBinding>>& columns) const;
 
-  // A window size sets the width; everything else changes nothing.
+  // A window size sets the width; one of its keys flips between the short
+  // line and the full help; everything else changes nothing.
   loop::Effect update(const loop::Message& msg);
 
   void setWidth(int width) { options_.width = width; }
@@ -67,9 +85,25 @@ class Help {
   [[nodiscard]] bool showAll() const { return options_.showAll; }
   void setStyles(HelpStyles styles) { options_.styles = std::move(styles); }
   [[nodiscard]] const HelpStyles& styles() const { return options_.styles; }
+  [[nodiscard]] HelpKeys& keys() { return keys_; }
+  [[nodiscard]] const HelpKeys& keys() const { return keys_; }
 
  private:
+  // The columns of the full help that are shown: each column's enabled
+  // bindings, left to right while they fit the width.
+  struct Column {
+    std::vector<const KeyBinding*> bindings;
+    int keyWidth = 0;
+    int descriptionWidth = 0;
+  };
+  struct Columns {
+    std::vector<Column> shown;
+    bool trailingSeparator = false;  // a separator fitted where its column did not
+  };
+  [[nodiscard]] Columns fullHelpColumns(const std::vector<std::vector<KeyBinding>>& columns) const;
+
   HelpOptions options_;
+  HelpKeys keys_ = defaultHelpKeys();
 };
 
 }  // namespace vantor::list

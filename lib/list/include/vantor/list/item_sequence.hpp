@@ -12,11 +12,18 @@
 // Each item's FilterValue() is asked once, when the item enters a sequence;
 // matching then reads the stored values (filterValuePieces()), with no call
 // per item and no copy of the texts.
+//
+// An entry may also be a text alone, without an item object: lines appended
+// in batches (appended()) are held only as their bytes, packed, so a million
+// lines cost no heap object and no shared pointer each; the matcher and the
+// rows read the same storage. Such an entry's item is null and its text is
+// its filter value.
 
 #include <cstddef>
 #include <cstdint>
 #include <iterator>
 #include <memory>
+#include <span>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -39,7 +46,8 @@ class ItemSequence {
 
   [[nodiscard]] std::size_t size() const;
   [[nodiscard]] bool empty() const { return size() == 0; }
-  // The item at `i` (< size()); a search among the chunks.
+  // The item at `i` (< size()); a search among the chunks. Null for an
+  // entry held as a text alone.
   [[nodiscard]] const ItemPtr& operator[](std::size_t i) const;
   [[nodiscard]] const ItemPtr& front() const { return (*this)[0]; }
   [[nodiscard]] const ItemPtr& back() const { return (*this)[size() - 1]; }
@@ -50,6 +58,9 @@ class ItemSequence {
   // A new sequence with `item` at `index`, or at the end when `index` is at
   // or beyond it. A null item gives an unchanged copy.
   [[nodiscard]] ItemSequence inserted(std::size_t index, const ItemPtr& item) const;
+  // A new sequence with `texts` at the end, each held as a text alone. Only
+  // the last chunk and the index of chunks are copied.
+  [[nodiscard]] ItemSequence appended(std::span<const std::string_view> texts) const;
   // A new sequence without the item at `index`; unchanged past the end.
   [[nodiscard]] ItemSequence erased(std::size_t index) const;
   // The position of this very object (not of an equal one), or npos.
@@ -62,8 +73,6 @@ class ItemSequence {
   // Names this value: every sequence made (by construction or change) gets a
   // new number, process-wide; copies keep it. Equal numbers: equal items.
   [[nodiscard]] std::uint64_t generation() const { return generation_; }
-
-  [[nodiscard]] ItemList toList() const;
 
   class const_iterator {
    public:

@@ -1,22 +1,49 @@
 #pragma once
 // RowDelegate: draws one row of a list view and reacts to messages for the
-// selected row. A reaction is a value the list view applies after the
-// delegate returns, so a delegate never changes the list itself.
+// selected row. It is handed small values (the row it draws, the selection
+// it reacts to), never the list; a reaction is a value the list view applies
+// after the delegate returns, so a delegate never changes the list itself.
 
 #include <functional>
 #include <memory>
 #include <optional>
+#include <span>
 #include <string>
+#include <string_view>
 #include <vector>
 
+#include <vantor/fuzzy/fuzzy.hpp>
 #include <vantor/list/item.hpp>
 #include <vantor/list/key_binding.hpp>
+#include <vantor/list/list_state.hpp>
 #include <vantor/loop/message.hpp>
 #include <vantor/style/style.hpp>
+#include <vantor/text/block.hpp>
 
 namespace vantor::list {
 
-class ListView;
+// What a delegate draws a row from.
+struct Row {
+  int index = 0;                           // among the visible items
+  const Item* item = nullptr;              // null for an item held as a text alone
+  std::string_view text;                   // the item's filter value
+  bool selected = false;                   // the selected row, while no filter is typed
+  std::span<const fuzzy::Offset> matches;  // byte offsets into `text`
+  int width = 0;                           // the list's width
+  FilterState filterState = FilterState::unfiltered;
+  bool filterEmpty = true;  // nothing typed into the filter
+};
+
+// What a delegate reacts to: the selected item (none on an empty list or a
+// filter that matched nothing) and the size of the whole list.
+struct Selection {
+  int index = -1;
+  ItemPtr item;           // null when none, or for a text alone
+  std::string_view text;  // its filter value
+  std::size_t itemCount = 0;
+  FilterState filterState = FilterState::unfiltered;
+  [[nodiscard]] bool any() const { return index >= 0; }
+};
 
 // What a delegate asks of the list view, done in this order: take the
 // selected item out, post a status message (its timer joins the effects),
@@ -36,10 +63,9 @@ class RowDelegate {
   [[nodiscard]] virtual std::unique_ptr<RowDelegate> clone() const = 0;
   [[nodiscard]] virtual int height() const = 0;
   [[nodiscard]] virtual int spacing() const = 0;
-  // `index` is the row's index among the visible items.
-  [[nodiscard]] virtual std::string render(const style::Output& output, const ListView& list, int index,
-                                           const Item& item) const = 0;
-  [[nodiscard]] virtual RowReaction update(const loop::Message& msg, const ListView& list) const = 0;
+  // The row's lines, `height()` of them at most, with their widths.
+  [[nodiscard]] virtual text::Block render(const style::Output& output, const Row& row) const = 0;
+  [[nodiscard]] virtual RowReaction update(const loop::Message& msg, const Selection& selection) const = 0;
   [[nodiscard]] virtual std::vector<KeyBinding> shortHelp() const = 0;
   [[nodiscard]] virtual std::vector<std::vector<KeyBinding>> fullHelp() const = 0;
 
@@ -61,10 +87,12 @@ struct DefaultItemStyles {
 };
 DefaultItemStyles defaultItemStyles();
 
-// The standard delegate: title and optional description, with the standard
-// row styles. Reactions and help entries come from the settings given.
+// The standard delegate: a title (a DefaultItem's Title(), else the filter
+// value) and, when shown, a description, with the standard row styles; with
+// the description off a row is one line. Reactions and help entries come
+// from the settings given.
 struct DefaultDelegate : RowDelegate {
-  using UpdateFunction = std::function<RowReaction(const loop::Message&, const ListView&)>;
+  using UpdateFunction = std::function<RowReaction(const loop::Message&, const Selection&)>;
 
   bool showDescription = true;
   int spacingLines = 1;
@@ -78,10 +106,9 @@ struct DefaultDelegate : RowDelegate {
   }
   [[nodiscard]] int height() const override { return showDescription ? 2 : 1; }
   [[nodiscard]] int spacing() const override { return spacingLines; }
-  [[nodiscard]] std::string render(const style::Output& output, const ListView& list, int index,
-                                   const Item& item) const override;
-  [[nodiscard]] RowReaction update(const loop::Message& msg, const ListView& list) const override {
-    return updateFunc ? updateFunc(msg, list) : RowReaction{};
+  [[nodiscard]] text::Block render(const style::Output& output, const Row& row) const override;
+  [[nodiscard]] RowReaction update(const loop::Message& msg, const Selection& selection) const override {
+    return updateFunc ? updateFunc(msg, selection) : RowReaction{};
   }
   [[nodiscard]] std::vector<KeyBinding> shortHelp() const override { return shortHelpEntries; }
   [[nodiscard]] std::vector<std::vector<KeyBinding>> fullHelp() const override { return fullHelpEntries; }

@@ -8,9 +8,11 @@
 
 #include <chrono>
 #include <string>
+#include <string_view>
 
 #include <vantor/loop/message.hpp>
 #include <vantor/style/style.hpp>
+#include <vantor/text/block.hpp>
 
 namespace vantor::list {
 
@@ -25,16 +27,20 @@ class StatusMessage {
 
   // Shows `text` (which may carry colour of its own) and returns the timer
   // that hides it.
-  [[nodiscard]] loop::Effect post(std::string text);
+  [[nodiscard]] loop::Effect post(std::string_view text);
   // Empties the text and cancels its timer.
   void hide();
   // The timeout of the message shown (or generation 0) hides it; an older
   // message's timeout leaves a newer message alone. No effect.
   loop::Effect update(const loop::Message& msg);
 
-  // The text in the message's style (none by default: the text as posted).
-  [[nodiscard]] std::string view(const style::Output& output) const;
-  [[nodiscard]] const std::string& text() const { return text_; }
+  // The text in the message's style (none by default: the text as posted),
+  // measured once, when it was posted.
+  // As a string, or as its lines with their widths for a caller that
+  // goes on building a screen.
+  [[nodiscard]] std::string view(const style::Output& output) const { return draw(output).text(); }
+  [[nodiscard]] text::Block draw(const style::Output& output) const;
+  [[nodiscard]] const std::string& text() const { return text_.text(); }
   [[nodiscard]] bool shown() const { return !text_.empty(); }
   [[nodiscard]] int generation() const { return generation_; }
 
@@ -43,7 +49,7 @@ class StatusMessage {
   void setStyle(style::Style style) { style_ = std::move(style); }
 
  private:
-  std::string text_;
+  text::Block text_;
   std::chrono::milliseconds lifetime_;
   style::Style style_;
   loop::TimerHandle timer_;  // the shown message's timer

@@ -27,12 +27,14 @@
 #include <vector>
 
 #include <vantor/loop/message.hpp>
+#include <vantor/text/block.hpp>
 
 namespace vantor::loop {
 
 using Clock = std::chrono::steady_clock;
-// What View returns and a Draw carries.
-using Frame = std::string;
+// What a Draw carries: the frame's lines with their widths, the bytes View
+// returns, so the frame writer measures none of them again.
+using Frame = text::Block;
 using TaskId = std::uint64_t;
 
 // A model is a value: Update consumes it and returns the one to keep.
@@ -40,7 +42,14 @@ template <class M>
 concept Model = std::movable<M> && requires(M m, const Message& msg) {
   { m.Init() } -> std::convertible_to<Effect>;
   { std::move(m).Update(msg) } -> std::convertible_to<std::pair<M, Effect>>;
-  { std::as_const(m).View() } -> std::convertible_to<Frame>;
+  { std::as_const(m).View() } -> std::convertible_to<std::string>;
+};
+
+// A model that also gives its frame as lines with their widths (the bytes
+// View gives), which the frame writer takes without measuring them again.
+template <class M>
+concept FramedModel = Model<M> && requires(const M m) {
+  { m.frame() } -> std::convertible_to<text::Block>;
 };
 
 // A model with its type erased: the three calls the loop makes.
@@ -58,7 +67,13 @@ struct Program {
               *held = std::move(next);
               return Effect(std::move(effect));
             },
-            [held] { return Frame(std::as_const(*held).View()); }};
+            [held] {
+              if constexpr (FramedModel<M>) {
+                return Frame(std::as_const(*held).frame());
+              } else {
+                return Frame(std::string(std::as_const(*held).View()));
+              }
+            }};
   }
 };
 

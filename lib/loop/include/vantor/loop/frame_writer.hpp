@@ -1,6 +1,8 @@
 #pragma once
 // Turns frames into terminal output: only changed lines are rewritten, the
-// whole update goes out in one write.
+// whole update goes out in one write. A frame comes as its lines with their
+// widths, so nothing is measured here: only a changed line wider than the
+// terminal is cut.
 
 #include <chrono>
 #include <functional>
@@ -8,6 +10,8 @@
 #include <string>
 #include <string_view>
 #include <vector>
+
+#include <vantor/text/block.hpp>
 
 namespace vantor::loop {
 
@@ -21,27 +25,32 @@ class FrameWriter {
   // The terminal's size; 0 means unknown (nothing is cut). Forces a full
   // repaint.
   void setSize(int columns, int rows);
-  // The next draw rewrites every line, even an unchanged frame.
-  void forceRepaint();
+  // The next draw rewrites every line, even an unchanged frame (what was on
+  // the screen may be gone).
+  void forceRepaint() { repaint_ = true; }
   // The screen was cleared and the cursor sent home: nothing drawn is left.
   void reset();
   // Draws `frame` unless it equals the last one drawn. Returns whether
   // anything was written.
-  bool draw(std::string_view frame);
+  bool draw(const text::Block& frame);
+  // The same for a frame as text, measured once here.
+  bool draw(std::string_view frame) { return draw(text::Block(frame)); }
   // Bytes that a draw would write, without writing (benchmarks, tests).
-  [[nodiscard]] std::string diff(std::string_view frame) const;
+  [[nodiscard]] std::string diff(const text::Block& frame) const;
+  [[nodiscard]] std::string diff(std::string_view frame) const { return diff(text::Block(frame)); }
 
  private:
-  [[nodiscard]] std::vector<std::string> shape(std::string_view frame) const;
-  [[nodiscard]] std::string render(const std::vector<std::string>& lines) const;
+  [[nodiscard]] std::string render(const text::Block& frame) const;
+  // The first line of a frame that fits the terminal's rows.
+  [[nodiscard]] std::size_t firstShown(const text::Block& frame) const;
 
   std::function<void(std::string_view)> write_;
   int columns_ = 0;
   int rows_ = 0;
   bool repaint_ = true;
   bool drawn_ = false;
-  std::string last_;
-  std::vector<std::string> lastLines_;
+  text::Block last_;           // the last frame drawn
+  std::size_t lastFirst_ = 0;  // its first line shown
 };
 
 // Holds frames to a rate: a frame asked for after a quiet period may be drawn

@@ -12,6 +12,7 @@
 #include <vector>
 
 #include <vantor/colour/colour.hpp>
+#include <vantor/text/block.hpp>
 
 namespace vantor::style {
 
@@ -25,9 +26,6 @@ struct Output {
   bool darkBackground = true;
   friend bool operator==(const Output&, const Output&) = default;
 };
-// For layout work that needs only sizes: no colour is drawn, so nothing
-// depends on the terminal and the text is as short as it can be.
-inline constexpr Output measuringOutput{};
 
 struct ColourPair {
   std::string light;
@@ -134,13 +132,24 @@ class Style {
   [[nodiscard]] std::string render(const Output& output, std::initializer_list<std::string_view> texts) const;
   // Appends what render(output, text) gives to `out`.
   void renderTo(std::string& out, const Output& output, std::string_view text) const;
+  // Renders a text whose lines' widths are known and keeps them known: the
+  // block that comes back holds the bytes render(output, content.text())
+  // gives, and no line of it is measured again.
+  [[nodiscard]] text::Block render(const Output& output, const text::Block& content) const;
+  [[nodiscard]] text::Block render(const Output& output, text::Block&& content) const;
+  // Appends what rendering one line of `width` columns gives to the last
+  // line of `out` (lines after it, when the style makes more).
+  void renderTo(text::Block& out, const Output& output, std::string_view line, int width) const;
 
   // Cells added around the content: (horizontal, vertical).
   [[nodiscard]] std::pair<int, int> frameSize() const;
+  // The size, (columns, lines), that a content of `contentWidth` columns and
+  // `contentLines` lines (not empty) takes once rendered, from the properties
+  // alone, for layout that must not render: exact unless a width makes the
+  // content wrap.
+  [[nodiscard]] std::pair<int, int> renderedSize(int contentWidth, int contentLines) const;
   [[nodiscard]] int paddingLeftValue() const;
   [[nodiscard]] int paddingRightValue() const;
-
-  friend Style copyStyle(const Style& s) { return s; }
 
  private:
   using Props = detail::StyleProps;  // defined in the implementation; held by value
@@ -150,12 +159,18 @@ class Style {
   [[nodiscard]] std::pair<Style, Props*> changed() const;
   // Appends `text`, already joined with the style's own text, rendered.
   void renderJoined(std::string& out, const Output& output, std::string_view text) const;
+  // The same for a block, on a style with properties.
+  [[nodiscard]] text::Block renderBlock(const Output& output, text::Block content) const;
   std::shared_ptr<const Impl> impl_;  // copy on write: setters copy, then change; null: nothing set
 };
 
-// Block layout of rendered texts.
+// Block layout of rendered texts: each line filled with spaces to the widest
+// (stacked) or each block's lines to its widest (side by side). The texts are
+// measured once; blocks come with their widths.
 std::string joinSideBySide(double position, const std::vector<std::string>& blocks);
 std::string joinStacked(double position, const std::vector<std::string>& blocks);
+text::Block joinSideBySide(double position, const std::vector<text::Block>& blocks);
+text::Block joinStacked(double position, const std::vector<text::Block>& blocks);
 
 // Renders runs of characters (positions count characters from 0) with
 // `matched` when their position is in `positions`, else with `other`.

@@ -1,9 +1,10 @@
 #pragma once
-// UTF-8 text measured and shaped in terminal cells. Escape sequences (ESC up
-// to and including the first following character from "@" to "Z" or from "a"
-// to "z") take no room anywhere here. Bytes that are not valid UTF-8 are
-// measured, cut and wrapped one byte at a time, each as U+FFFD (one cell), and
-// copied through unchanged.
+// UTF-8 text measured and shaped in terminal cells, by one rule: what a
+// terminal shows. Control sequences of every kind (CSI, OSC and the other
+// strings, ESC with intermediates) take no room, and a grapheme cluster (a
+// character with its combining marks, an emoji sequence joined by U+200D) is
+// one character. Bytes that are not valid UTF-8 are measured, cut and wrapped
+// one byte at a time, each as U+FFFD (one cell), and copied through unchanged.
 
 #include <cstddef>
 #include <optional>
@@ -34,11 +35,6 @@ std::optional<std::u32string> decodeUtf8(std::string_view bytes);
 void appendUtf8(std::string& out, char32_t rune);
 std::string encodeUtf8(std::u32string_view runes);
 
-// Length in bytes of the escape sequence at the front of `bytes`: 0 when it
-// does not start with ESC, else up to and including the terminating letter,
-// or the whole rest when no letter follows.
-std::size_t escapeSequenceLength(std::string_view bytes);
-
 // Unicode white space: the 25 characters of the White_Space property,
 // newlines and the no-break spaces included. What editing takes for the blank
 // between words.
@@ -62,48 +58,8 @@ bool eastAsianWidthFor(std::string_view switchValue, std::string_view lcAll, std
 // under the given one.
 int runeWidth(char32_t rune);
 int runeWidth(char32_t rune, bool eastAsian);
-// Cells taken by one line (newlines count as zero-width controls).
-int lineWidth(std::string_view line);
-// Widest line of a text, and its number of lines (newline count plus one).
-int textWidth(std::string_view text);
-int textHeight(std::string_view text);
 
-// Splits at "\n"; an empty text is one empty line. The views point into `text`.
-std::vector<std::string_view> splitLines(std::string_view text);
-
-// Keeps what fits in `cells` (characters and escape sequences alike, up to
-// the first character that would make the width exceed `cells`) and drops
-// the rest; adds ESC[0m when something was dropped while an attribute
-// sequence the kept part switched on was still in effect. A negative count
-// cuts like 0.
-std::string cutLine(std::string_view line, int cells);
-
-// Shortens a line to at most `width` cells ending in `tail` ("…"): a
-// negative width keeps everything, 0 gives the tail alone, a line of at most
-// width - 1 cells stays whole (so one exactly `width` wide loses its end);
-// otherwise what fits in width minus the tail's width is kept and the tail
-// appended. An attribute sequence still in
-// effect at the cut is reset after the tail, so the tail takes its colour.
-std::string truncate(std::string_view line, int width, std::string_view tail = "\u2026");
-
-// Word wrap to `limit` cells: white space separates words, a "-" ends the
-// word it follows and stays with it at the end of the line, a word that would
-// make the line longer than the limit starts a new line (the spaces before it
-// dropped) unless the word alone is at least as wide as the limit, existing
-// newlines stay, spaces at the very end are dropped. A tab counts 4 cells.
-// A limit below 1 returns the text unchanged.
-std::string wordWrap(std::string_view text, int limit);
-// Hard wrap to `limit` cells: tabs become four spaces; a line break goes in
-// before every character that would overflow, and the white space that would
-// begin such a forced line is dropped. A limit below 1 returns the text
-// unchanged.
-std::string hardWrap(std::string_view text, int limit);
-
-// ---- Display measuring ----
-// What a terminal shows: every control sequence takes no columns, including
-// those the measures above do not know (an OSC 8 hyperlink, a title), and a
-// grapheme cluster (a character with its combining marks, an emoji sequence
-// joined by U+200D) is one character.
+// ---- Control sequences ----
 
 // Length in bytes of the control sequence at the front of `bytes`, 0 when it
 // does not start with ESC: a CSI (ESC "[", parameters, a final byte from "@"
@@ -112,6 +68,14 @@ std::string hardWrap(std::string_view text, int limit);
 // byte. A CSI stops before a byte that cannot belong to it; a sequence left
 // unterminated runs to the end.
 std::size_t controlSequenceLength(std::string_view bytes);
+
+// What an SGR sequence (ESC "[" digits, ";" and ":" only, then "m") does:
+// switch every attribute off (ESC "[m", ESC "[0m", ESC "[0;0m"), or set some.
+// Anything else is no SGR.
+enum class Sgr { none, reset, set };
+Sgr classifySgr(std::string_view sequence);
+
+// ---- Measuring ----
 
 // The unit at the front of some bytes: a control sequence (no columns), a
 // grapheme cluster (the columns of its widest character, 2 with an emoji
@@ -124,8 +88,75 @@ struct DisplayUnit {
 };
 DisplayUnit nextDisplayUnit(std::string_view bytes);
 
-// Columns one line takes under those rules; newlines and other control
-// characters take none.
+// Columns one line takes; newlines and other control characters take none.
 int displayWidth(std::string_view line);
+// Widest line of a text, and its number of lines (newline count plus one).
+int textWidth(std::string_view text);
+int textHeight(std::string_view text);
+
+// Splits at "\n"; an empty text is one empty line. The views point into `text`.
+std::vector<std::string_view> splitLines(std::string_view text);
+
+// The parts with `separator` between them.
+std::string join(const std::vector<std::string>& parts, std::string_view separator);
+
+// ---- Cutting ----
+
+// A line with its display width.
+struct Line {
+  std::string text;
+  int width = 0;
+};
+
+// Keeps what fits in `cells` (characters and control sequences alike, up to
+// the first character that would make the width exceed `cells`) and drops
+// the rest; adds ESC[0m when something was dropped while an attribute
+// sequence the kept part switched on was still in effect. A negative count
+// cuts like 0.
+std::string cutLine(std::string_view line, int cells);
+// The same, with the width of what it gives.
+Line fitLine(std::string_view line, int cells);
+
+// Shortens a line to at most `width` cells ending in `tail` ("…"): a
+// negative width keeps everything, 0 gives the tail alone, a line of at most
+// width - 1 cells stays whole (so one exactly `width` wide loses its end);
+// otherwise what fits in width minus the tail's width is kept and the tail
+// appended. An attribute sequence still in effect at the cut is reset after
+// the tail, so the tail takes its colour.
+std::string truncate(std::string_view line, int width, std::string_view tail = "\u2026");
+// The same, with the width of what it gives.
+Line truncateLine(std::string_view line, int width, std::string_view tail = "\u2026");
+
+// ---- Wrapping ----
+
+// Word wrap to `limit` cells: white space separates words, a "-" ends the
+// word it follows and stays with it at the end of the line, a word that would
+// make the line longer than the limit starts a new line (the spaces before it
+// dropped, any control sequences among them kept on the line they end)
+// unless the word alone is at least as wide as the limit, existing newlines
+// stay (with the spaces before them while those fit), spaces at the very end
+// are dropped. Control sequences right before a word go with it. A tab counts
+// 4 cells. A limit below 1 returns the text unchanged.
+std::string wordWrap(std::string_view text, int limit);
+// Hard wrap to `limit` cells: tabs become four spaces; a line break goes in
+// before every character that would overflow, and the white space that would
+// begin such a forced line is dropped. A limit below 1 returns the text
+// unchanged.
+std::string hardWrap(std::string_view text, int limit);
+
+// ---- Trimming ----
+
+struct TrimOptions {
+  bool leading = true;
+  bool trailing = true;
+  // Whether the removal goes on past control sequences, which stay (for
+  // styled text), or stops at the first one.
+  bool pastControls = false;
+};
+// The end only; a control sequence stops the removal, so a styled text keeps
+// its last run whole.
+inline constexpr TrimOptions trailingSpace{.leading = false, .trailing = true, .pastControls = false};
+// Without the white space (isWhiteSpace) at the ends.
+std::string trimSpace(std::string_view text, TrimOptions options = {});
 
 }  // namespace vantor::text

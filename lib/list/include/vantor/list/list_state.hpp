@@ -1,0 +1,138 @@
+#pragma once
+// ListState: what a list is, apart from how it is drawn: the items, the
+// filter's state, text and matches, and the selection (the page, held by a
+// Paginator, and the row on it). A value with its own operations; it renders
+// nothing and knows no styles but the paginator's, which draws its own line.
+//
+// The rows a page holds are the layout's to say (ListView works them out from
+// the sections' sizes); paginate() takes them and keeps the selected index.
+
+#include <cstddef>
+#include <cstdint>
+#include <functional>
+#include <memory>
+#include <optional>
+#include <span>
+#include <string>
+#include <string_view>
+
+#include <vantor/fuzzy/fuzzy.hpp>
+#include <vantor/list/filter_matches.hpp>
+#include <vantor/list/item.hpp>
+#include <vantor/list/item_sequence.hpp>
+#include <vantor/list/paginator.hpp>
+
+namespace vantor::list {
+
+enum class FilterState { unfiltered, filtering, filterApplied };
+
+// Yielded by the matching effect: the matches of `text` in the item
+// sequence of that generation. Taken, whatever the filter state, only while
+// both are still the list's own.
+struct FilterResult {
+  std::string text;
+  std::uint64_t generation = 0;
+  std::shared_ptr<const FilterMatches> matches;
+};
+
+// What a matching effect works on: copies, so it may run anywhere.
+struct MatchRequest {
+  std::string text;
+  FilterState state = FilterState::unfiltered;
+  ItemSequence items;
+};
+
+// Matches a request: every item for an empty text or an unfiltered list,
+// else the ranking of the stored filter values, walked chunk by chunk.
+// Asked to stop on the way (a newer rematch took its place), it gives
+// nothing.
+std::optional<FilterResult> match(const MatchRequest& request, const std::function<bool()>& stopRequested);
+FilterResult match(const MatchRequest& request);
+
+class ListState {
+ public:
+  explicit ListState(ItemSequence items = {});
+
+  // --- what is listed
+  [[nodiscard]] const ItemSequence& items() const { return items_; }
+  [[nodiscard]] FilterState filterState() const { return filterState_; }
+  // The filter text the matches belong to (UTF-8).
+  [[nodiscard]] const std::string& filterText() const { return filterText_; }
+  // The rows: every item while unfiltered, else the matches in rank order.
+  [[nodiscard]] int visibleCount() const;
+  // The item of a row (null outside, or for a text alone), its filter value
+  // (empty outside), and the byte offsets its filter matched (none while
+  // unfiltered or for an empty filter).
+  [[nodiscard]] ItemPtr visibleItem(int row) const;
+  [[nodiscard]] std::string_view visibleText(int row) const;
+  [[nodiscard]] std::span<const fuzzy::Offset> matchPositions(int row) const;
+
+  // --- selection
+  [[nodiscard]] const Paginator& paginator() const { return pages_; }
+  // The page keys and the page line's styles; its page is the selection's.
+  [[nodiscard]] Paginator& paginator() { return pages_; }
+  [[nodiscard]] int page() const { return pages_.page(); }
+  [[nodiscard]] int cursor() const { return cursor_; }
+  [[nodiscard]] int rowsPerPage() const { return pages_.perPage(); }
+  [[nodiscard]] int pageCount() const { return pages_.totalPages(); }
+  [[nodiscard]] int rowsOnPage() const { return pages_.itemsOnPage(visibleCount()); }
+  [[nodiscard]] int selectedIndex() const { return page() * rowsPerPage() + cursor_; }
+  [[nodiscard]] bool hasSelection() const { return selectedIndex() >= 0 && selectedIndex() < visibleCount(); }
+  [[nodiscard]] ItemPtr selectedItem() const { return visibleItem(selectedIndex()); }
+
+  // Pages of `rowsPerPage` rows (at least 1): the page count follows the
+  // rows, the page and row follow the selected index, and a page past the
+  // last becomes the last. True when the page count changed.
+  bool paginate(int rowsPerPage);
+  // No wrap-around: up from the first row of a page goes to the last row of
+  // the page before, down from its last row to the first of the next.
+  void moveUp();
+  void moveDown();
+  void jumpToStart();
+  void jumpToEnd();
+  // The row back onto the page's last when it stands past it.
+  void clampCursor();
+
+  // --- items
+  // At `index`, or at the end past it. The selected index keeps its number.
+  void insert(int index, const ItemPtr& item);
+  // Lines at the end, each held as a text alone (no item object).
+  void append(std::span<const std::string_view> lines) { items_ = items_.appended(lines); }
+  // Exactly the selected item (of the matches too, under a filter). True
+  // when that left the matches empty: the filter is then to be reset.
+  bool removeSelected();
+
+  // --- filtering
+  // Filtering from the first row; an empty text matches every item, an
+  // applied filter keeps its text and matches to be edited.
+  void startFilter();
+  void applyFilter() { filterState_ = FilterState::filterApplied; }
+  // Unfiltered, the text and matches gone.
+  void resetFilter();
+  void setFilterText(std::string text) { filterText_ = std::move(text); }
+  // What a matching effect for the current text and items works on; notes
+  // that one is on its way for these items.
+  [[nodiscard]] MatchRequest requestMatch();
+  // Whether the matches stand for the filter text and the items as they are
+  // (not so while the rematch of an edit is on its way).
+  [[nodiscard]] bool matchesAreCurrent() const;
+  enum class Taken { no, yes, rematch };
+  // A result for the current text and items is taken (whatever the filter
+  // state); one for an older text is dropped, since that edit's own result
+  // is on its way; one for older items asks for a rematch unless one for the
+  // current items was requested (an insertion starts its own; a removal does
+  // not).
+  Taken take(const FilterResult& result);
+
+ private:
+  ItemSequence items_;
+  std::shared_ptr<const FilterMatches> matches_;  // null while unfiltered
+  std::string matchedText_;                       // the filter text matches_ are for
+  FilterState filterState_ = FilterState::unfiltered;
+  std::string filterText_;
+  std::uint64_t requestedGeneration_ = 0;  // the items of the newest matching effect
+  Paginator pages_;
+  int cursor_ = 0;
+};
+
+}  // namespace vantor::list

@@ -1,0 +1,172 @@
+// ListState: the rows, the selection across pages, insertion and removal,
+// and the filter's states and results.
+
+#include <vantor/list/list_state.hpp>
+
+#include <algorithm>
+
+namespace vantor::list {
+
+std::optional<FilterResult> match(const MatchRequest& request, const std::function<bool()>& stopRequested) {
+  auto matches = [&]() -> std::optional<FilterMatches> {
+    if (request.text.empty() || request.state == FilterState::unfiltered) {
+      return FilterMatches::everyItem(request.items);
+    }
+    const std::vector<fuzzy::PackedTexts> pieces = request.items.filterValuePieces();
+    fuzzy::Ranking ranking = fuzzy::rank(request.text, pieces, {.stopRequested = stopRequested});
+    if (ranking.stopped()) return std::nullopt;
+    return FilterMatches(request.items, std::move(ranking));
+  }();
+  if (!matches) return std::nullopt;
+  return FilterResult{.text = request.text,
+                      .generation = request.items.generation(),
+                      .matches = std::make_shared<const FilterMatches>(std::move(*matches))};
+}
+
+FilterResult match(const MatchRequest& request) { return *match(request, {}); }
+
+ListState::ListState(ItemSequence items) : items_(std::move(items)) { paginate(1); }
+
+int ListState::visibleCount() const {
+  if (filterState_ == FilterState::unfiltered) return static_cast<int>(items_.size());
+  return matches_ ? static_cast<int>(matches_->size()) : 0;
+}
+
+ItemPtr ListState::visibleItem(int row) const {
+  if (row < 0 || row >= visibleCount()) return nullptr;
+  const auto i = static_cast<std::size_t>(row);
+  return filterState_ == FilterState::unfiltered ? items_[i] : matches_->item(i);
+}
+
+std::string_view ListState::visibleText(int row) const {
+  if (row < 0 || row >= visibleCount()) return {};
+  const auto i = static_cast<std::size_t>(row);
+  return filterState_ == FilterState::unfiltered ? items_.filterValue(i) : matches_->text(i);
+}
+
+std::span<const fuzzy::Offset> ListState::matchPositions(int row) const {
+  if (filterState_ == FilterState::unfiltered || !matches_) return {};
+  if (row < 0 || row >= static_cast<int>(matches_->size())) return {};
+  return matches_->positions(static_cast<std::size_t>(row));
+}
+
+// --- selection -------------------------------------------------------------------
+
+bool ListState::paginate(int rowsPerPage) {
+  const int index = selectedIndex();
+  const int pagesBefore = pages_.totalPages();
+  pages_.setPerPage(rowsPerPage);
+  pages_.setTotalPages(visibleCount());
+  const int perPage = pages_.perPage();
+  int page = index / perPage;
+  cursor_ = index % perPage;
+  if (page >= pages_.totalPages() - 1) page = std::max(0, pages_.totalPages() - 1);
+  pages_.setPage(page);
+  return pages_.totalPages() != pagesBefore;
+}
+
+void ListState::moveUp() {
+  --cursor_;
+  if (cursor_ >= 0) return;
+  if (pages_.onFirstPage()) {
+    cursor_ = 0;
+    return;
+  }
+  pages_.previousPage();
+  cursor_ = std::max(0, rowsOnPage() - 1);
+}
+
+void ListState::moveDown() {
+  const int rows = rowsOnPage();
+  ++cursor_;
+  if (cursor_ < rows) return;
+  if (!pages_.onLastPage()) {
+    pages_.nextPage();
+    cursor_ = 0;
+    return;
+  }
+  cursor_ = cursor_ > rows ? 0 : std::max(0, rows - 1);
+}
+
+void ListState::jumpToStart() {
+  pages_.setPage(0);
+  cursor_ = 0;
+}
+
+void ListState::jumpToEnd() {
+  pages_.setPage(pages_.totalPages() - 1);
+  cursor_ = std::max(0, rowsOnPage() - 1);
+}
+
+void ListState::clampCursor() {
+  const int rows = rowsOnPage();
+  if (cursor_ > rows - 1) cursor_ = std::max(0, rows - 1);
+}
+
+// --- items ------------------------------------------------------------------------
+
+void ListState::insert(int index, const ItemPtr& item) {
+  items_ = items_.inserted(static_cast<std::size_t>(std::max(index, 0)), item);
+}
+
+bool ListState::removeSelected() {
+  if (!hasSelection()) return false;
+  const auto i = static_cast<std::size_t>(selectedIndex());
+  if (filterState_ == FilterState::unfiltered) {
+    items_ = items_.erased(i);
+    return false;
+  }
+  FilterMatches remaining = matches_->erased(i);
+  if (matches_->items().generation() == items_.generation()) {
+    // Matched in these very items: the entry's index is the item's place.
+    items_ = remaining.items();
+  } else if (const ItemPtr& gone = matches_->item(i)) {
+    // Matched in older items (a rematch is on its way): take out that very
+    // object, never an equal one.
+    if (const std::size_t at = items_.find(gone.get()); at != ItemSequence::npos) items_ = items_.erased(at);
+  }
+  const bool none = remaining.empty();
+  matches_ = std::make_shared<const FilterMatches>(std::move(remaining));
+  return none;
+}
+
+// --- filtering --------------------------------------------------------------------
+
+void ListState::startFilter() {
+  if (filterText_.empty()) {
+    matches_ = std::make_shared<const FilterMatches>(FilterMatches::everyItem(items_));
+    matchedText_.clear();
+  }
+  jumpToStart();
+  filterState_ = FilterState::filtering;
+}
+
+void ListState::resetFilter() {
+  filterState_ = FilterState::unfiltered;
+  filterText_.clear();
+  matches_.reset();
+  matchedText_.clear();
+}
+
+MatchRequest ListState::requestMatch() {
+  requestedGeneration_ = items_.generation();
+  return {.text = filterText_, .state = filterState_, .items = items_};
+}
+
+ListState::Taken ListState::take(const FilterResult& result) {
+  if (!result.matches || result.text != filterText_) return Taken::no;
+  if (result.generation != items_.generation() ||
+      result.matches->items().generation() != items_.generation()) {
+    const bool asked = requestedGeneration_ == items_.generation();
+    return filterState_ != FilterState::unfiltered && !asked ? Taken::rematch : Taken::no;
+  }
+  matches_ = result.matches;
+  matchedText_ = result.text;
+  return Taken::yes;
+}
+
+bool ListState::matchesAreCurrent() const {
+  return matches_ && matchedText_ == filterText_ && matches_->items().generation() == items_.generation();
+}
+
+}  // namespace vantor::list

@@ -1,0 +1,639 @@
+// Rendering: the named steps of Style::render over blocks of lines that
+// carry their widths, so a text is measured once, when it comes in as a
+// string, and every step adds what it knows the width of. Joins likewise.
+
+#include <algorithm>
+#include <unordered_set>
+
+#include <vantor/style/style.hpp>
+#include <vantor/text/text.hpp>
+
+#include "props.hpp"
+
+namespace vantor::style {
+
+namespace {
+
+using detail::Sequences;
+using detail::sideBottom;
+using detail::sideLeft;
+using detail::sideRight;
+using detail::sideTop;
+using detail::StyleProps;
+using text::Block;
+
+constexpr std::string_view reset = "\x1b[0m";
+
+// The share of `missing` that goes before (or above) for a join position.
+int roundedShare(int missing, double position) {
+  return static_cast<int>(std::lround(static_cast<double>(missing) * detail::clampPosition(position)));
+}
+
+// The share before (or above) for an alignment: rounded down, so centre puts
+// the smaller half first.
+int flooredShare(int missing, double position) {
+  return static_cast<int>(std::floor(static_cast<double>(missing) * detail::clampPosition(position)));
+}
+
+// Appends `piece` wrapped in an opening sequence and the reset; the piece
+// alone when there is no sequence (which is always so without colour).
+void appendStyled(std::string& out, std::string_view open, std::string_view piece) {
+  if (open.empty()) {
+    out += piece;
+    return;
+  }
+  out.reserve(out.size() + open.size() + piece.size() + reset.size());
+  out += open;
+  out += piece;
+  out += reset;
+}
+
+void appendStyled(Block& out, std::string_view open, std::string_view piece, int width) {
+  if (open.empty()) {
+    out.append(piece, width);
+    return;
+  }
+  out.append(open, 0);
+  out.append(piece, width);
+  out.append(reset, 0);
+}
+
+void appendStyledSpaces(std::string& out, std::string_view open, int n) {
+  if (n <= 0) return;
+  if (!open.empty()) out += open;
+  out.append(static_cast<std::size_t>(n), ' ');
+  if (!open.empty()) out += reset;
+}
+
+void appendStyledSpaces(Block& out, std::string_view open, int n) {
+  if (n <= 0) return;
+  if (!open.empty()) out.append(open, 0);
+  out.appendSpaces(n);
+  if (!open.empty()) out.append(reset, 0);
+}
+
+// The characters of a text (code points; a byte that is not valid UTF-8 is
+// a piece of its own), as styleByIndex counts them.
+std::vector<std::string_view> characters(std::string_view s) {
+  std::vector<std::string_view> out;
+  for (std::size_t at = 0; at < s.size();) {
+    const auto n = static_cast<std::size_t>(std::max(text::decodeRune(s.substr(at)).length, 1));
+    out.push_back(s.substr(at, n));
+    at += n;
+  }
+  return out;
+}
+
+// A border glyph's characters, cycled through line by line: the number of
+// them, and the k-th with its width.
+std::size_t unitCount(std::string_view glyph) {
+  std::size_t n = 0;
+  for (std::string_view rest = glyph; !rest.empty(); ++n)
+    rest.remove_prefix(text::nextDisplayUnit(rest).length);
+  return n;
+}
+
+std::pair<std::string_view, int> unitAt(std::string_view glyph, std::size_t k) {
+  for (;;) {
+    const text::DisplayUnit unit = text::nextDisplayUnit(glyph);
+    if (k-- == 0) return {glyph.substr(0, unit.length), unit.width};
+    glyph.remove_prefix(unit.length);
+  }
+}
+
+// Whether a line ends inside a control sequence left open, which would take
+// in what is appended to it: its width must be measured again then.
+bool endsOpen(std::string_view line) {
+  // Only the last sequence can be open: any other ends before the next ESC.
+  const std::size_t esc = line.rfind('\x1b');
+  if (esc == std::string_view::npos) return false;
+  const std::string_view tail = line.substr(esc);
+  if (text::controlSequenceLength(tail) < tail.size()) return false;
+  if (tail.size() < 2) return true;
+  const auto last = static_cast<unsigned char>(tail.back());
+  if (tail[1] == '[') return tail.size() < 3 || last < 0x40 || last > 0x7E;
+  if (tail[1] == ']' || tail[1] == 'P' || tail[1] == 'X' || tail[1] == '^' || tail[1] == '_')
+    return last != 0x07;
+  return last < 0x30 || last > 0x7E;
+}
+
+// Step 2, text: inline drops the newlines; a width wraps words, then hard.
+// Only a wrap measures again, the lines it made.
+Block shapeText(const StyleProps& p, Block content) {
+  if (p.inlined.value_or(false)) {
+    if (content.height() == 1) return content;
+    Block out;
+    for (std::size_t i = 0; i < content.height(); ++i) out.append(content.line(i), content.lineWidth(i));
+    return out;
+  }
+  const int width = p.width.value_or(0);
+  if (width > 0) {
+    const int limit = width - p.paddingOf(sideLeft) - p.paddingOf(sideRight);
+    if (limit > 0) return Block(text::hardWrap(text::wordWrap(content.text(), limit), limit));
+  }
+  return content;
+}
+
+// Step 3, lines: each line styled on its own, or each character by itself
+// (white space with the space sequence) when spaces are underlined or struck.
+Block styleLines(const StyleProps& p, const Sequences& seq, Block in) {
+  const bool eachCharacter = p.underlineSpaces.value_or(p.underline.value_or(false)) ||
+                             p.strikethroughSpaces.value_or(p.strikethrough.value_or(false));
+  if (!eachCharacter && seq.attributes.empty()) return in;
+  Block out;
+  out.reserve(in.text().size() * 2, in.height());
+  for (std::size_t i = 0; i < in.height(); ++i) {
+    if (i > 0) out.newLine();
+    const std::string_view line = in.line(i);
+    if (!eachCharacter) {
+      appendStyled(out, seq.attributes, line, in.lineWidth(i));
+      continue;
+    }
+    for (std::string_view rest = line; !rest.empty();) {
+      const text::DisplayUnit unit = text::nextDisplayUnit(rest);
+      const std::string_view piece = rest.substr(0, unit.length);
+      if (unit.control) {
+        out.append(piece, 0);
+      } else {
+        const text::DecodedRune r = text::decodeRune(piece);
+        const bool white =
+            r.valid && static_cast<std::size_t>(r.length) == piece.size() && text::isWhiteSpace(r.rune);
+        appendStyled(out, white ? seq.space : seq.attributes, piece, unit.width);
+      }
+      rest.remove_prefix(unit.length);
+    }
+  }
+  return out;
+}
+
+// Step 4, block: padding, then the height, then every line filled to the
+// block's width. Right padding only follows a text that is not empty. The
+// widths are known, so the block is built once.
+Block shapeBlock(const StyleProps& p, const Sequences& seq, bool contentEmpty, Block in) {
+  const bool inlined = p.inlined.value_or(false);
+  const int padLeft = inlined ? 0 : p.paddingOf(sideLeft);
+  const int padRight = inlined || contentEmpty ? 0 : p.paddingOf(sideRight);
+  const int padTop = inlined ? 0 : std::max(p.paddingOf(sideTop), 0);
+  const int padBottom = inlined ? 0 : std::max(p.paddingOf(sideBottom), 0);
+  int lines = padTop + static_cast<int>(in.height()) + padBottom;
+  const int height = p.height.value_or(0);
+  int above = 0;
+  int below = 0;
+  if (height > 0 && lines < height) {
+    const int missing = height - lines;
+    above = flooredShare(missing, p.alignVertical.value_or(top));
+    below = missing - above;
+    lines = height;
+  }
+  const int width = p.width.value_or(0);
+  const bool fill = lines > 1 || width > 0;
+  const bool sides = padLeft > 0 || padRight > 0;
+  if (!fill && !sides) return in;
+
+  // Each content line as padded, and its width then: the padding after a
+  // line that ends in an open sequence is taken into it, so that one is
+  // measured as the terminal will read it.
+  std::vector<std::string> reread;  // made only for such a line
+  std::vector<int> widths(in.height());
+  int target = width;
+  for (std::size_t i = 0; i < in.height(); ++i) {
+    widths[i] = padLeft + in.lineWidth(i) + padRight;
+    if (padRight > 0 && endsOpen(in.line(i))) {
+      reread.resize(in.height());
+      appendStyledSpaces(reread[i], seq.whitespace, padLeft);
+      reread[i] += in.line(i);
+      appendStyledSpaces(reread[i], seq.whitespace, padRight);
+      widths[i] = text::displayWidth(reread[i]);
+    }
+    target = std::max(target, widths[i]);
+  }
+  if (!fill) target = 0;  // no filling: each line as padded
+  const double align = p.alignHorizontal.value_or(left);
+  const std::size_t perFill = 2 * (seq.whitespace.size() + reset.size());
+  Block out;
+  out.reserve(in.text().size() +
+                  static_cast<std::size_t>(lines) * (static_cast<std::size_t>(std::max(target, 0)) + perFill),
+              static_cast<std::size_t>(lines));
+  bool first = true;
+  const auto filled = [&](int lineWidth, const auto& body) {
+    if (!first) out.newLine();
+    first = false;
+    const int missing = target - lineWidth;
+    const int before = missing > 0 && align > 0 ? flooredShare(missing, align) : 0;
+    appendStyledSpaces(out, seq.whitespace, before);
+    body();
+    if (missing > 0) appendStyledSpaces(out, seq.whitespace, missing - before);
+  };
+  // Without a whitespace sequence the right padding and the fill after it
+  // are the same plain spaces, written at once.
+  const bool plain = seq.whitespace.empty();
+  for (int k = 0; k < above + padTop; ++k) filled(0, [] {});
+  for (std::size_t i = 0; i < in.height(); ++i) {
+    if (plain && align <= 0 && (reread.empty() || reread[i].empty())) {
+      // Plain spaces all: the padding and the fill after the line at once.
+      if (!first) out.newLine();
+      first = false;
+      out.appendSpaces(padLeft);
+      out.append(in.line(i), in.lineWidth(i));
+      out.appendSpaces(padRight + std::max(target - widths[i], 0));
+      continue;
+    }
+    filled(widths[i], [&] {
+      if (!reread.empty() && !reread[i].empty()) {
+        out.append(reread[i], widths[i]);
+        return;
+      }
+      appendStyledSpaces(out, seq.whitespace, padLeft);
+      out.append(in.line(i), in.lineWidth(i));
+      appendStyledSpaces(out, seq.whitespace, padRight);
+    });
+  }
+  for (int k = 0; k < padBottom + below; ++k) filled(0, [] {});
+  return out;
+}
+
+// A glyph that must be drawn, with a space standing in for an empty one.
+std::string_view orSpace(std::string_view glyph) { return glyph.empty() ? std::string_view(" ") : glyph; }
+
+// The first character of a glyph (a cluster), or nothing.
+std::string_view firstCharacter(std::string_view glyph) {
+  return glyph.substr(0, text::nextDisplayUnit(glyph).length);
+}
+
+int widestUnit(std::string_view glyph) {
+  int widest = 0;
+  for (std::string_view rest = glyph; !rest.empty();) {
+    const text::DisplayUnit unit = text::nextDisplayUnit(rest);
+    widest = std::max(widest, unit.width);
+    rest.remove_prefix(unit.length);
+  }
+  return widest;
+}
+
+// A top or bottom edge: the left corner, then the edge glyph's characters
+// repeated until the edge so far covers `width` cells, then the right corner.
+// The left corner counts, so a corner narrower than its column is made up by
+// the glyph and the edge stays as wide as the lines below it.
+void horizontalEdge(Block& out, std::string_view open, std::string_view leftCorner, std::string_view glyph,
+                    std::string_view rightCorner, int width) {
+  std::string edge(leftCorner);
+  int covered = text::displayWidth(leftCorner);
+  std::vector<std::string_view> pieces;
+  std::vector<int> widths;
+  for (std::string_view rest = glyph; !rest.empty();) {
+    const text::DisplayUnit unit = text::nextDisplayUnit(rest);
+    pieces.push_back(rest.substr(0, unit.length));
+    widths.push_back(unit.width);
+    rest.remove_prefix(unit.length);
+  }
+  for (std::size_t i = 0; covered < width; i = (i + 1) % pieces.size()) {
+    edge += pieces[i];
+    covered += widths[i];
+  }
+  edge += rightCorner;
+  appendStyled(out, open, edge, covered + text::displayWidth(rightCorner));
+}
+
+// Step 5, box: the border around the block, each edge and side character in
+// that side's colours only.
+Block drawBorder(const StyleProps& p, const Sequences& seq, Block in) {
+  const auto on = p.borderSides();
+  if (!p.border || !(on[sideTop] || on[sideRight] || on[sideBottom] || on[sideLeft])) return in;
+  const Border& b = *p.border;
+  const auto corner = [&](detail::Side a, detail::Side c, const std::string& glyph) {
+    return on[a] && on[c] ? orSpace(firstCharacter(glyph)) : std::string_view();
+  };
+  const std::string_view topLeft = corner(sideTop, sideLeft, b.topLeft);
+  const std::string_view topRight = corner(sideTop, sideRight, b.topRight);
+  const std::string_view bottomLeft = corner(sideBottom, sideLeft, b.bottomLeft);
+  const std::string_view bottomRight = corner(sideBottom, sideRight, b.bottomRight);
+  const auto edgeGlyph = [](const std::string& g) {
+    return text::displayWidth(g) > 0 ? std::string_view(g) : std::string_view(" ");
+  };
+  const std::string_view leftGlyph = orSpace(b.left);
+  const std::string_view rightGlyph = orSpace(b.right);
+  // The edges reach over the content and the left column, which is as wide
+  // as the widest of the left glyph (as drawn) and its corners.
+  const int edgeWidth =
+      in.width() +
+      (on[sideLeft] ? std::max({widestUnit(leftGlyph), widestUnit(b.topLeft), widestUnit(b.bottomLeft)}) : 0);
+  const std::size_t leftCycle = unitCount(leftGlyph);
+  const std::size_t rightCycle = unitCount(rightGlyph);
+  Block out;
+  out.reserve(in.text().size() + in.height() * 32, in.height() + 2);
+  bool first = true;
+  const auto nextLine = [&] {
+    if (!first) out.newLine();
+    first = false;
+  };
+  if (on[sideTop]) {
+    nextLine();
+    horizontalEdge(out, seq.border[sideTop], topLeft, edgeGlyph(b.top), topRight, edgeWidth);
+  }
+  // Offsets of each glyph's characters, walked in turn line by line.
+  for (std::size_t i = 0; i < in.height(); ++i) {
+    nextLine();
+    if (on[sideLeft]) {
+      const auto [piece, width] = unitAt(leftGlyph, i % leftCycle);
+      appendStyled(out, seq.border[sideLeft], piece, width);
+    }
+    out.append(in.line(i), in.lineWidth(i));
+    if (on[sideRight]) {
+      const auto [piece, width] = unitAt(rightGlyph, i % rightCycle);
+      appendStyled(out, seq.border[sideRight], piece, width);
+    }
+  }
+  if (on[sideBottom]) {
+    nextLine();
+    horizontalEdge(out, seq.border[sideBottom], bottomLeft, edgeGlyph(b.bottom), bottomRight, edgeWidth);
+  }
+  return out;
+}
+
+// Step 6, margins: spaces around the box in the margin background alone.
+Block addMargins(const StyleProps& p, const Sequences& seq, Block in) {
+  const int mTop = std::max(p.marginOf(sideTop), 0);
+  const int mRight = std::max(p.marginOf(sideRight), 0);
+  const int mBottom = std::max(p.marginOf(sideBottom), 0);
+  const int mLeft = std::max(p.marginOf(sideLeft), 0);
+  if (mTop == 0 && mRight == 0 && mBottom == 0 && mLeft == 0) return in;
+  const int blank = in.width() + mLeft + mRight;
+  Block out;
+  out.reserve(in.text().size() + (in.height() + static_cast<std::size_t>(mTop + mBottom)) *
+                                     (static_cast<std::size_t>(mLeft + mRight) + 2 * seq.margin.size() + 8),
+              in.height() + static_cast<std::size_t>(mTop + mBottom));
+  bool first = true;
+  const auto nextLine = [&] {
+    if (!first) out.newLine();
+    first = false;
+  };
+  for (int i = 0; i < mTop; ++i) {
+    nextLine();
+    appendStyledSpaces(out, seq.margin, blank);
+  }
+  for (std::size_t i = 0; i < in.height(); ++i) {
+    nextLine();
+    appendStyledSpaces(out, seq.margin, mLeft);
+    out.append(in.line(i), in.lineWidth(i));
+    appendStyledSpaces(out, seq.margin, mRight);
+  }
+  for (int i = 0; i < mBottom; ++i) {
+    nextLine();
+    appendStyledSpaces(out, seq.margin, blank);
+  }
+  return out;
+}
+
+// Step 7, limits: lines wider than the maximum width cut to it, the block cut
+// to the maximum height.
+Block limitLines(const StyleProps& p, Block in) {
+  const int maxWidth = p.maxWidth.value_or(0);
+  const int maxHeight = p.maxHeight.value_or(0);
+  const bool cut = maxWidth > 0 && in.width() > maxWidth;
+  const bool shorten = maxHeight > 0 && static_cast<int>(in.height()) > maxHeight;
+  if (!cut && !shorten) return in;
+  const std::size_t keep = shorten ? static_cast<std::size_t>(maxHeight) : in.height();
+  Block out;
+  for (std::size_t i = 0; i < keep; ++i) {
+    if (i > 0) out.newLine();
+    if (cut && in.lineWidth(i) > maxWidth) {
+      const text::Line fitted = text::fitLine(in.line(i), maxWidth);
+      out.append(fitted.text, fitted.width);
+    } else {
+      out.append(in.line(i), in.lineWidth(i));
+    }
+  }
+  return out;
+}
+
+// One line that only takes the attribute sequence and side padding: the
+// common case (a key in the help, a dot of the pagination, a row's title),
+// drawn without building any lines.
+bool simpleProps(const StyleProps& p) {
+  if (p.underlineSpaces.value_or(p.underline.value_or(false)) ||
+      p.strikethroughSpaces.value_or(p.strikethrough.value_or(false))) {
+    return false;
+  }
+  if (p.width.value_or(0) > 0 || p.height.value_or(0) > 0 || p.maxWidth.value_or(0) > 0) return false;
+  if (p.inlined.value_or(false)) return true;
+  const auto on = p.borderSides();
+  const bool border = p.border && (on[sideTop] || on[sideRight] || on[sideBottom] || on[sideLeft]);
+  return !border && p.paddingOf(sideTop) <= 0 && p.paddingOf(sideBottom) <= 0 && p.marginOf(sideTop) <= 0 &&
+         p.marginOf(sideRight) <= 0 && p.marginOf(sideBottom) <= 0 && p.marginOf(sideLeft) <= 0;
+}
+
+bool isSimpleLine(const detail::StyleImpl& impl) {
+  int known = impl.simpleLine.load(std::memory_order_relaxed);
+  if (known < 0) {
+    known = simpleProps(impl.props) ? 1 : 0;
+    impl.simpleLine.store(known, std::memory_order_relaxed);
+  }
+  return known == 1;
+}
+
+// The simple line, appended to a string or a block.
+template <class Out, class Append>
+void simpleLine(Out& out, const StyleProps& p, const Sequences& seq, bool empty, Append&& content) {
+  const bool inlined = p.inlined.value_or(false);
+  if (!inlined) appendStyledSpaces(out, seq.whitespace, p.paddingOf(sideLeft));
+  content();
+  if (!inlined && !empty) appendStyledSpaces(out, seq.whitespace, p.paddingOf(sideRight));
+}
+
+}  // namespace
+
+void Style::renderTo(std::string& out, const Output& output, std::string_view text) const {
+  if (impl_ && impl_->props.text && !impl_->props.text->empty()) {
+    std::string joined = *impl_->props.text;
+    joined += ' ';
+    joined += text;
+    renderJoined(out, output, joined);
+    return;
+  }
+  renderJoined(out, output, text);
+}
+
+std::string Style::render(const Output& output, std::string_view text) const {
+  std::string out;
+  renderTo(out, output, text);
+  return out;
+}
+
+std::string Style::render(const Output& output, const std::vector<std::string>& texts) const {
+  std::string out;
+  if (impl_ && impl_->props.text && !impl_->props.text->empty()) {
+    std::vector<std::string> all{*impl_->props.text};
+    all.insert(all.end(), texts.begin(), texts.end());
+    renderJoined(out, output, text::join(all, " "));
+  } else {
+    renderJoined(out, output, text::join(texts, " "));
+  }
+  return out;
+}
+
+std::string Style::render(const Output& output, std::initializer_list<std::string_view> texts) const {
+  return render(output, std::vector<std::string>(texts.begin(), texts.end()));
+}
+
+void Style::renderJoined(std::string& out, const Output& output, std::string_view text) const {
+  if (!impl_) {
+    out += text;
+    return;
+  }
+  const StyleProps& p = impl_->props;
+  if (isSimpleLine(*impl_) && text.find('\n') == std::string_view::npos) {
+    const Sequences& seq = detail::sequencesFor(*impl_, output);
+    simpleLine(out, p, seq, text.empty(), [&] { appendStyled(out, seq.attributes, text); });
+    return;
+  }
+  out += renderBlock(output, Block(text)).text();
+}
+
+text::Block Style::render(const Output& output, const text::Block& content) const {
+  if (!impl_) return content;
+  if (isSimpleLine(*impl_) && content.height() == 1 && !(impl_->props.text && !impl_->props.text->empty())) {
+    Block out;
+    renderTo(out, output, content.line(0), content.lineWidth(0));
+    return out;
+  }
+  return render(output, Block(content));
+}
+
+text::Block Style::render(const Output& output, text::Block&& content) const {
+  if (!impl_) return std::move(content);
+  if (impl_->props.text && !impl_->props.text->empty()) {
+    Block joined = Block::line(*impl_->props.text + ' ', text::displayWidth(*impl_->props.text) + 1);
+    joined.appendAfter(content);
+    return renderBlock(output, std::move(joined));
+  }
+  return renderBlock(output, std::move(content));
+}
+
+void Style::renderTo(text::Block& out, const Output& output, std::string_view line, int width) const {
+  if (!impl_) {
+    out.append(line, width);
+    return;
+  }
+  const StyleProps& p = impl_->props;
+  if (isSimpleLine(*impl_) && !(p.text && !p.text->empty())) {
+    const Sequences& seq = detail::sequencesFor(*impl_, output);
+    simpleLine(out, p, seq, line.empty(), [&] { appendStyled(out, seq.attributes, line, width); });
+    return;
+  }
+  out.appendAfter(render(output, Block::line(std::string(line), width)));
+}
+
+text::Block Style::renderBlock(const Output& output, text::Block content) const {
+  const StyleProps& p = impl_->props;
+  const Sequences& seq = detail::sequencesFor(*impl_, output);
+  if (isSimpleLine(*impl_) && content.height() == 1) {
+    Block out;
+    simpleLine(out, p, seq, content.empty(),
+               [&] { appendStyled(out, seq.attributes, content.line(0), content.lineWidth(0)); });
+    return out;
+  }
+  Block shaped = shapeText(p, std::move(content));
+  const bool empty = shaped.empty();
+  Block lines = shapeBlock(p, seq, empty, styleLines(p, seq, std::move(shaped)));
+  if (!p.inlined.value_or(false)) lines = addMargins(p, seq, drawBorder(p, seq, std::move(lines)));
+  return limitLines(p, std::move(lines));
+}
+
+text::Block joinStacked(double position, const std::vector<text::Block>& blocks) {
+  if (blocks.empty()) return {};
+  if (blocks.size() == 1) return blocks.front();
+  int target = 0;
+  std::size_t size = 0;
+  std::size_t lines = 0;
+  for (const Block& block : blocks) {
+    target = std::max(target, block.width());
+    size += block.text().size() + 1;
+    lines += block.height();
+  }
+  Block out;
+  out.reserve(size + lines * static_cast<std::size_t>(target), lines);
+  bool first = true;
+  for (const Block& block : blocks) {
+    for (std::size_t i = 0; i < block.height(); ++i) {
+      if (!first) out.newLine();
+      first = false;
+      const int missing = target - block.lineWidth(i);
+      const int before = missing > 0 ? roundedShare(missing, position) : 0;
+      out.appendSpaces(before);
+      out.append(block.line(i), block.lineWidth(i));
+      if (missing > 0) out.appendSpaces(missing - before);
+    }
+  }
+  return out;
+}
+
+text::Block joinSideBySide(double position, const std::vector<text::Block>& blocks) {
+  if (blocks.empty()) return {};
+  if (blocks.size() == 1) return blocks.front();
+  std::size_t tallest = 0;
+  for (const Block& block : blocks) tallest = std::max(tallest, block.height());
+  std::vector<std::size_t> above;
+  above.reserve(blocks.size());
+  for (const Block& block : blocks) {
+    above.push_back(
+        static_cast<std::size_t>(roundedShare(static_cast<int>(tallest - block.height()), position)));
+  }
+  Block out;
+  for (std::size_t r = 0; r < tallest; ++r) {
+    if (r > 0) out.newLine();
+    for (std::size_t c = 0; c < blocks.size(); ++c) {
+      const Block& column = blocks[c];
+      const bool inside = r >= above[c] && r - above[c] < column.height();
+      int used = 0;
+      if (inside) {
+        out.append(column.line(r - above[c]), column.lineWidth(r - above[c]));
+        used = column.lineWidth(r - above[c]);
+      }
+      out.appendSpaces(std::max(column.width() - used, 0));
+    }
+  }
+  return out;
+}
+
+namespace {
+
+std::vector<Block> measured(const std::vector<std::string>& texts) {
+  std::vector<Block> blocks;
+  blocks.reserve(texts.size());
+  for (const auto& t : texts) blocks.emplace_back(t);
+  return blocks;
+}
+
+}  // namespace
+
+std::string joinStacked(double position, const std::vector<std::string>& blocks) {
+  if (blocks.size() == 1) return blocks.front();
+  return joinStacked(position, measured(blocks)).text();
+}
+
+std::string joinSideBySide(double position, const std::vector<std::string>& blocks) {
+  if (blocks.size() == 1) return blocks.front();
+  return joinSideBySide(position, measured(blocks)).text();
+}
+
+std::string styleByIndex(const Output& output, std::string_view text, const std::vector<int>& positions,
+                         const Style& matched, const Style& other) {
+  const std::unordered_set<int> marked(positions.begin(), positions.end());
+  std::string out;
+  std::string run;
+  bool runMatched = false;
+  int index = 0;
+  for (auto c : characters(text)) {
+    const bool isMatched = marked.contains(index++);
+    if (!run.empty() && isMatched != runMatched) {
+      (runMatched ? matched : other).renderTo(out, output, run);
+      run.clear();
+    }
+    runMatched = isMatched;
+    run += c;
+  }
+  if (!run.empty()) (runMatched ? matched : other).renderTo(out, output, run);
+  return out;
+}
+
+}  // namespace vantor::style

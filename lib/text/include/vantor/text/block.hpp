@@ -1,0 +1,96 @@
+#pragma once
+// Block: a text held as its lines, each with its display width, so that what
+// is drawn is measured once, where it is made, and never again on its way to
+// the screen: styling, joining and padding add what they know the width of,
+// and the frame writer cuts only the lines wider than the terminal.
+//
+// A block is a text: its bytes are the lines joined by "\n", exactly the
+// string the same drawing would give, and it has at least one line (the
+// empty text is one empty line).
+
+#include <cstddef>
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace vantor::text {
+
+class Block {
+ public:
+  // One empty line.
+  Block();
+  // The lines of `text`, each measured here (displayWidth).
+  explicit Block(std::string_view text);
+  // One line whose width the caller knows; it must hold no "\n".
+  static Block line(std::string text, int width);
+
+  [[nodiscard]] std::size_t height() const { return 1 + more_.size(); }
+  // The widest line.
+  [[nodiscard]] int width() const { return widest_; }
+  [[nodiscard]] std::string_view line(std::size_t i) const {
+    const Extent& e = extent(i);
+    return std::string_view(text_).substr(e.begin, e.size);
+  }
+  [[nodiscard]] int lineWidth(std::size_t i) const { return extent(i).width; }
+  // The lines joined by "\n".
+  [[nodiscard]] const std::string& text() const& { return text_; }
+  [[nodiscard]] std::string text() && { return std::move(text_); }
+  [[nodiscard]] bool empty() const { return text_.empty(); }
+
+  // Building, at the end of the last line.
+  void reserve(std::size_t bytes, std::size_t lines);
+  // Bytes without "\n", `width` columns wide. Where they begin with a
+  // character that joins the one before it into one cluster (a combining
+  // mark, an emoji presentation selector), the line is measured again.
+  void append(std::string_view bytes, int width) {
+    if (!bytes.empty() && static_cast<unsigned char>(bytes[0]) >= 0x80U && last().size > 0) {
+      appendJoining(bytes, width);
+      return;
+    }
+    text_.append(bytes);
+    grow(bytes.size(), width);
+  }
+  void appendSpaces(int count) {
+    if (count <= 0) return;
+    text_.append(static_cast<std::size_t>(count), ' ');
+    grow(static_cast<std::size_t>(count), count);
+  }
+  // Starts the next line.
+  void newLine() {
+    text_ += '\n';
+    more_.push_back({text_.size(), 0, 0});
+  }
+  // The lines of `other` below this block's (the first of them on a line of
+  // its own), as joining the two texts with "\n" would.
+  void appendBelow(const Block& other);
+  // `other`'s first line continues this block's last; its other lines follow.
+  void appendAfter(const Block& other);
+
+  friend bool operator==(const Block& a, const Block& b) { return a.text_ == b.text_; }
+
+ private:
+  struct Extent {
+    std::size_t begin = 0;
+    std::size_t size = 0;
+    int width = 0;
+  };
+  void noteWidth(int width) { widest_ = width > widest_ ? width : widest_; }
+  void appendJoining(std::string_view bytes, int width);
+  [[nodiscard]] const Extent& extent(std::size_t i) const { return i == 0 ? first_ : more_[i - 1]; }
+  Extent& last() { return more_.empty() ? first_ : more_.back(); }
+  void grow(std::size_t bytes, int width) {
+    Extent& e = last();
+    e.size += bytes;
+    e.width += width;
+    noteWidth(e.width);
+  }
+
+  std::string text_;
+  // Most blocks are one line: the first is held here, so they allocate no
+  // list of lines.
+  Extent first_;
+  std::vector<Extent> more_;
+  int widest_ = 0;
+};
+
+}  // namespace vantor::text

@@ -1,0 +1,112 @@
+// Blocks: a text's lines with their widths, built in pieces or measured
+// once from a text, always the same bytes as the text they stand for.
+
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "east_asian_guard.hpp"
+#include "vantor/text/block.hpp"
+#include "vantor/text/text.hpp"
+#include "visible.hpp"
+
+namespace vantor::text {
+namespace {
+
+using testing_support::EastAsianGuard;
+using vantor::test_support::visible;
+
+// The block's lines and widths as (text, width) pairs.
+std::vector<std::pair<std::string, int>> linesOf(const Block& b) {
+  std::vector<std::pair<std::string, int>> out;
+  for (std::size_t i = 0; i < b.height(); ++i) out.emplace_back(b.line(i), b.lineWidth(i));
+  return out;
+}
+
+using Lines = std::vector<std::pair<std::string, int>>;
+
+TEST(Block, MeasuredFromATextLineByLine) {
+  const EastAsianGuard off(false);
+  const struct {
+    std::string_view text;
+    Lines lines;
+  } cases[] = {
+      {"", {{"", 0}}},
+      {"ab", {{"ab", 2}}},
+      {"a\n", {{"a", 1}, {"", 0}}},
+      {"\n\n", {{"", 0}, {"", 0}, {"", 0}}},
+      {"\x1b[1mab\x1b[0m\n\xE4\xB8\xAD", {{"\x1b[1mab\x1b[0m", 2}, {"\xE4\xB8\xAD", 2}}},
+  };
+  for (const auto& c : cases) {
+    const Block b(c.text);
+    EXPECT_EQ(linesOf(b), c.lines) << visible(c.text);
+    EXPECT_EQ(b.text(), c.text);
+    EXPECT_EQ(static_cast<int>(b.height()), textHeight(c.text));
+    EXPECT_EQ(b.width(), textWidth(c.text));
+  }
+}
+
+TEST(Block, BuiltInPiecesHoldsTheWidthsGiven) {
+  Block b;
+  EXPECT_EQ(b.height(), 1U);
+  EXPECT_TRUE(b.empty());
+  b.append("\x1b[31m", 0);
+  b.append("ab", 2);
+  b.appendSpaces(3);
+  b.newLine();
+  b.append("c", 1);
+  EXPECT_EQ(b.text(), "\x1b[31mab   \nc");
+  EXPECT_EQ(linesOf(b), (Lines{{"\x1b[31mab   ", 5}, {"c", 1}}));
+  EXPECT_EQ(b.width(), 5);
+  b.appendSpaces(0);
+  b.appendSpaces(-2);
+  EXPECT_EQ(b.line(1), "c");
+}
+
+TEST(Block, StacksAndContinuesAsTheTextsWould) {
+  const Block top = Block::line("ab", 2);
+  Block below = top;
+  below.appendBelow(Block("cd\ne"));
+  EXPECT_EQ(below.text(), "ab\ncd\ne");
+  EXPECT_EQ(linesOf(below), (Lines{{"ab", 2}, {"cd", 2}, {"e", 1}}));
+
+  Block after = top;
+  after.appendAfter(Block("cd\ne"));
+  EXPECT_EQ(after.text(), "abcd\ne");
+  EXPECT_EQ(linesOf(after), (Lines{{"abcd", 4}, {"e", 1}}));
+  EXPECT_EQ(after.width(), 4);
+
+  Block empty;
+  empty.appendBelow(Block());
+  EXPECT_EQ(empty.text(), "\n");
+  EXPECT_EQ(empty.height(), 2U);
+  EXPECT_EQ(std::move(after).text(), "abcd\ne");
+}
+
+// A piece that begins with a character joining the one before it (a
+// combining accent, an emoji presentation selector) makes one cluster of the
+// two: the line's width is what the cluster takes, not the sum.
+TEST(Block, APieceJoiningTheCharacterBeforeItIsMeasuredWithIt) {
+  const EastAsianGuard off(false);
+  const struct {
+    std::string_view before, piece;
+    int pieceWidth;
+  } cases[] = {
+      {"  ", "\xEF\xB8\x8F/", 1},  // space + VS16: one cluster, still 1 column
+      {"e", "\xCC\x81x", 1},       // e + combining acute: one column
+      {"\x1b[1m", "\xCC\x81", 0},  // after an escape: nothing to join
+      {"a", "\xE4\xB8\xAD", 2},    // a wide character of its own
+  };
+  for (const auto& c : cases) {
+    Block joined = Block::line(std::string(c.before), displayWidth(c.before));
+    joined.append(c.piece, c.pieceWidth);
+    EXPECT_EQ(joined.lineWidth(0), displayWidth(joined.line(0))) << visible(joined.line(0));
+    Block after = Block::line(std::string(c.before), displayWidth(c.before));
+    after.appendAfter(Block(c.piece));
+    EXPECT_EQ(after.lineWidth(0), displayWidth(after.line(0))) << visible(after.line(0));
+  }
+}
+
+}  // namespace
+}  // namespace vantor::text
