@@ -70,12 +70,12 @@ struct Spinning {
 
   [[nodiscard]] std::string View() const {
     // Built as lines that know their widths, so nothing is measured twice.
-    text::Block screen = spinner.view(output);
+    text::Block screen = spinner.draw(output);
     const std::string_view state = spinner.running() ? " Spinning" : " Paused";
     screen.append(state, static_cast<int>(state.size()));
     screen.newLine();
     screen.newLine();
-    screen.appendAfter(help.view(output, keys));
+    screen.appendAfter(help.draw(output, keys));
     return margin.render(output, screen).text();
   }
 

@@ -17,18 +17,18 @@ text::Block titleBar(const ListScreen& s, const style::Output& output) {
       titleBarContent(s.sections, s.state.filterState(), s.title, s.styles.title, s.spinner, s.status);
   if (!what.any) return {};
   if (what.filterInput) {
-    if (!s.live || !s.spinner.running()) return s.styles.titleBar.render(output, s.filterInput.view(output));
+    if (!s.live || !s.spinner.running()) return s.styles.titleBar.render(output, s.filterInput.draw(output));
     // A live filter shows the spinner before its prompt, where the title
     // form has it (the field's width leaves it room).
-    text::Block content = s.spinner.view(output);
+    text::Block content = s.spinner.draw(output);
     content.append(" ", 1);
-    content.appendAfter(s.filterInput.view(output));
+    content.appendAfter(s.filterInput.draw(output));
     return s.styles.titleBar.paddingLeft(0).render(output, std::move(content));
   }
   text::Block content;
   if (s.spinner.running()) {
     // The frame takes the padding's first column, so the title stays put.
-    content = s.spinner.view(output);
+    content = s.spinner.draw(output);
     content.append(" ", 1);
   }
   if (s.title.find('\n') == std::string_view::npos) {
@@ -38,7 +38,7 @@ text::Block titleBar(const ListScreen& s, const style::Output& output) {
   }
   if (s.state.filterState() != FilterState::filtering) {
     content.append("  ", 2);
-    content.appendAfter(s.status.view(output));
+    content.appendAfter(s.status.draw(output));
     const int limit = s.width - text::displayWidth(s.spinner.frameText());
     if (limit >= 0 && content.width() > limit - 1) {
       text::Line cut = text::truncateLine(content.text(), limit);
@@ -160,7 +160,7 @@ text::Block drawList(const ListScreen& s, const style::Output& output) {
   if (s.sections.statusBar) sections.push_back(statusBar(s, output));
   sections.push_back(itemArea(s, output));
   if (s.sections.pagination) {
-    sections.push_back(s.styles.pagination.render(output, s.state.paginator().view(output, s.width)));
+    sections.push_back(s.styles.pagination.render(output, s.state.paginator().draw(output, s.width)));
   }
   if (s.sections.help) {
     sections.push_back(s.styles.help.render(output, s.help.showAll()

@@ -130,7 +130,7 @@ int Help::fullHelpHeight(const std::vector<std::vector<KeyBinding>>& columns) co
   return tallest;
 }
 
-text::Block Help::view(const style::Output& output, const HelpKeyMap& keys) const {
+text::Block Help::draw(const style::Output& output, const HelpKeyMap& keys) const {
   return options_.showAll ? fullHelpView(output, keys.fullHelp()) : shortHelpView(output, keys.shortHelp());
 }
 

@@ -46,7 +46,7 @@ loop::Effect Paginator::update(const loop::Message& msg) {
   return {};
 }
 
-text::Block Paginator::view(const style::Output& output, int width) const {
+text::Block Paginator::draw(const style::Output& output, int width) const {
   if (totalPages_ < 2) return {};
   const auto styled = [&](const style::Style& style, const std::string& text) {
     return style.render(output, text::Block::line(text, text::displayWidth(text)));

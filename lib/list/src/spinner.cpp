@@ -41,7 +41,7 @@ loop::Effect Spinner::update(const loop::Message& msg) {
 
 const std::string& Spinner::frameText() const { return frames_[static_cast<std::size_t>(frame_)]; }
 
-text::Block Spinner::view(const style::Output& output) const {
+text::Block Spinner::draw(const style::Output& output) const {
   return style_.render(output, text::Block::line(frameText(), text::displayWidth(frameText())));
 }
 

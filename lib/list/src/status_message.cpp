@@ -25,6 +25,6 @@ loop::Effect StatusMessage::update(const loop::Message& msg) {
   return {};
 }
 
-text::Block StatusMessage::view(const style::Output& output) const { return style_.render(output, text_); }
+text::Block StatusMessage::draw(const style::Output& output) const { return style_.render(output, text_); }
 
 }  // namespace vantor::list

@@ -304,7 +304,7 @@ Effect TextInput::update(const Message& msg) {
 
 // --- drawing -----------------------------------------------------------------
 
-text::Block TextInput::view(const style::Output& output) const {
+text::Block TextInput::draw(const style::Output& output) const {
   const auto piece = [](std::u32string_view characters) {
     std::string utf8 = text::encodeUtf8(characters);
     const int width = text::displayWidth(utf8);

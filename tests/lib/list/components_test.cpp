@@ -40,13 +40,13 @@ SpinnerTick fire(const loop::Effect& effect) {
 TEST(Spinner, TurnsOneFramePerTickAndStepsAsTimersOfItsInterval) {
   Spinner spinner(SpinnerOptions{.frames = {"a", "b", "c"}, .interval = std::chrono::milliseconds(40)});
   EXPECT_FALSE(spinner.running());
-  EXPECT_EQ(spinner.view(plain).text(), "a");
+  EXPECT_EQ(spinner.view(plain), "a");
 
   const loop::Effect first = spinner.start();
   ASSERT_EQ(first.kind(), loop::Effect::Kind::message) << "the first tick comes at once";
   EXPECT_TRUE(spinner.running());
   loop::Effect step = spinner.update(fire(first));
-  EXPECT_EQ(spinner.view(plain).text(), "b");
+  EXPECT_EQ(spinner.view(plain), "b");
   ASSERT_EQ(step.kind(), loop::Effect::Kind::timer);
   EXPECT_EQ(step.delay(), std::chrono::milliseconds(40));
 
@@ -79,8 +79,8 @@ TEST(Spinner, TakesOnlyItsOwnNewestTicks) {
 
 TEST(Spinner, DrawsItsFrameInItsStyle) {
   Spinner spinner(SpinnerOptions{.style = style::Style().foreground("1")});
-  EXPECT_EQ(visible(spinner.view(ansi16).text()), visible("\x1b[31m|\x1b[0m"));
-  EXPECT_EQ(spinner.view(plain).text(), "|");
+  EXPECT_EQ(visible(spinner.view(ansi16)), visible("\x1b[31m|\x1b[0m"));
+  EXPECT_EQ(spinner.view(plain), "|");
 }
 
 // --- paginator ------------------------------------------------------------------
@@ -118,12 +118,12 @@ TEST(Paginator, LineShowsDotsOrPageNumbers) {
                               .pageNumbers = style::Style().foreground("3")});
   p.setPerPage(1);
   p.setTotalPages(1);
-  EXPECT_EQ(p.view(ansi16, 80).text(), "") << "one page: an empty line";
+  EXPECT_EQ(p.view(ansi16, 80), "") << "one page: an empty line";
   p.setTotalPages(3);
   p.nextPage();
-  EXPECT_EQ(visible(p.view(ansi16, 3).text()),
+  EXPECT_EQ(visible(p.view(ansi16, 3)),
             visible("\x1b[32m\u2022\x1b[0m\x1b[31m\u2022\x1b[0m\x1b[32m\u2022\x1b[0m"));
-  EXPECT_EQ(visible(p.view(ansi16, 2).text()), visible("\x1b[33m2/3\x1b[0m")) << "dots wider than the width";
+  EXPECT_EQ(visible(p.view(ansi16, 2)), visible("\x1b[33m2/3\x1b[0m")) << "dots wider than the width";
 }
 
 TEST(Paginator, UpdateTakesItsPageKeys) {
@@ -164,7 +164,7 @@ class HelpShortLine : public ::testing::TestWithParam<ShortCase> {};
 TEST_P(HelpShortLine, CutsBeforeAnEntryThatDoesNotFit) {
   const ShortCase& c = GetParam();
   Help help(HelpOptions{.width = c.width});
-  EXPECT_EQ(help.view(plain, GroceryKeys{}).text(), c.expected) << c.what;
+  EXPECT_EQ(help.view(plain, GroceryKeys{}), c.expected) << c.what;
 }
 
 INSTANTIATE_TEST_SUITE_P(
@@ -182,7 +182,7 @@ TEST(Help, LeavesOutDisabledBindingsAndStylesEachPart) {
                                    .description = style::Style().foreground("2"),
                                    .separator = style::Style().foreground("3")}});
   EXPECT_EQ(
-      visible(help.view(ansi16, keys).text()),
+      visible(help.view(ansi16, keys)),
       visible(
           "\x1b[31mk\x1b[0m \x1b[32mup\x1b[0m\x1b[33m \u2022 \x1b[0m\x1b[31mq\x1b[0m \x1b[32mquit\x1b[0m"));
 }
@@ -191,12 +191,12 @@ TEST(Help, FullHelpSetsColumnsSideBySideAndDropsWhatDoesNotFit) {
   Help help(HelpOptions{.showAll = true});
   const GroceryKeys keys;
   // "k up  " over "j down", four blanks, "q quit": 6 + 4 + 6 columns.
-  EXPECT_EQ(help.view(plain, keys).text(), "k up      q quit\nj down          ");
+  EXPECT_EQ(help.view(plain, keys), "k up      q quit\nj down          ");
   help.setWidth(15);
   // The separator fits and stays; the column after it does not.
-  EXPECT_EQ(help.view(plain, keys).text(), "k up      \nj down    ");
+  EXPECT_EQ(help.view(plain, keys), "k up      \nj down    ");
   help.setShowAll(false);
-  EXPECT_EQ(help.view(plain, keys).text(), "k up \u2022 j down");
+  EXPECT_EQ(help.view(plain, keys), "k up \u2022 j down");
 }
 
 // The full help's height is its tallest column that fits, worked out
@@ -208,7 +208,7 @@ TEST(Help, FullHelpHeightIsTheTallestColumnShown) {
       {newKeyBinding({"a"}, "a", "one"), newKeyBinding({"b"}, "b", "two"),
        newKeyBinding({"c"}, "c", "three")}};
   EXPECT_EQ(help.fullHelpHeight(columns), 3);
-  EXPECT_EQ(static_cast<int>(help.view(plain, GroceryKeys{}).height()), 2);
+  EXPECT_EQ(static_cast<int>(help.draw(plain, GroceryKeys{}).height()), 2);
   help.setWidth(9);  // "k up" and the separator fit, the second column does not
   EXPECT_EQ(help.fullHelpHeight(columns), 1);
   EXPECT_EQ(help.fullHelpView(plain, columns).text(), "k up    ");
@@ -244,7 +244,7 @@ TEST(StatusMessage, LivesOneLifetimeAndANewerOneOutlivesTheOlderTimer) {
   const loop::Effect first = status.post("first");
   ASSERT_EQ(first.kind(), loop::Effect::Kind::timer);
   EXPECT_EQ(first.delay(), std::chrono::milliseconds(300));
-  EXPECT_EQ(status.view(plain).text(), "first");
+  EXPECT_EQ(status.view(plain), "first");
 
   const loop::Effect second = status.post("second");
   EXPECT_TRUE(first.timer().cancelled());

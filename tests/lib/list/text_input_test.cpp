@@ -282,7 +282,7 @@ void walk(TextInput& input, const std::vector<WindowStep>& steps) {
   for (const auto& step : steps) {
     SCOPED_TRACE(std::string("after ") + step.key);
     (void)input.update(press(step.key));
-    const std::string line = input.view(plain).text();
+    const std::string line = input.view(plain);
     EXPECT_EQ(line, step.line);
     EXPECT_EQ(text::displayWidth(line), 2 + input.width() + 1);
   }
@@ -317,7 +317,7 @@ TEST(TextInputWindow, FollowsTheCursorBothWays) {
 TEST(TextInputWindow, WideCharactersAtTheEdge) {
   const NarrowAmbiguous narrow;
   TextInput input = marked("ab\u65E5\u672C\u8A9E|", {.width = 5});  // 1 + 1 + 2 + 2 + 2 cells
-  EXPECT_EQ(input.view(plain).text(), "> \u672C\u8A9E  ") << "\u65E5 would cross the edge: left out";
+  EXPECT_EQ(input.view(plain), "> \u672C\u8A9E  ") << "\u65E5 would cross the edge: left out";
   walk(input, {
                   {"home", "> ab\u65E5  "},  // 本 would cross the edge on the right
                   {"right", "> ab\u65E5  "},
@@ -330,14 +330,14 @@ TEST(TextInputWindow, WideCharactersAtTheEdge) {
 
 TEST(TextInputWindow, FollowsAChangeOfWidth) {
   TextInput input = marked("abcdefgh|", {.width = 0});
-  EXPECT_EQ(input.view(plain).text(), "> abcdefgh ") << "width 0: all of it, no blanks";
+  EXPECT_EQ(input.view(plain), "> abcdefgh ") << "width 0: all of it, no blanks";
   input.setWidth(4);
-  EXPECT_EQ(input.view(plain).text(), "> efgh ");
+  EXPECT_EQ(input.view(plain), "> efgh ");
   input.setCursor(5);
   input.setWidth(2);
-  EXPECT_EQ(input.view(plain).text(), "> ef ") << "narrower: the cursor stays visible";
+  EXPECT_EQ(input.view(plain), "> ef ") << "narrower: the cursor stays visible";
   input.setWidth(20);
-  EXPECT_EQ(input.view(plain).text(), "> abcdefgh" + std::string(13, ' '));
+  EXPECT_EQ(input.view(plain), "> abcdefgh" + std::string(13, ' '));
 }
 
 // --- drawing -----------------------------------------------------------------
@@ -345,18 +345,16 @@ TEST(TextInputWindow, FollowsAChangeOfWidth) {
 TEST(TextInputView, Bytes) {
   const style::Style reverseOnly;
   TextInput input = marked("ab|c", {.prompt = "Filter: ", .width = 6});
-  EXPECT_EQ(visible(input.view(trueColour).text()), visible("Filter: ab\x1b[7mc\x1b[0m    "));
+  EXPECT_EQ(visible(input.view(trueColour)), visible("Filter: ab\x1b[7mc\x1b[0m    "));
   (void)input.update(press("end"));
-  EXPECT_EQ(visible(input.view(trueColour).text()), visible("Filter: abc\x1b[7m \x1b[0m   "));
+  EXPECT_EQ(visible(input.view(trueColour)), visible("Filter: abc\x1b[7m \x1b[0m   "));
   input.blur();
-  EXPECT_EQ(visible(input.view(trueColour).text()), visible("Filter: abc    ")) << "hidden: a plain blank";
+  EXPECT_EQ(visible(input.view(trueColour)), visible("Filter: abc    ")) << "hidden: a plain blank";
   input.setCursor(0);
-  EXPECT_EQ(visible(input.view(trueColour).text()), visible("Filter: abc    "))
-      << "hidden: the character, plainly";
+  EXPECT_EQ(visible(input.view(trueColour)), visible("Filter: abc    ")) << "hidden: the character, plainly";
 
   TextInput empty({.prompt = "Filter: ", .width = 0});
-  EXPECT_EQ(visible(empty.view(trueColour).text()), visible("Filter: \x1b[7m \x1b[0m"))
-      << "no field: no blanks";
+  EXPECT_EQ(visible(empty.view(trueColour)), visible("Filter: \x1b[7m \x1b[0m")) << "no field: no blanks";
 }
 
 TEST(TextInputView, BytesInColour) {
@@ -365,7 +363,7 @@ TEST(TextInputView, BytesInColour) {
                                    .styles = {.prompt = style::Style().foreground(
                                                   style::ColourPair{.light = "#04B575", .dark = "#ECFD65"}),
                                               .cursor = style::Style().foreground("#EE6FF8")}});
-  EXPECT_EQ(visible(input.view(trueColour).text()),
+  EXPECT_EQ(visible(input.view(trueColour)),
             visible("\x1b[38;2;236;253;101mFilter: \x1b[0mx\x1b[7;38;2;238;111;248my\x1b[0m  "));
 }
 

@@ -65,7 +65,12 @@ class Help {
   [[nodiscard]] text::Block fullHelpView(const style::Output& output,
                                          const std::vector<std::vector<KeyBinding>>& columns) const;
   // The full help when showing all, else the short line.
-  [[nodiscard]] text::Block view(const style::Output& output, const HelpKeyMap& keys) const;
+  // As a string, or as its lines with their widths for a caller that
+  // goes on building a screen.
+  [[nodiscard]] std::string view(const style::Output& output, const HelpKeyMap& keys) const {
+    return draw(output, keys).text();
+  }
+  [[nodiscard]] text::Block draw(const style::Output& output, const HelpKeyMap& keys) const;
   // The lines the full help of these columns takes at the width, without
   // drawing it: its tallest column shown (1 when none is).
   [[nodiscard]] int fullHelpHeight(const std::vector<std::vector<KeyBinding>>& columns) const;

@@ -58,7 +58,12 @@ class Paginator {
 
   // Empty with fewer than two pages; else the dots, or "page/pages" in the
   // page numbers style when the dots are wider than `width` cells.
-  [[nodiscard]] text::Block view(const style::Output& output, int width) const;
+  // As a string, or as its lines with their widths for a caller that
+  // goes on building a screen.
+  [[nodiscard]] std::string view(const style::Output& output, int width) const {
+    return draw(output, width).text();
+  }
+  [[nodiscard]] text::Block draw(const style::Output& output, int width) const;
 
   [[nodiscard]] PaginatorKeyMap& keys() { return keys_; }
   [[nodiscard]] const PaginatorKeyMap& keys() const { return keys_; }

@@ -46,7 +46,10 @@ class Spinner {
   loop::Effect update(const loop::Message& msg);
 
   // The current frame in the spinner's style.
-  [[nodiscard]] text::Block view(const style::Output& output) const;
+  // As a string, or as its lines with their widths for a caller that
+  // goes on building a screen.
+  [[nodiscard]] std::string view(const style::Output& output) const { return draw(output).text(); }
+  [[nodiscard]] text::Block draw(const style::Output& output) const;
   [[nodiscard]] const std::string& frameText() const;
   [[nodiscard]] int frame() const { return frame_; }
   [[nodiscard]] int id() const { return id_; }

@@ -36,7 +36,10 @@ class StatusMessage {
 
   // The text in the message's style (none by default: the text as posted),
   // measured once, when it was posted.
-  [[nodiscard]] text::Block view(const style::Output& output) const;
+  // As a string, or as its lines with their widths for a caller that
+  // goes on building a screen.
+  [[nodiscard]] std::string view(const style::Output& output) const { return draw(output).text(); }
+  [[nodiscard]] text::Block draw(const style::Output& output) const;
   [[nodiscard]] const std::string& text() const { return text_.text(); }
   [[nodiscard]] bool shown() const { return !text_.empty(); }
   [[nodiscard]] int generation() const { return generation_; }

@@ -164,7 +164,10 @@ class TextInput {
   // Prompt, visible part, cursor cell and the blanks that fill the field:
   // prompt width + field width + 1 columns when the field width is above 0
   // and the visible part fits it.
-  [[nodiscard]] text::Block view(const style::Output& output) const;
+  // As a string, or as its lines with their widths for a caller that
+  // goes on building a screen.
+  [[nodiscard]] std::string view(const style::Output& output) const { return draw(output).text(); }
+  [[nodiscard]] text::Block draw(const style::Output& output) const;
 
  private:
   loop::Effect handleKey(const loop::KeyEvent& key);
