@@ -20,6 +20,9 @@
 //   --quiet MS           quiet time that ends the change a key makes (100)
 //   --limit MS           longest wait for any screen (5000)
 //   --expect TEXT        the first screen must show TEXT (else status 2)
+//   --until TEXT         the first screen lasts until it shows TEXT (a
+//                        program that streams its input in is timed to
+//                        the read that made TEXT appear), then until quiet
 //   --smaps              the resident memory at start, mapping by mapping
 //   --trace              every read on standard error: time, size, screen changed
 //   --idle S             context switches and CPU over S seconds, before any key
@@ -32,7 +35,9 @@
 //
 // Keys are separated by commas and take C escapes (\e, \r, \t, \xHH, \\).
 // The terminal answers colour (OSC 10/11) and cursor position questions.
-// Linux figures come from /proc; elsewhere they are left out.
+// Linux figures come from /proc; elsewhere they are left out. The process's
+// thread count is sampled while output is read (at most every 2 ms) and its
+// highest value reported as threads_peak.
 
 #include <fcntl.h>
 #include <sys/ioctl.h>
@@ -86,6 +91,7 @@ struct Options {
   milliseconds quiet{100};
   milliseconds limit{5000};
   std::string expect;
+  std::string until;
   bool smaps = false;
   bool trace = false;
   int idleSeconds = 0;
@@ -185,6 +191,8 @@ Options parse(int argc, char** argv) {
       options.limit = milliseconds(number(value(arg), arg));
     } else if (arg == "--expect") {
       options.expect = value(arg);
+    } else if (arg == "--until") {
+      options.until = value(arg);
     } else if (arg == "--trace") {
       options.trace = true;
     } else if (arg == "--smaps") {
@@ -484,6 +492,7 @@ struct Change {
   Clock::time_point last;  // the read after which the screen was as it ended
   std::size_t bytes = 0;
   std::vector<Clock::time_point> changes;  // every read that changed the screen
+  std::optional<Clock::time_point> shown;  // the read after which the watched text first showed
 };
 
 class Session {
@@ -498,17 +507,22 @@ class Session {
   void collect(milliseconds quiet, Clock::time_point limit);
   // Reads for `span` whatever comes, timing each read.
   void collectFor(milliseconds span);
-  // Feeds the reads taken so far to the emulator.
-  Change settle();
+  // Feeds the reads taken so far to the emulator; with a `watch` text, notes
+  // the first read after which a line of the screen holds it.
+  Change settle(std::string_view watch = {});
+  // The most threads the program was seen running with (0: unknown).
+  [[nodiscard]] long long threadsPeak() const { return threadsPeak_; }
   void send(std::string_view key);
   std::string stop();
 
   [[nodiscard]] pid_t pid() const { return pid_; }
+  [[nodiscard]] bool ended() const { return ended_; }
   [[nodiscard]] const Emulator& screen() const { return emulator_; }
 
  private:
   void answerQueries(std::string_view bytes);
   bool readOnce(std::optional<milliseconds> wait);
+  void sampleThreads();
 
   const Options& options_;
   Emulator emulator_;
@@ -518,6 +532,8 @@ class Session {
   std::string tail_;  // the end of the last read, for a query cut in two
   bool ended_ = false;
   Clock::time_point traceStart_;
+  long long threadsPeak_ = 0;
+  Clock::time_point lastSample_;
 };
 
 Clock::time_point Session::start() {
@@ -618,7 +634,16 @@ void Session::answerQueries(std::string_view bytes) {
   tail_ = text.size() > kKeep ? text.substr(text.size() - kKeep) : text;
 }
 
+void Session::sampleThreads() {
+  const Clock::time_point now = Clock::now();
+  if (pid_ <= 0 || now - lastSample_ < milliseconds(2)) return;
+  lastSample_ = now;
+  const std::optional<std::string> status = readFile("/proc/" + std::to_string(pid_) + "/status");
+  if (status) threadsPeak_ = std::max(threadsPeak_, field(*status, "Threads"));
+}
+
 bool Session::readOnce(std::optional<milliseconds> wait) {
+  sampleThreads();
   if (ended_) {
     if (wait) std::this_thread::sleep_for(*wait);
     return false;
@@ -669,11 +694,18 @@ void Session::collectFor(milliseconds span) {
   }
 }
 
-Change Session::settle() {
+Change Session::settle(std::string_view watch) {
   Change change;
   for (const Read& read : reads_) {
     change.bytes += read.bytes.size();
     const bool changed = emulator_.feed(read.bytes);
+    if (changed && !watch.empty() && !change.shown) {
+      const std::vector<std::string> now = emulator_.lines();
+      if (std::any_of(now.begin(), now.end(),
+                      [&](const std::string& line) { return line.find(watch) != std::string::npos; })) {
+        change.shown = read.at;
+      }
+    }
     if (options_.trace) {
       (void)std::fprintf(stderr, "%12.3f ms  %6zu bytes%s\n", msBetween(traceStart_, read.at),
                          read.bytes.size(), changed ? "  (screen changed)" : "");
@@ -721,6 +753,17 @@ std::string Session::stop() {
          ", \"involuntary_switches\": " + std::to_string(usage.ru_nivcsw) + "}";
 }
 
+// Adds a later stretch of output to an earlier one.
+void absorb(Change& into, const Change& later) {
+  into.bytes += later.bytes;
+  if (later.changed) {
+    into.changed = true;
+    into.last = later.last;
+  }
+  into.changes.insert(into.changes.end(), later.changes.begin(), later.changes.end());
+  if (!into.shown) into.shown = later.shown;
+}
+
 std::string linesJson(const std::vector<std::string>& lines) {
   std::string out = "[";
   for (std::size_t i = 0; i < lines.size(); ++i) out += (i ? ", " : "") + jsonText(lines[i]);
@@ -742,13 +785,38 @@ int main(int argc, char** argv) {
   std::vector<std::string> out;
 
   const Clock::time_point started = session.start();
-  session.collect(options.settle, started + options.limit);
-  const Change first = session.settle();
+  const Clock::time_point firstLimit = started + options.limit;
+  Change first;
+  if (options.until.empty()) {
+    session.collect(options.settle, firstLimit);
+    first = session.settle();
+  } else {
+    // The output of a program that streams its input in goes quiet only at
+    // times, so the screen is looked at each time until the text shows;
+    // then the screen is waited out as any first screen is.
+    while (!first.shown && !session.ended() && Clock::now() < firstLimit) {
+      session.collect(options.settle, firstLimit);
+      absorb(first, session.settle(options.until));
+    }
+    if (first.shown) {
+      session.collect(options.settle, firstLimit);
+      absorb(first, session.settle());
+    }
+  }
   const std::vector<std::string> firstLines = session.screen().lines();
   out.push_back("\"program\": " + jsonText(options.command.front()));
   out.push_back(
       "\"first_screen\": {\"ms\": " + (first.changed ? fixed(msBetween(started, first.last)) : "null") +
       ", \"bytes\": " + std::to_string(first.bytes) + ", \"lines\": " + linesJson(firstLines) + "}");
+  if (!options.until.empty()) {
+    out.push_back("\"until\": {\"text\": " + jsonText(options.until) +
+                  ", \"ms\": " + (first.shown ? fixed(msBetween(started, *first.shown)) : "null") + "}");
+    if (!first.shown) {
+      session.stop();
+      std::printf("{%s}\n", (out[0] + ", " + out[1] + ", " + out[2]).c_str());
+      fail("the screen never showed " + jsonText(options.until));
+    }
+  }
   if (!options.expect.empty()) {
     const bool shown = std::any_of(firstLines.begin(), firstLines.end(), [&](const std::string& line) {
       return line.find(options.expect) != std::string::npos;
@@ -827,6 +895,7 @@ int main(int argc, char** argv) {
   }
 
   out.push_back("\"memory_at_end\": " + memoryJson(session.pid()));
+  out.push_back("\"threads_peak\": " + std::to_string(session.threadsPeak()));
   out.push_back("\"exit\": " + session.stop());
   std::string json = "{";
   for (std::size_t i = 0; i < out.size(); ++i) json += (i ? ",\n " : "") + out[i];

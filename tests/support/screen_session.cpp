@@ -457,6 +457,17 @@ Session::Session(Options options)
     if (pipe(events.data()) != 0 || pipe(commands.data()) != 0) fail("pipe");
     for (const int fd : {events[0], events[1], commands[0], commands[1]}) setCloexec(fd);
   }
+  std::array<int, 2> input{-1, -1};
+  std::array<int, 2> output{-1, -1};
+  if (options_.pipeStdin) {
+    // A write to a program that has gone must fail, not end the test.
+    static const bool pipeSignalIgnored = [] { return ::signal(SIGPIPE, SIG_IGN) != SIG_ERR; }();
+    if (!pipeSignalIgnored || pipe(input.data()) != 0) fail("pipe");
+  }
+  if (options_.captureStdout && pipe(output.data()) != 0) fail("pipe");
+  for (const int fd : {input[0], input[1], output[0], output[1]}) {
+    if (fd >= 0) setCloexec(fd);
+  }
   pid_ = fork();
   if (pid_ < 0) fail("fork");
   if (pid_ == 0) {
@@ -470,6 +481,8 @@ Session::Session(Options options)
       if (dup2(fd, target) < 0) _exit(126);
     }
     if (fd > 2) close(fd);
+    if (input[0] >= 0 && dup2(input[0], STDIN_FILENO) < 0) _exit(126);
+    if (output[1] >= 0 && dup2(output[1], STDOUT_FILENO) < 0) _exit(126);
     if (!options_.jobControl) {
       for (const int sig : ignored) (void)::signal(sig, SIG_IGN);
       execve(exec.argv[0], exec.argv.data(), exec.envp.data());
@@ -488,6 +501,13 @@ Session::Session(Options options)
   } else {
     programPid_ = pid_;
   }
+  for (const int fd : {input[0], output[1]}) {
+    if (fd >= 0) close(fd);
+  }
+  stdinWriter_ = input[1];
+  stdoutReader_ = output[0];
+  if (stdinWriter_ >= 0) setNonBlocking(stdinWriter_);
+  if (stdoutReader_ >= 0) setNonBlocking(stdoutReader_);
   setNonBlocking(master_);
 }
 
@@ -497,9 +517,48 @@ Session::~Session() {
     kill(pid_, SIGKILL);
     reap(true);
   }
-  for (const int fd : {jobEvents_, jobCommands_}) {
+  for (const int fd : {jobEvents_, jobCommands_, stdinWriter_, stdoutReader_}) {
     if (fd >= 0) close(fd);
   }
+}
+
+void Session::writeStdin(std::string_view bytes) {
+  if (stdinWriter_ < 0) fail("writeStdin without pipeStdin, or after closeStdin");
+  while (!bytes.empty()) {
+    const ssize_t n = write(stdinWriter_, bytes.data(), bytes.size());
+    if (n > 0) {
+      bytes.remove_prefix(static_cast<std::size_t>(n));
+      continue;
+    }
+    if (n < 0 && errno == EPIPE) return;  // the program has gone: what it did not read is lost
+    if (n < 0 && errno != EAGAIN && errno != EINTR) fail("write to standard input");
+    // The pipe is full: keep reading the screen so the program can go on.
+    pump(std::chrono::milliseconds(10));
+  }
+}
+
+void Session::closeStdin() {
+  if (stdinWriter_ >= 0) close(stdinWriter_);
+  stdinWriter_ = -1;
+}
+
+bool Session::drainStdout() {
+  if (stdoutReader_ < 0) return true;
+  std::array<char, 65536> buf{};
+  for (;;) {
+    const ssize_t n = read(stdoutReader_, buf.data(), buf.size());
+    if (n > 0) {
+      stdout_.append(buf.data(), static_cast<std::size_t>(n));
+      continue;
+    }
+    if (n < 0 && errno == EINTR) continue;
+    return n == 0;
+  }
+}
+
+const std::string& Session::stdoutBytes() {
+  drainStdout();
+  return stdout_;
 }
 
 void Session::send(std::string_view bytes) {
@@ -561,6 +620,7 @@ void Session::resumeJob() {
 }
 
 bool Session::pump(std::chrono::milliseconds limit) {
+  drainStdout();  // a full pipe would hold the program up
   if (master_ < 0) {
     std::this_thread::sleep_for(limit);  // hung up: nothing comes any more
     return false;
@@ -743,6 +803,9 @@ void Session::reap(bool block) {
   }
   while (pump(std::chrono::milliseconds(0))) {
   }
+  // What the program wrote to its standard output, to the end; a process it
+  // left behind could hold the pipe open, so not beyond the limit.
+  while (!drainStdout() && Clock::now() < deadline) std::this_thread::sleep_for(std::chrono::milliseconds(5));
   return ::testing::AssertionSuccess();
 }
 

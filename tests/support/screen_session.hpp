@@ -94,6 +94,12 @@ struct Options {
   // is orphaned, and the system discards its stops), and resumeJob() brings
   // it back as "fg" does.
   bool jobControl = false;
+  // Standard input and standard output as pipes of the test's instead of the
+  // terminal, for a program that reads its data from standard input and
+  // writes its result to standard output while it draws on the terminal
+  // (/dev/tty): writeStdin(), closeStdin() and stdoutBytes().
+  bool pipeStdin = false;
+  bool captureStdout = false;
 };
 
 struct ExitStatus {
@@ -173,6 +179,12 @@ class Session final : public Screen {
   Session& operator=(const Session&) = delete;
 
   void send(std::string_view bytes);
+  // pipeStdin only: bytes to the program's standard input, and its end.
+  void writeStdin(std::string_view bytes);
+  void closeStdin();
+  // captureStdout only: what the program wrote to its standard output so far
+  // (all of it once waitForExit() succeeded).
+  [[nodiscard]] const std::string& stdoutBytes();
   // Closes the terminal's end of the pseudo-terminal, as closing a window
   // does: the program's terminal hangs up. Nothing more can be sent or
   // read; the screen keeps what it showed.
@@ -222,6 +234,8 @@ class Session final : public Screen {
   struct Terminal;
   // Reads what is available within `limit`; false when nothing came.
   bool pump(std::chrono::milliseconds limit);
+  // Takes what the standard output pipe holds; true when it reached its end.
+  bool drainStdout();
   void take(const char* data, std::size_t size);
   void reap(bool block);
 
@@ -233,6 +247,9 @@ class Session final : public Screen {
   pid_t programPid_ = -1;  // the process signals go to
   int jobEvents_ = -1;     // jobControl: the shell says "stopped" here ('s')
   int jobCommands_ = -1;   // jobControl: "fg" ('f') goes to the shell here
+  int stdinWriter_ = -1;   // pipeStdin: the program's standard input
+  int stdoutReader_ = -1;  // captureStdout: the program's standard output
+  std::string stdout_;
   termios before_{};
   std::optional<ExitStatus> exit_;
   std::string output_;

@@ -242,6 +242,26 @@ TEST(ScreenSession, EnvironmentIsCleanWithOverrides) {
   ::unsetenv("NO_COLOR_PROBE");
 }
 
+// A program that reads standard input and writes standard output while it
+// draws on its terminal: the pipes carry the data, the screen what went to
+// /dev/tty, and the output is there whole once the program has ended.
+TEST(ScreenSession, PipesStandardInputAndOutputApartFromTheTerminal) {
+  Options o;
+  o.program = "/bin/sh";
+  o.args = {"-c", "read first; printf 'got %s' \"$first\" > /dev/tty; tr a-z A-Z"};
+  o.pipeStdin = true;
+  o.captureStdout = true;
+  Session s(o);
+  s.writeStdin("one\n");
+  EXPECT_TRUE(s.waitForText("got one"));
+  s.writeStdin("two\nthree");
+  s.closeStdin();
+  ASSERT_TRUE(s.waitForExit());
+  EXPECT_EQ(*s.exitStatus(), (ExitStatus{true, 0, 0})) << s.exitStatus()->describe();
+  EXPECT_EQ(s.stdoutBytes(), "TWO\nTHREE");
+  EXPECT_EQ(s.line(0), "got one");
+}
+
 TEST(ScreenSession, VisibleShowsEscapesAndControls) {
   EXPECT_EQ(visible("\x1b[1mA\x07\r\n"), "\\x1b[1mA\\x07\\r\\n\n");
   EXPECT_EQ(keys::ctrl('c'), "\x03");

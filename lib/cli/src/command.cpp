@@ -49,14 +49,18 @@ std::string displayName(const Flag& flag) {
 // Each kind of flag converts the text its own way.
 std::string setFromText(Flag& flag, std::string_view text) {
   std::string failure = std::visit(Overloaded{[&](bool& value) {
-                                     const auto parsed = parseBool(text);
-                                     if (!parsed) {
-                                       return std::string(kBoolConversion) + ": parsing " + quoteText(text) +
-                                              ": invalid syntax";
-                                     }
-                                     value = *parsed;
-                                     return std::string();
-                                   }},
+                                                const auto parsed = parseBool(text);
+                                                if (!parsed) {
+                                                  return std::string(kBoolConversion) + ": parsing " +
+                                                         quoteText(text) + ": invalid syntax";
+                                                }
+                                                value = *parsed;
+                                                return std::string();
+                                              },
+                                              [&](std::string& value) {
+                                                value = std::string(text);
+                                                return std::string();
+                                              }},
                                    flag.value);
   if (!failure.empty()) {
     return "invalid argument " + quoteText(text) + " for " + quoteText(displayName(flag)) +
@@ -66,11 +70,29 @@ std::string setFromText(Flag& flag, std::string_view text) {
   return {};
 }
 
-// Sets a flag named without "=": a boolean becomes true. A kind that needs a
-// value would take the next word here.
-void setWithoutText(Flag& flag) {
-  std::visit(Overloaded{[](bool& value) { value = true; }}, flag.value);
+bool takesValue(const Flag& flag) { return std::holds_alternative<std::string>(flag.defaultValue); }
+
+// The words after the one being read, so that a flag can take the next one
+// as its value.
+struct Rest {
+  const std::vector<std::string>& args;
+  std::size_t next = 0;  // the index of the next word
+  bool taken = false;
+};
+
+// Sets a flag named without "=": a boolean becomes true, a text takes the
+// next word; `named` is how the error names the flag.
+std::string setWithoutText(Flag& flag, Rest& rest, const std::string& named) {
+  if (takesValue(flag)) {
+    if (rest.taken || rest.next >= rest.args.size()) {
+      return "flag needs an argument: " + named;
+    }
+    rest.taken = true;
+    return setFromText(flag, rest.args[rest.next]);
+  }
+  std::visit(Overloaded{[](bool& value) { value = true; }, [](std::string&) {}}, flag.value);
   flag.changed = true;
+  return {};
 }
 
 Flag* flagNamed(Command& command, std::string_view name) {
@@ -105,7 +127,7 @@ Command* childNamed(Command& command, std::string_view word) {
   return nullptr;
 }
 
-std::string readLongFlag(Command& command, std::string_view word) {
+std::string readLongFlag(Command& command, std::string_view word, Rest& rest) {
   if (word.size() > 2 && (word[2] == '-' || word[2] == '=')) {
     return "bad flag syntax: " + std::string(word);
   }
@@ -117,13 +139,12 @@ std::string readLongFlag(Command& command, std::string_view word) {
     return "unknown flag: --" + std::string(name);
   }
   if (equals == std::string_view::npos) {
-    setWithoutText(*flag);
-    return {};
+    return setWithoutText(*flag, rest, "--" + std::string(name));
   }
   return setFromText(*flag, body.substr(equals + 1));
 }
 
-std::string readShortFlags(Command& command, std::string_view word) {
+std::string readShortFlags(Command& command, std::string_view word, Rest& rest) {
   std::string_view letters = word.substr(1);
   while (!letters.empty()) {
     Flag* flag = flagWithShorthand(command, letters[0]);
@@ -134,7 +155,15 @@ std::string readShortFlags(Command& command, std::string_view word) {
     if (letters.size() > 2 && letters[1] == '=') {
       return setFromText(*flag, letters.substr(2));
     }
-    setWithoutText(*flag);
+    // A text takes the rest of the word as its value ("-qfoo", "-q=" too).
+    if (takesValue(*flag) && letters.size() > 1) {
+      return setFromText(*flag, letters.substr(letters[1] == '=' ? 2 : 1));
+    }
+    if (std::string error = setWithoutText(
+            *flag, rest, quoteByte(static_cast<unsigned char>(letters[0])) + " in -" + std::string(letters));
+        !error.empty()) {
+      return error;
+    }
     letters.remove_prefix(1);
   }
   return {};
@@ -199,9 +228,14 @@ std::string parseFlags(Command& command, const std::vector<std::string>& args,
       positional.insert(positional.end(), args.begin() + static_cast<std::ptrdiff_t>(index) + 1, args.end());
       break;
     }
-    std::string error = word[1] == '-' ? readLongFlag(command, word) : readShortFlags(command, word);
+    Rest rest{args, index + 1};
+    std::string error =
+        word[1] == '-' ? readLongFlag(command, word, rest) : readShortFlags(command, word, rest);
     if (!error.empty()) {
       return error;
+    }
+    if (rest.taken) {
+      ++index;
     }
   }
   return {};

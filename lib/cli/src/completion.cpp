@@ -92,6 +92,51 @@ bool namesFlag(const Command& command, std::string_view name) {
   });
 }
 
+const Flag* flagCalled(const Command& command, std::string_view name) {
+  for (const Flag& flag : command.flags) {
+    if (flag.name == name || (flag.shorthand != 0 && name.size() == 1 && name[0] == flag.shorthand)) {
+      return &flag;
+    }
+  }
+  return nullptr;
+}
+
+bool takesValue(const Flag* flag) {
+  return flag != nullptr && std::holds_alternative<std::string>(flag->defaultValue);
+}
+
+// Whether the word being completed is the value of a flag that takes one:
+// after "=" in a word naming it, or as the word after one that names it
+// last and alone.
+bool typingFlagValue(const Command& command, std::string_view current,
+                     const std::vector<std::string>& typed) {
+  const auto equals = current.find('=');
+  if (current.starts_with("--") && equals != std::string_view::npos) {
+    return takesValue(flagCalled(command, current.substr(2, equals - 2)));
+  }
+  if (current.starts_with('-') && equals != std::string_view::npos && equals > 1) {
+    return takesValue(flagCalled(command, current.substr(equals - 1, 1)));
+  }
+  if (typed.empty()) {
+    return false;
+  }
+  const std::string_view last = typed.back();
+  if (last.find('=') != std::string_view::npos || last.size() < 2 || last[0] != '-') {
+    return false;
+  }
+  if (last.starts_with("--")) {
+    return last.size() > 2 && takesValue(flagCalled(command, last.substr(2)));
+  }
+  // A shorthand that takes a value takes the rest of its word, so only the
+  // last letter can wait for the next word.
+  for (std::size_t k = 1; k + 1 < last.size(); ++k) {
+    if (takesValue(flagCalled(command, last.substr(k, 1)))) {
+      return false;
+    }
+  }
+  return takesValue(flagCalled(command, last.substr(last.size() - 1)));
+}
+
 std::string listText(const std::vector<std::string>& words) {
   std::string out = "[";
   for (std::size_t k = 0; k < words.size(); ++k) {
@@ -111,6 +156,11 @@ Answer answer(Command& root, const std::vector<std::string>& typed, const std::s
   const bool flagsEnded = std::find(found.args.begin(), found.args.end(), "--") != found.args.end();
 
   Answer result;
+  // A flag's value is free text: no name offered, the shell's own
+  // completion may help.
+  if (!flagsEnded && typingFlagValue(command, current, found.args)) {
+    return result;
+  }
   std::vector<std::string> positional;
   if (command.parseFlags) {
     if (const std::string error = parseFlags(command, found.args, positional); !error.empty()) {

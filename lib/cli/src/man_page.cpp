@@ -185,7 +185,11 @@ std::string manPage(const Command& command, const ManPageOptions& options) {
     if (flag.shorthand != 0) {
       optionList += "\\fB" + roff(std::string("-") + flag.shorthand) + "\\fR, ";
     }
-    optionList += "\\fB" + roff("--" + flag.name) + "\\fR\n" + roff(flag.usage) + "\n";
+    optionList += "\\fB" + roff("--" + flag.name) + "\\fR";
+    if (std::holds_alternative<std::string>(flag.defaultValue)) {
+      optionList += " \\fIstring\\fR";  // the value it takes
+    }
+    optionList += "\n" + roff(flag.usage) + "\n";
   }
   if (!optionList.empty()) {
     out += ".SH OPTIONS\n" + optionList;

@@ -53,9 +53,11 @@ std::vector<Row> flagRows(const Command& command) {
     std::string left =
         flag.shorthand != 0 ? std::string("  -") + flag.shorthand + ", --" : std::string("      --");
     left += flag.name;
-    // A boolean flag shows nothing after its name; a kind that takes a
-    // value would name it here.
-    std::visit([](bool) {}, flag.value);
+    // A boolean flag shows nothing after its name; one that takes a value
+    // names the value's kind.
+    if (std::holds_alternative<std::string>(flag.defaultValue)) {
+      left += " string";
+    }
     rows.push_back({std::move(left), flag.usage});
   }
   return rows;

@@ -259,6 +259,27 @@ bool matchText(const Pattern& pattern, std::string_view text, Score& score, Posi
 constexpr Score kMaxCountedRange = 1 << 16;
 // Fewer matches than this are placed in their order on the calling thread.
 constexpr std::uint32_t kParallelPlacement = 1 << 16;
+// Work is cut into up to this many shares per thread, each at least a chunk,
+// and every thread takes the next share as it finishes one: a thread that
+// another program holds up delays one small share, not a thread's part.
+constexpr std::size_t kSharesPerThread = 4;
+
+// Runs fn(0) .. fn(count - 1) on at most `threads` threads of `pool`, the
+// caller's among them, each taking the next index as it is done with one.
+template <class Fn>
+void shareOut(work::Pool& pool, std::size_t threads, std::size_t count, const Fn& fn) {
+  if (threads <= 1 || count <= 1) {
+    for (std::size_t i = 0; i < count; ++i) fn(i);
+    return;
+  }
+  std::atomic<std::size_t> next{0};
+  pool.parallelFor(std::min(threads, count), [&](std::size_t) {
+    for (std::size_t i = next.fetch_add(1, std::memory_order_relaxed); i < count;
+         i = next.fetch_add(1, std::memory_order_relaxed)) {
+      fn(i);
+    }
+  });
+}
 
 // The matches of one contiguous share of the texts, in list order.
 struct Share {
@@ -429,7 +450,10 @@ struct RankingBuilder {
     }
 
     work::Pool& pool = options.pool != nullptr ? *options.pool : work::Pool::current();
-    const std::size_t shareCount = sharesFor(texts.size(), options, pool);
+    const std::size_t threads = threadsFor(texts.size(), options, pool);
+    const std::size_t shareCount =
+        threads == 1 ? 1
+                     : std::min(threads * kSharesPerThread, std::max(threads, texts.size() / kChunkTexts));
     std::vector<Share> shares(shareCount);
     for (std::size_t s = 0; s < shareCount; ++s) {
       shares[s].begin = texts.size() * s / shareCount;
@@ -437,11 +461,7 @@ struct RankingBuilder {
     }
     StopCheck stop(options.stopRequested);
     const auto matchOne = [&](std::size_t s) { matchShare(pattern, texts, keepPositions, stop, shares[s]); };
-    if (shareCount == 1) {
-      matchOne(0);
-    } else {
-      pool.parallelFor(shareCount, matchOne);
-    }
+    shareOut(pool, threads, shareCount, matchOne);
     // Asked once more before the matches are placed, which is the rest of
     // the work.
     if (stop()) {
@@ -464,14 +484,15 @@ struct RankingBuilder {
     ranking.entries_.resize(total);
     if (keepPositions) ranking.positions_.resize(total * m);
     if (counted && high - low < kMaxCountedRange) {
-      placeByCounting(shares, low, high, ranking, pool);
+      placeByCounting(shares, low, high, ranking, pool, threads);
     } else {
       placeBySorting(shares, ranking);
     }
     return ranking;
   }
 
-  static std::size_t sharesFor(std::size_t textCount, const Options& options, const work::Pool& pool) {
+  // The threads a ranking uses, the caller's included.
+  static std::size_t threadsFor(std::size_t textCount, const Options& options, const work::Pool& pool) {
     const std::size_t perThread = std::max<std::size_t>(options.minTextsPerThread, 1);
     if (textCount / perThread < 2 || options.threads == 1) return 1;
     const std::size_t threads =
@@ -483,7 +504,7 @@ struct RankingBuilder {
   // the destinations of its entries per score, after those of the earlier
   // shares, so each share places its own entries.
   static void placeByCounting(std::vector<Share>& shares, Score low, Score high, Ranking& ranking,
-                              work::Pool& pool) {
+                              work::Pool& pool, std::size_t threads) {
     std::uint32_t next = 0;
     for (Score score = high; score >= low; --score) {
       for (Share& share : shares) {
@@ -510,7 +531,7 @@ struct RankingBuilder {
     if (next < kParallelPlacement) {
       for (Share& share : shares) place(share);
     } else {
-      pool.parallelFor(shares.size(), [&](std::size_t s) { place(shares[s]); });
+      shareOut(pool, threads, shares.size(), [&](std::size_t s) { place(shares[s]); });
     }
   }
 

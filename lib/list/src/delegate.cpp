@@ -42,9 +42,17 @@ text::Block DefaultDelegate::render(const style::Output& output, const Row& row)
   if (row.width <= 0) return {};
   std::string title;
   std::string desc;
+  std::span<const fuzzy::Offset> matches = row.matches;
+  std::vector<fuzzy::Offset> moved;
   if (const auto* d = dynamic_cast<const DefaultItem*>(row.item)) {
     title = d->Title();
     desc = d->Description();
+  } else if (row.item == nullptr) {
+    // A text alone came from outside (lines from a file or a pipe): shown
+    // fit for the terminal, its matches moved along, and never sent as it
+    // is, escape sequences and all.
+    title = text::printable(row.text, row.matches, moved);
+    matches = moved;
   } else {
     title = std::string(row.text);
   }
@@ -63,21 +71,19 @@ text::Block DefaultDelegate::render(const style::Output& output, const Row& row)
     }
   }
 
-  const bool filtering = row.filterState == FilterState::filtering;
   const style::Style* titleStyle = &styles.normalTitle;
   const style::Style* descStyle = &styles.normalDesc;
-  if (filtering && row.filterEmpty) {
+  if (row.dimmed) {
     titleStyle = &styles.dimmedTitle;
     descStyle = &styles.dimmedDesc;
   } else if (row.selected) {
-    if (row.filterState == FilterState::filterApplied) {
-      cut.text =
-          underlineMatches(output, cut.text, row.matches, styles.filterMatch, styles.selectedTitleColour);
+    if (row.filterState != FilterState::unfiltered) {
+      cut.text = underlineMatches(output, cut.text, matches, styles.filterMatch, styles.selectedTitleColour);
     }
     titleStyle = &styles.selectedTitle;
     descStyle = &styles.selectedDesc;
   } else if (row.filterState != FilterState::unfiltered) {
-    cut.text = underlineMatches(output, cut.text, row.matches, styles.filterMatch, styles.normalTitleColour);
+    cut.text = underlineMatches(output, cut.text, matches, styles.filterMatch, styles.normalTitleColour);
   }
   text::Block out;
   titleStyle->renderTo(out, output, cut.text, cut.width);

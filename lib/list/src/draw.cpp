@@ -16,7 +16,15 @@ text::Block titleBar(const ListScreen& s, const style::Output& output) {
   const TitleBarContent what =
       titleBarContent(s.sections, s.state.filterState(), s.title, s.styles.title, s.spinner, s.status);
   if (!what.any) return {};
-  if (what.filterInput) return s.styles.titleBar.render(output, s.filterInput.draw(output));
+  if (what.filterInput) {
+    if (!s.live || !s.spinner.running()) return s.styles.titleBar.render(output, s.filterInput.draw(output));
+    // A live filter shows the spinner before its prompt, where the title
+    // form has it (the field's width leaves it room).
+    text::Block content = s.spinner.draw(output);
+    content.append(" ", 1);
+    content.appendAfter(s.filterInput.draw(output));
+    return s.styles.titleBar.paddingLeft(0).render(output, std::move(content));
+  }
   text::Block content;
   if (s.spinner.running()) {
     // The frame takes the padding's first column, so the title stays put.
@@ -58,7 +66,9 @@ text::Block statusBar(const ListScreen& s, const style::Output& output) {
   };
 
   text::Block status;
-  if (state.filterState() == FilterState::filtering) {
+  // A live filter is typed from the start, so an empty list says so rather
+  // than that nothing matched.
+  if (state.filterState() == FilterState::filtering && !(s.live && total == 0)) {
     if (shown > 0) {
       count(status);
     } else {
@@ -96,6 +106,7 @@ text::Block itemArea(const ListScreen& s, const style::Output& output) {
     const int spacing = s.delegate.spacing();
     const auto [start, end] = state.paginator().sliceBounds(n);
     const bool filtering = state.filterState() == FilterState::filtering;
+    const bool filterEmpty = state.filterText().empty();
     const int selected = state.selectedIndex();
     for (int i = start; i < end; ++i) {
       if (i > start) {
@@ -105,11 +116,12 @@ text::Block itemArea(const ListScreen& s, const style::Output& output) {
       const Row row{.index = i,
                     .item = item.get(),
                     .text = state.visibleText(i),
-                    .selected = i == selected && !filtering,
+                    .selected = i == selected && (!filtering || s.live),
+                    .dimmed = filtering && filterEmpty && !s.live,
                     .matches = state.matchPositions(i),
                     .width = s.width,
                     .filterState = state.filterState(),
-                    .filterEmpty = state.filterText().empty()};
+                    .filterEmpty = filterEmpty};
       out.appendAfter(s.delegate.render(output, row));
     }
     // Every page equally tall, so the pagination line stays where it was.

@@ -25,6 +25,7 @@ namespace vantor::list::detail {
 struct ListScreen {
   const ListState& state;
   const ListLayout& layout;
+  bool live = false;  // the filter is live (FilterMode::live)
   const ListSections& sections;
   const ListStyles& styles;
   std::string_view title;

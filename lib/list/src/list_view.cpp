@@ -167,22 +167,24 @@ void ListView::relayout() {
 }
 
 void ListView::refreshKeyStates() {
+  const bool live = filterMode_ == FilterMode::live;
   const bool filtering = state_.filterState() == FilterState::filtering;
   const bool browsing = !filtering;
+  const bool moving = browsing || live;  // a live filter moves while it is typed
   const bool hasItems = !state_.items().empty();
   const bool pages = state_.pageCount() > 1;
 
-  keys_.moveUp.setEnabled(browsing && hasItems);
-  keys_.moveDown.setEnabled(browsing && hasItems);
-  keys_.jumpToStart.setEnabled(browsing && hasItems);
-  keys_.jumpToEnd.setEnabled(browsing && hasItems);
+  keys_.moveUp.setEnabled(moving && hasItems);
+  keys_.moveDown.setEnabled(moving && hasItems);
+  keys_.jumpToStart.setEnabled(moving && hasItems);
+  keys_.jumpToEnd.setEnabled(moving && hasItems);
   PaginatorKeyMap& pageKeys = state_.paginator().keys();
-  pageKeys.nextPage.setEnabled(browsing && pages);
-  pageKeys.previousPage.setEnabled(browsing && pages);
+  pageKeys.nextPage.setEnabled(moving && pages);
+  pageKeys.previousPage.setEnabled(moving && pages);
   keys_.startFilter.setEnabled(browsing && sections_.filtering && hasItems);
   keys_.removeFilter.setEnabled(browsing && state_.filterState() == FilterState::filterApplied);
-  keys_.cancelFilter.setEnabled(filtering);
-  keys_.applyFilter.setEnabled(filtering && !state_.filterText().empty());
+  keys_.cancelFilter.setEnabled(filtering && !live);
+  keys_.applyFilter.setEnabled(filtering && !live && !state_.filterText().empty());
   keys_.quit.setEnabled(browsing);
 
   // Whether help is worth opening is judged without the help keys themselves.
@@ -268,6 +270,7 @@ text::Block ListView::draw(const style::Output& output) const {
   const ListLayout laidOut = layout();
   return detail::drawList({.state = state_,
                            .layout = laidOut,
+                           .live = filterMode_ == FilterMode::live,
                            .sections = sections_,
                            .styles = styles_,
                            .title = title_,
@@ -301,10 +304,26 @@ Effect ListView::appendLines(std::span<const std::string_view> lines) {
   if (lines.empty()) return {};
   state_.append(lines);
   Effect effect;
-  if (state_.filterState() != FilterState::unfiltered) effect = matchingEffect();
+  if (state_.filterState() != FilterState::unfiltered) effect = rematch();
   relayout();
   refreshKeyStates();
   return effect;
+}
+
+Effect ListView::setFilterText(std::string_view text) {
+  std::vector<Effect> effects;
+  if (state_.filterState() != FilterState::filtering) effects.push_back(startFilter());
+  const std::u32string before = filterInput_.characters();
+  filterInput_.setValue(text);
+  if (filterInput_.characters() != before) effects.push_back(filterEdited());
+  relayout();
+  return loop::batch(std::move(effects));
+}
+
+Effect ListView::settleFilter() {
+  if (state_.filterState() == FilterState::unfiltered || state_.matchesAreCurrent()) return {};
+  (void)takeFilterResult(match(state_.requestMatch()));
+  return loop::cancelTask(matchKey_);  // the rematch on its way: of no use now
 }
 
 void ListView::removeSelectedItem() {
@@ -353,7 +372,11 @@ Effect ListView::update(const Message& msg) {
     if (Effect next = spinner_.update(msg)) effects.push_back(std::move(next));
   }
   if (msg.is<StatusTimeout>()) (void)status_.update(msg);
-  effects.push_back(state_.filterState() == FilterState::filtering ? filterStep(msg) : browse(msg));
+  if (filterMode_ == FilterMode::live) {
+    effects.push_back(liveStep(msg));
+  } else {
+    effects.push_back(state_.filterState() == FilterState::filtering ? filterStep(msg) : browse(msg));
+  }
   return loop::batch(std::move(effects));
 }
 
@@ -402,6 +425,15 @@ Effect ListView::startFilter() {
 }
 
 void ListView::resetFilter() {
+  if (filterMode_ == FilterMode::live) {
+    // A live filter is emptied, never closed.
+    filterInput_.reset();
+    state_.setFilterText({});
+    state_.startFilter();
+    relayout();
+    refreshKeyStates();
+    return;
+  }
   if (state_.filterState() == FilterState::unfiltered) return;
   state_.resetFilter();
   filterInput_.reset();
@@ -446,15 +478,88 @@ Effect ListView::filterStep(const Message& msg) {
   }
 
   // A blurred input takes nothing, so the key that applied is not typed.
-  const std::u32string before = filterInput_.characters();
-  effects.push_back(filterInput_.update(msg));
-  if (filterInput_.characters() != before) {
-    state_.setFilterText(filterInput_.value());
-    effects.push_back(matchingEffect());
-    keys_.applyFilter.setEnabled(!state_.filterText().empty());
+  effects.push_back(editFilter(msg));
+  return loop::batch(std::move(effects));
+}
+
+Effect ListView::liveStep(const Message& msg) {
+  const KeyEvent* key = msg.as<KeyEvent>();
+  // A key that types a character is the filter's, whatever the bindings.
+  const bool types = key != nullptr && !key->alt &&
+                     (key->kind == loop::KeyKind::characters || key->kind == loop::KeyKind::space);
+  if (key != nullptr && !types) {
+    const std::string name = loop::keyName(*key);
+    const PaginatorKeyMap& pages = state_.paginator().keys();
+    bool moved = true;
+    if (keys_.moveUp.holds(name)) {
+      state_.moveUp();
+    } else if (keys_.moveDown.holds(name)) {
+      state_.moveDown();
+    } else if (pages.previousPage.holds(name) || pages.nextPage.holds(name)) {
+      (void)state_.paginator().update(msg);
+    } else if (keys_.jumpToStart.holds(name)) {
+      state_.jumpToStart();
+    } else if (keys_.jumpToEnd.holds(name)) {
+      state_.jumpToEnd();
+    } else {
+      moved = false;
+    }
+    if (moved) {
+      state_.clampCursor();
+      return {};
+    }
   }
+  if (key == nullptr) {
+    // Messages for the selected row still reach the delegate; keys are the
+    // filter's.
+    Effect effect = apply(delegate_->update(msg, selection()));
+    return loop::batch({std::move(effect), editFilter(msg)});
+  }
+  return editFilter(msg);
+}
+
+Effect ListView::editFilter(const Message& msg) {
+  const std::u32string before = filterInput_.characters();
+  std::vector<Effect> effects;
+  effects.push_back(filterInput_.update(msg));
+  if (filterInput_.characters() != before) effects.push_back(filterEdited());
   relayout();
   return loop::batch(std::move(effects));
+}
+
+Effect ListView::filterEdited() {
+  state_.setFilterText(filterInput_.value());
+  if (filterMode_ == FilterMode::live) {
+    // The best match first, as the new text ranks them.
+    state_.jumpToStart();
+    return rematch();
+  }
+  keys_.applyFilter.setEnabled(!state_.filterText().empty());
+  return matchingEffect();
+}
+
+Effect ListView::rematch() {
+  if (!state_.filterText().empty()) return matchingEffect();
+  // Every item, in list order: known without a ranking, and the ranking of
+  // an older text still on its way is called off.
+  (void)takeFilterResult(match(state_.requestMatch()));
+  return loop::cancelTask(matchKey_);
+}
+
+Effect ListView::setFilterMode(FilterMode mode) {
+  if (mode == filterMode_) return {};
+  filterMode_ = mode;
+  if (mode == FilterMode::onKey) {
+    state_.resetFilter();
+    filterInput_.reset();
+    filterInput_.stopBlinking();
+    relayout();
+    refreshKeyStates();
+    return {};
+  }
+  Effect focus = startFilter();
+  relayout();
+  return focus;
 }
 
 Effect ListView::takeFilterResult(const FilterResult& result) {

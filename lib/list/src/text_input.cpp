@@ -247,6 +247,13 @@ Effect TextInput::showCursor() {
   return startBlinkTimer();
 }
 
+void TextInput::setBlinkInterval(std::chrono::milliseconds interval) {
+  blinkInterval_ = interval;
+  if (blinks()) return;
+  stopBlinkTimer();
+  if (focused_) phase_ = CursorPhase::visible;
+}
+
 void TextInput::stopBlinkTimer() {
   blinkTimer_.cancel();
   blinkTimer_ = {};
@@ -257,6 +264,7 @@ void TextInput::stopBlinkTimer() {
 // holds no thread, and cancelling it (a newer timer, blur) delivers nothing.
 Effect TextInput::startBlinkTimer() {
   stopBlinkTimer();
+  if (!blinks()) return {};  // a steady cursor: nothing ever wakes for it
   Effect timer = loop::after(blinkInterval_, BlinkTick{.id = id_, .sequence = blinkSequence_});
   blinkTimer_ = timer.timer();
   return timer;
@@ -287,7 +295,7 @@ Effect TextInput::update(const Message& msg) {
     return startBlinkTimer();
   }
   if (const auto* tick = msg.as<BlinkTick>()) {
-    if (tick->id != id_ || tick->sequence != blinkSequence_) return {};
+    if (tick->id != id_ || tick->sequence != blinkSequence_ || !blinks()) return {};
     phase_ = phase_ == CursorPhase::visible ? CursorPhase::hidden : CursorPhase::visible;
     return startBlinkTimer();
   }

@@ -7,10 +7,13 @@
 #include <cstddef>
 #include <fstream>
 #include <future>
+#include <mutex>
 #include <random>
+#include <set>
 #include <sstream>
 #include <string>
 #include <string_view>
+#include <thread>
 #include <unordered_map>
 #include <vector>
 
@@ -373,6 +376,37 @@ TEST(FuzzyRank, SharesRunOnThePoolGivenEvenFromItsOwnWorker) {
   ASSERT_EQ(ranked.wait_for(std::chrono::seconds(20)), std::future_status::ready);
   EXPECT_TRUE(ranked.get() == sequential);
   EXPECT_EQ(pool.threads(), 1U);
+}
+
+// The texts are cut into more shares than threads, each thread taking the
+// next as it is done, but no more threads than asked for ever match: the
+// threads that ask the stop question (once per chunk, from the thread
+// matching it) are at most two, on a pool of six.
+TEST(FuzzyRank, SharesAreTakenByAtMostTheThreadsAskedFor) {
+  std::mt19937 rng(11);
+  std::vector<std::string> values;
+  for (int i = 0; i < 40 * static_cast<int>(fuzzy::kChunkTexts); ++i) {
+    values.push_back(randomText(rng, 8, kAsciiAlphabet));
+  }
+  const fuzzy::Ranking sequential = fuzzy::rank("ab", values, {.threads = 1});
+  vantor::work::Pool pool(6);
+  std::mutex mutex;
+  std::set<std::thread::id> matching;
+  std::size_t asked = 0;
+  const fuzzy::Ranking parallel = fuzzy::rank("ab", values,
+                                              {.threads = 2,
+                                               .minTextsPerThread = 1,
+                                               .stopRequested =
+                                                   [&] {
+                                                     const std::lock_guard<std::mutex> hold(mutex);
+                                                     matching.insert(std::this_thread::get_id());
+                                                     ++asked;
+                                                     return false;
+                                                   },
+                                               .pool = &pool});
+  EXPECT_TRUE(parallel == sequential);
+  EXPECT_LE(matching.size(), 2U);
+  EXPECT_GE(asked, 40U) << "every chunk asked";
 }
 
 TEST(FuzzyRank, StringViewsRankLikeStrings) {

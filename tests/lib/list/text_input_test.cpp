@@ -449,6 +449,33 @@ TEST_F(TextInputBlink, LosingTheFocusHidesAndStops) {
   EXPECT_FALSE(input_.update(pending)) << "a tick from before the focus was lost";
 }
 
+// A steady cursor: nothing that would show or move it ever starts a timer,
+// so an input left alone wakes nobody; the phase stays visible whatever tick
+// comes, and switching an input to steady calls its running timer off.
+TEST(TextInputSteadyCursor, StartsNoTimerAndStaysVisible) {
+  TextInput input = marked("ab|", {.blinkInterval = 0ms});
+  EXPECT_FALSE(input.blinks());
+  for (const loop::Message& m : runEffect(input.focus()))
+    EXPECT_FALSE(input.update(m)) << "no timer to start";
+  EXPECT_FALSE(input.update(press("left")));
+  EXPECT_FALSE(input.update(press("x")));
+  EXPECT_FALSE(input.update(PasteResult{.id = 0, .text = "y"}));
+  EXPECT_FALSE(input.update(BlinkTick{.id = input.id(), .sequence = input.blinkSequence()}));
+  EXPECT_EQ(input.cursorPhase(), CursorPhase::visible);
+  EXPECT_EQ(marks(input), "axy|b");
+
+  TextInput blinking = marked("ab|", {.blinkInterval = 1h});
+  (void)runEffect(blinking.focus());
+  const loop::Effect timer = blinking.update(BlinkStart{.id = blinking.id()});
+  ASSERT_TRUE(timer);
+  (void)blinking.update(BlinkTick{.id = blinking.id(), .sequence = blinking.blinkSequence()});
+  ASSERT_EQ(blinking.cursorPhase(), CursorPhase::hidden);
+  blinking.setBlinkInterval(0ms);
+  EXPECT_EQ(blinking.cursorPhase(), CursorPhase::visible) << "shown at once";
+  EXPECT_FALSE(blinking.blinkPending());
+  EXPECT_FALSE(blinking.update(press("left"))) << "and never blinks again";
+}
+
 TEST(TextInputBlinkTimer, YieldsTheTickWhenItRunsOut) {
   TextInput input({.blinkInterval = 1ms});
   const auto messages = runEffect(input.update(BlinkStart{.id = input.id()}));

@@ -13,15 +13,18 @@
 
 namespace vantor::cli {
 
-// A flag's value; each kind of flag is one alternative (only booleans so far).
-using FlagValue = std::variant<bool>;
+// A flag's value; each kind of flag is one alternative. A boolean is named
+// alone (--name, -x) or given a value after "=" (--name=false); a text takes
+// its value after "=" (--name=TEXT, -x=TEXT), from the rest of a shorthand
+// word (-xTEXT) or from the next word (--name TEXT, -x TEXT).
+using FlagValue = std::variant<bool, std::string>;
 
 struct Flag {
-  std::string name;    // long name: --name
-  char shorthand = 0;  // one letter: -x; 0 for none
-  std::string usage;   // the description in help and completion
-  FlagValue defaultValue = false;
-  bool hidden = false;  // parsed, but not listed in help or offered by completion
+  std::string name;                // long name: --name
+  char shorthand = 0;              // one letter: -x; 0 for none
+  std::string usage;               // the description in help and completion
+  FlagValue defaultValue = false;  // its kind is the flag's kind
+  bool hidden = false;             // parsed, but not listed in help or offered by completion
 
   // Set by parsing: the value after the last occurrence (the default when
   // none), and whether the words named the flag at all.

@@ -60,11 +60,13 @@ inline constexpr unsigned kMaxThreads = 8;
 inline constexpr std::size_t kChunkTexts = 4096;
 
 struct Options {
-  // Most shares matched at once, the calling thread's included, never more
-  // than kMaxThreads; 0 means as many as the pool has workers. 1 keeps all
-  // work on the calling thread.
+  // Most threads matching at once, the calling thread's included, never
+  // more than kMaxThreads; 0 means as many as the pool has workers. 1 keeps
+  // all work on the calling thread. The texts are cut into a few shares per
+  // thread, and each thread takes the next share as it is done with one, so
+  // one held up by another program delays a share, not its part of the work.
   unsigned threads = 0;
-  // Each extra share gets at least this many texts, so small lists stay on
+  // Each extra thread gets at least this many texts, so small lists stay on
   // the calling thread, where handing out work would cost more than it saves.
   std::size_t minTextsPerThread = 16384;
   // Off when only the order is wanted (saves the positions buffer).

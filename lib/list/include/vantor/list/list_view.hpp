@@ -24,7 +24,9 @@
 // result comes back as a FilterResult, taken only while it belongs to the
 // current filter text and item sequence. The effects of one list share a
 // task key, so a newer one supersedes (and stops) the one before. Applying
-// the filter before its text's matches are back makes them at once.
+// the filter before its text's matches are back makes them at once. Or the
+// filter is live: always typed, with the selection moved by the keys that
+// type nothing (see FilterMode).
 
 #include <chrono>
 #include <cstddef>
@@ -77,6 +79,18 @@ ListKeyMap defaultListKeyMap();
 // The list's page keys: "→/l/pgdn" next page and "←/h/pgup" prev page.
 PaginatorKeyMap defaultListPageKeys();
 
+// How a filter is typed.
+//   onKey  (the default) startFilter ("/") opens the filter input; its
+//          accept keys apply the filter, esc cancels it.
+//   live   the list is always filtering, as a picker is: a key that types a
+//          character edits the filter, the move, page and jump keys move
+//          the selection, any other key edits the filter too (backspace,
+//          left, ctrl+w ...). An edit puts the selection on the best match.
+//          The selected row stays marked and no row is dimmed. No key
+//          applies, cancels or quits: what enter and esc do is the owner's
+//          (ctrl+c, the interrupt, still quits).
+enum class FilterMode { onKey, live };
+
 class ListView {
  public:
   static constexpr std::size_t maxFilterLength = 64;
@@ -106,10 +120,19 @@ class ListView {
   [[nodiscard]] const RowDelegate& delegate() const { return *delegate_; }
   // Where ctrl+v reads from while filtering (absent: the system clipboard).
   void setFilterClipboard(std::function<std::optional<std::string>()> read);
+  // The filter input's cursor blinks at this interval; 0: a steady cursor,
+  // which never wakes the program.
+  void setFilterBlinkInterval(std::chrono::milliseconds interval) { filterInput_.setBlinkInterval(interval); }
+  // Switching to live starts the filter (and returns the input's focus
+  // effect); back to onKey resets it.
+  loop::Effect setFilterMode(FilterMode mode);
+  [[nodiscard]] FilterMode filterMode() const { return filterMode_; }
   void setStatusMessageLifetime(std::chrono::milliseconds lifetime) { status_.setLifetime(lifetime); }
   // The list's own keys; an owner may rebind them or change their help.
   [[nodiscard]] ListKeyMap& keys() { return keys_; }
   [[nodiscard]] const ListKeyMap& keys() const { return keys_; }
+  // The page keys, held by the paginator.
+  [[nodiscard]] PaginatorKeyMap& pageKeys() { return state_.paginator().keys(); }
   // The room the list may use; the help takes the width, the filter field
   // what the prompt and the spinner leave of it.
   void setSize(int width, int height);
@@ -128,8 +151,19 @@ class ListView {
   // Exactly the selected item (of the matches too while a filter applies).
   void removeSelectedItem();
   // Lines at the end, as they stream in, each held as its bytes alone; while
-  // filtered, returns the matching effect for the lines so far.
+  // filtered, returns the matching effect for the lines so far (for an empty
+  // filter text, whose matches, every item, are taken at once, only what
+  // calls off an older text's ranking).
   loop::Effect appendLines(std::span<const std::string_view> lines);
+  // The filter's text as if typed (sanitised, cut to maxFilterLength),
+  // starting a filter if none is being typed; returns the effects of the
+  // edit (the rematch).
+  loop::Effect setFilterText(std::string_view text);
+  // Brings the matches up to the filter text and the items now when a
+  // rematch is still on its way (state().matchesAreCurrent() is false), for
+  // an owner about to act on the selected item: a ranking on the calling
+  // thread. Returns what calls off the rematch on its way.
+  loop::Effect settleFilter();
   // Replaces the message and returns a timer effect of its lifetime that
   // yields StatusTimeout; the timer of the message replaced, or hidden, is
   // cancelled and delivers nothing.
@@ -157,6 +191,13 @@ class ListView {
  private:
   loop::Effect browse(const loop::Message& msg);
   loop::Effect filterStep(const loop::Message& msg);
+  loop::Effect liveStep(const loop::Message& msg);
+  // The message to the filter input, and what its edit asks for.
+  loop::Effect editFilter(const loop::Message& msg);
+  loop::Effect filterEdited();
+  // The matches for the current text: every item at once for an empty one,
+  // else a matching effect.
+  loop::Effect rematch();
   loop::Effect startFilter();
   void resetFilter();
   // Applies the filter with the matches of its text, made here when they
@@ -185,6 +226,7 @@ class ListView {
   std::string itemSingular_ = "item";
   std::string itemPlural_ = "items";
   ListSections sections_;
+  FilterMode filterMode_ = FilterMode::onKey;
   int width_ = 0;
   int height_ = 0;
 

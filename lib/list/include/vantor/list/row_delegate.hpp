@@ -27,7 +27,8 @@ struct Row {
   int index = 0;                           // among the visible items
   const Item* item = nullptr;              // null for an item held as a text alone
   std::string_view text;                   // the item's filter value
-  bool selected = false;                   // the selected row, while no filter is typed
+  bool selected = false;                   // the selected row, while no filter is typed (or a live one)
+  bool dimmed = false;                     // a filter is being typed and is empty (not a live one)
   std::span<const fuzzy::Offset> matches;  // byte offsets into `text`
   int width = 0;                           // the list's width
   FilterState filterState = FilterState::unfiltered;

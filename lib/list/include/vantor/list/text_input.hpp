@@ -76,6 +76,8 @@ struct TextInputOptions {
   std::string prompt = "> ";
   std::size_t charLimit = 64;  // characters; 0: no limit
   int width = 0;               // field width in cells; 0 or less: the whole text is visible
+  // 0 (or less): a steady cursor, always in its visible phase while focused,
+  // with no timer.
   std::chrono::milliseconds blinkInterval{530};
   bool focused = true;
   TextInputStyles styles{};
@@ -148,6 +150,10 @@ class TextInput {
   // Numbers the newest blink timer; a tick of any other is ignored.
   [[nodiscard]] int blinkSequence() const { return blinkSequence_; }
   [[nodiscard]] std::chrono::milliseconds blinkInterval() const { return blinkInterval_; }
+  [[nodiscard]] bool blinks() const { return blinkInterval_.count() > 0; }
+  // A new interval (0: steady) takes effect with the next cursor move or
+  // focus; a steady cursor is shown at once and its pending timer cancelled.
+  void setBlinkInterval(std::chrono::milliseconds interval);
 
   // Keys (while focused), PasteResult and the blink messages; everything
   // else changes nothing. A move of the cursor shows it and restarts the

@@ -7,7 +7,9 @@
 // one byte at a time, each as U+FFFD (one cell), and copied through unchanged.
 
 #include <cstddef>
+#include <cstdint>
 #include <optional>
+#include <span>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -143,6 +145,20 @@ std::string wordWrap(std::string_view text, int limit);
 // begin such a forced line is dropped. A limit below 1 returns the text
 // unchanged.
 std::string hardWrap(std::string_view text, int limit);
+
+// ---- Outside text ----
+
+// Text from outside (a file, a pipe) made fit to show, one character for
+// one: a byte that is not UTF-8 and a control character (C0 but tab, DEL,
+// C1) become U+FFFD, a tab a blank, so nothing in it can act on the terminal
+// and the n-th character shown stands for the n-th of `text` (an invalid
+// byte counting as one, as the matcher counts it).
+std::string printable(std::string_view text);
+// The same, with byte offsets into `text` (ascending) moved to where the
+// characters they begin stand in the result; an offset inside a character or
+// past the end is dropped.
+std::string printable(std::string_view text, std::span<const std::uint32_t> offsets,
+                      std::vector<std::uint32_t>& moved);
 
 // ---- Trimming ----
 

@@ -1,0 +1,54 @@
+// Outside text made fit to show: what is replaced, what stays, and where
+// matched offsets land in the result.
+
+#include <gtest/gtest.h>
+
+#include <cstdint>
+#include <string>
+#include <vector>
+
+#include <vantor/text/text.hpp>
+
+namespace vantor::text {
+namespace {
+
+using namespace std::string_literals;
+
+struct Case {
+  std::string name;
+  std::string in;
+  std::string out;
+};
+
+class PrintableTest : public ::testing::TestWithParam<Case> {};
+
+TEST_P(PrintableTest, ReplacesWhatATerminalWouldActOnOneForOne) {
+  EXPECT_EQ(printable(GetParam().in), GetParam().out);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Texts, PrintableTest,
+    ::testing::Values(Case{"Plain", "src/main.cpp", "src/main.cpp"}, Case{"Empty", "", ""},
+                      Case{"WideAndCombiningStay", "\u6f22 e\u0301 \U0001F600", "\u6f22 e\u0301 \U0001F600"},
+                      Case{"TabIsABlank", "a\tb", "a b"},
+                      Case{"EscapeSequenceShownNotActedOn", "\x1b]0;title\x07\x1b[2J",
+                           "\uFFFD]0;title\uFFFD\uFFFD[2J"},
+                      Case{"NulAndCarriageReturn", "a\0b\r"s, "a\uFFFDb\uFFFD"},
+                      Case{"DeleteAndC1", "\x7f\xc2\x9b", "\uFFFD\uFFFD"},
+                      Case{"InvalidBytesEachOne", "\xff\xfe\x80", "\uFFFD\uFFFD\uFFFD"},
+                      Case{"TruncatedCharacter", "\xe2\x82x", "\uFFFD\uFFFDx"},
+                      Case{"Surrogate", "\xed\xa0\x80", "\uFFFD\uFFFD\uFFFD"}),
+    [](const ::testing::TestParamInfo<Case>& param) { return param.param.name; });
+
+TEST(PrintableTest, MovesOffsetsToTheCharactersTheyBegin) {
+  // W e i ß(2 bytes) 0xff w u r s t: 0xff at 5 becomes three bytes.
+  const std::string text = "Wei\xc3\x9f\xffwurst";
+  const std::vector<std::uint32_t> offsets{0, 4, 5, 6, 10, 40};
+  std::vector<std::uint32_t> moved{99};
+  EXPECT_EQ(printable(text, offsets, moved), "Wei\xc3\x9f\uFFFDwurst");
+  EXPECT_EQ(moved, (std::vector<std::uint32_t>{0, 5, 8, 12}))
+      << "4 is inside the sharp s and 40 past the end: both dropped";
+}
+
+}  // namespace
+}  // namespace vantor::text
