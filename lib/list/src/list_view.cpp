@@ -380,30 +380,38 @@ Effect ListView::update(const Message& msg) {
   return loop::batch(std::move(effects));
 }
 
+bool ListView::moveSelection(const std::string& name, const Message& msg) {
+  const PaginatorKeyMap& pages = state_.paginator().keys();
+  if (keys_.moveUp.holds(name)) {
+    state_.moveUp();
+  } else if (keys_.moveDown.holds(name)) {
+    state_.moveDown();
+  } else if (pages.previousPage.holds(name) || pages.nextPage.holds(name)) {
+    (void)state_.paginator().update(msg);
+  } else if (keys_.jumpToStart.holds(name)) {
+    state_.jumpToStart();
+  } else if (keys_.jumpToEnd.holds(name)) {
+    state_.jumpToEnd();
+  } else {
+    return false;
+  }
+  return true;
+}
+
 Effect ListView::browse(const Message& msg) {
   if (const KeyEvent* key = msg.as<KeyEvent>()) {
     const std::string name = loop::keyName(*key);
-    const PaginatorKeyMap& pages = state_.paginator().keys();
     const HelpKeys& helpKeys = help_.keys();
     if (keys_.removeFilter.holds(name)) {
       resetFilter();
     } else if (keys_.quit.holds(name)) {
       return loop::quit();
-    } else if (keys_.moveUp.holds(name)) {
-      state_.moveUp();
-    } else if (keys_.moveDown.holds(name)) {
-      state_.moveDown();
-    } else if (pages.previousPage.holds(name) || pages.nextPage.holds(name)) {
-      (void)state_.paginator().update(msg);
-    } else if (keys_.jumpToStart.holds(name)) {
-      state_.jumpToStart();
-    } else if (keys_.jumpToEnd.holds(name)) {
-      state_.jumpToEnd();
-    } else if (keys_.startFilter.holds(name)) {
-      return startFilter();
-    } else if (helpKeys.openFullHelp.holds(name) || helpKeys.hideFullHelp.holds(name)) {
-      (void)help_.update(msg);
-      relayout();
+    } else if (!moveSelection(name, msg)) {
+      if (keys_.startFilter.holds(name)) return startFilter();
+      if (helpKeys.openFullHelp.holds(name) || helpKeys.hideFullHelp.holds(name)) {
+        (void)help_.update(msg);
+        relayout();
+      }
     }
   }
   Effect effect = apply(delegate_->update(msg, selection()));
@@ -488,23 +496,7 @@ Effect ListView::liveStep(const Message& msg) {
   const bool types = key != nullptr && !key->alt &&
                      (key->kind == loop::KeyKind::characters || key->kind == loop::KeyKind::space);
   if (key != nullptr && !types) {
-    const std::string name = loop::keyName(*key);
-    const PaginatorKeyMap& pages = state_.paginator().keys();
-    bool moved = true;
-    if (keys_.moveUp.holds(name)) {
-      state_.moveUp();
-    } else if (keys_.moveDown.holds(name)) {
-      state_.moveDown();
-    } else if (pages.previousPage.holds(name) || pages.nextPage.holds(name)) {
-      (void)state_.paginator().update(msg);
-    } else if (keys_.jumpToStart.holds(name)) {
-      state_.jumpToStart();
-    } else if (keys_.jumpToEnd.holds(name)) {
-      state_.jumpToEnd();
-    } else {
-      moved = false;
-    }
-    if (moved) {
+    if (moveSelection(loop::keyName(*key), msg)) {
       state_.clampCursor();
       return {};
     }

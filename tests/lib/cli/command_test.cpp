@@ -7,13 +7,12 @@
 #include <string>
 #include <vector>
 
+#include "printed.hpp"
+
 namespace vantor::cli {
 namespace {
 
-struct Captured {
-  int status = -1;
-  std::string out;
-  std::string err;
+struct Captured : testing::Printed {
   bool ran = false;
   std::vector<std::string> positional;
 };
@@ -35,11 +34,7 @@ Command sampleCommand(Captured& run) {
 Captured execute(const std::vector<std::string>& args) {
   Captured run;
   Command command = sampleCommand(run);
-  std::ostringstream out;
-  std::ostringstream err;
-  run.status = cli::execute(command, args, {out, err});
-  run.out = out.str();
-  run.err = err.str();
+  static_cast<testing::Printed&>(run) = testing::executePrinting(command, args);
   return run;
 }
 

@@ -9,6 +9,8 @@
 
 #include <vantor/cli/command.hpp>
 
+#include "printed.hpp"
+
 namespace vantor::cli {
 namespace {
 
@@ -49,21 +51,14 @@ Command tool(Seen& seen) {
   return root;
 }
 
-struct Outcome {
-  int status = -1;
-  std::string out;
-  std::string err;
+struct Outcome : testing::Printed {
   Seen seen;
 };
 
 Outcome run(const std::vector<std::string>& args) {
   Outcome r;
   Command root = tool(r.seen);
-  std::ostringstream out;
-  std::ostringstream err;
-  r.status = execute(root, args, {out, err});
-  r.out = out.str();
-  r.err = err.str();
+  static_cast<testing::Printed&>(r) = testing::executePrinting(root, args);
   return r;
 }
 

@@ -13,6 +13,8 @@
 #include <vantor/cli/command.hpp>
 #include <vantor/cli/man_page.hpp>
 
+#include "printed.hpp"
+
 namespace vantor::cli {
 namespace {
 
@@ -43,21 +45,14 @@ Command picker(Seen& seen) {
   return command;
 }
 
-struct Outcome {
-  int status = -1;
-  std::string out;
-  std::string err;
+struct Outcome : testing::Printed {
   Seen seen;
 };
 
 Outcome execute(const std::vector<std::string>& args) {
   Outcome run;
   Command command = picker(run.seen);
-  std::ostringstream out;
-  std::ostringstream err;
-  run.status = cli::execute(command, args, {out, err});
-  run.out = out.str();
-  run.err = err.str();
+  static_cast<testing::Printed&>(run) = testing::executePrinting(command, args);
   return run;
 }
 

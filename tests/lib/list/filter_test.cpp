@@ -18,11 +18,14 @@
 namespace vantor::list {
 namespace {
 
+using testing::deliver;
 using testing::item;
 using testing::key;
 using testing::lines;
 using testing::numberedItems;
 using testing::runEffect;
+using testing::type;
+using testing::visibleTexts;
 
 ListView groceryLikeList(const ItemList& items, int width = 76, int height = 22) {
   ListView list(items, testing::groceryDelegate(), 0, 0);
@@ -31,31 +34,6 @@ ListView groceryLikeList(const ItemList& items, int width = 76, int height = 22)
   list.setAdditionalFullHelpKeys([] { return testing::groceryExtraBindings(); });
   list.setSize(width, height);
   return list;
-}
-
-// Delivers what an effect yields back to the list, as the event loop would,
-// and what that yields in turn, except timers (a blink would never end).
-void deliver(ListView& list, const loop::Effect& effect) {
-  if (!effect) return;
-  if (effect.kind() == loop::Effect::Kind::timer) return;
-  if (effect.kind() == loop::Effect::Kind::batch) {
-    for (const loop::Effect& e : effect.effects()) deliver(list, e);
-    return;
-  }
-  const loop::Message m = effect();
-  if (!m.empty()) deliver(list, list.update(m));
-}
-
-// Each key, with its effects delivered before the next key.
-void type(ListView& list, std::initializer_list<const char*> names) {
-  for (const char* name : names) deliver(list, list.update(key(name)));
-}
-
-std::vector<std::string> visibleTitles(const ListView& list) {
-  std::vector<std::string> out;
-  for (int i = 0; i < list.state().visibleCount(); ++i)
-    out.push_back(list.state().visibleItem(i)->FilterValue());
-  return out;
 }
 
 // The enabled bindings, by name, in the key map's order.
@@ -214,14 +192,14 @@ INSTANTIATE_TEST_SUITE_P(
 TEST(Filter, DeletingTheLastMatchResets) {
   ListView list = groceryLikeList({item("Apple"), item("Pear"), item("Apricot")});
   type(list, {"/", "a", "p", "enter"});
-  ASSERT_EQ(visibleTitles(list), (std::vector<std::string>{"Apple", "Apricot"}));
+  ASSERT_EQ(visibleTexts(list), (std::vector<std::string>{"Apple", "Apricot"}));
   list.removeSelectedItem();
   EXPECT_EQ(list.state().filterState(), FilterState::filterApplied);
-  EXPECT_EQ(visibleTitles(list), (std::vector<std::string>{"Apricot"}));
+  EXPECT_EQ(visibleTexts(list), (std::vector<std::string>{"Apricot"}));
   list.removeSelectedItem();
   EXPECT_EQ(list.state().filterState(), FilterState::unfiltered);
   EXPECT_EQ(list.state().filterText(), "");
-  EXPECT_EQ(visibleTitles(list), (std::vector<std::string>{"Pear"}));
+  EXPECT_EQ(visibleTexts(list), (std::vector<std::string>{"Pear"}));
 }
 
 TEST(Filter, TheSixtyFifthCharacterIsIgnored) {
@@ -240,10 +218,10 @@ TEST(Filter, AppliedRowsStandInScoreOrderWithTheirCountsInTheStatusBar) {
   ListView list = groceryLikeList(
       {item("Artichoke"), item("Cashew Apple"), item("Pear"), item("Cashews"), item("Milk")}, 76, 22);
   type(list, {"/", "c", "h"});
-  EXPECT_EQ(visibleTitles(list), (std::vector<std::string>{"Cashews", "Cashew Apple", "Artichoke"}));
+  EXPECT_EQ(visibleTexts(list), (std::vector<std::string>{"Cashews", "Cashew Apple", "Artichoke"}));
   EXPECT_EQ(lines(list.view(style::Output{}))[2].rfind("  3 items \u2022 2 filtered", 0), 0U);
   type(list, {"enter"});
-  EXPECT_EQ(visibleTitles(list), (std::vector<std::string>{"Cashews", "Cashew Apple", "Artichoke"}));
+  EXPECT_EQ(visibleTexts(list), (std::vector<std::string>{"Cashews", "Cashew Apple", "Artichoke"}));
   EXPECT_EQ(lines(list.view(style::Output{}))[2].rfind("  \u201Cch\u201D 3 items \u2022 2 filtered", 0), 0U)
       << lines(list.view(style::Output{}))[2];
 }
@@ -276,7 +254,7 @@ TEST(Filter, MatchedOffsetsAreBytesOfTheFilterValue) {
             (std::vector<fuzzy::Offset>{6, 7, 8, 9}))
       << "ß takes two bytes";
   type(list, {"ctrl+u", "c", "A", "s"});
-  EXPECT_EQ(visibleTitles(list), (std::vector<std::string>{"CASHEWS"})) << "case does not matter";
+  EXPECT_EQ(visibleTexts(list), (std::vector<std::string>{"CASHEWS"})) << "case does not matter";
 }
 
 // Counts how often its filter value is asked for.
@@ -320,9 +298,9 @@ TEST(Filter, ResultsForAnotherTextOrOtherItemsAreDropped) {
   const loop::Effect forOne = list.update(key("1"));
   const loop::Effect forTwelve = list.update(key("2"));
   deliver(list, forTwelve);
-  ASSERT_EQ(visibleTitles(list), (std::vector<std::string>{"Item 12"}));
+  ASSERT_EQ(visibleTexts(list), (std::vector<std::string>{"Item 12"}));
   deliver(list, forOne);
-  EXPECT_EQ(visibleTitles(list), (std::vector<std::string>{"Item 12"})) << "the result for \"1\" came late";
+  EXPECT_EQ(visibleTexts(list), (std::vector<std::string>{"Item 12"})) << "the result for \"1\" came late";
 
   const loop::Effect beforeInsertion = list.update(key("backspace"));  // "1" again
   const loop::Effect afterInsertion = list.insertItem(0, item("Item 100"));
@@ -340,7 +318,7 @@ TEST(Filter, RemovalWhileARematchIsOnItsWay) {
   ListView list = groceryLikeList({item("Apple"), item("Pear"), item("Apricot")});
   type(list, {"/", "a", "p", "enter"});
   const loop::Effect rematch = list.insertItem(0, item("Apex"));
-  ASSERT_EQ(visibleTitles(list), (std::vector<std::string>{"Apple", "Apricot"}));
+  ASSERT_EQ(visibleTexts(list), (std::vector<std::string>{"Apple", "Apricot"}));
   list.removeSelectedItem();  // Apple, found by identity in the new items
   ASSERT_EQ(list.state().items().size(), 3U);
   EXPECT_EQ(list.state().items()[0]->FilterValue(), "Apex");
@@ -350,7 +328,7 @@ TEST(Filter, RemovalWhileARematchIsOnItsWay) {
   const loop::Effect again = list.update(stale[0]);
   ASSERT_TRUE(again) << "a new matching effect";
   deliver(list, again);
-  EXPECT_EQ(visibleTitles(list), (std::vector<std::string>{"Apex", "Apricot"}));
+  EXPECT_EQ(visibleTexts(list), (std::vector<std::string>{"Apex", "Apricot"}));
 }
 
 // Not in the behaviour as first written: the page count follows the result
@@ -377,7 +355,7 @@ TEST(Filter, InsertionWhileFilteredShowsTheItemOnlyIfItMatches) {
   deliver(list, list.insertItem(0, item("Milk")));
   EXPECT_EQ(list.state().visibleCount(), 1);
   deliver(list, list.insertItem(0, item("Item 22")));
-  EXPECT_EQ(visibleTitles(list), (std::vector<std::string>{"Item 2", "Item 22"}));
+  EXPECT_EQ(visibleTexts(list), (std::vector<std::string>{"Item 2", "Item 22"}));
   EXPECT_EQ(list.state().items().size(), 5U);
 }
 
@@ -446,7 +424,7 @@ TEST(Filter, ApplyingBeforeTheMatchesAreBackAppliesTheTextsOwn) {
     EXPECT_EQ(fast.state().filterState(), c.state);
     EXPECT_EQ(fast.state().visibleCount(), static_cast<int>(c.shown));
     EXPECT_EQ(slowly.state().filterState(), c.state);
-    EXPECT_EQ(visibleTitles(fast), visibleTitles(slowly));
+    EXPECT_EQ(visibleTexts(fast), visibleTexts(slowly));
     EXPECT_EQ(fast.view(style::Output{}), slowly.view(style::Output{}));
   }
 }

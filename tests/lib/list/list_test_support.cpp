@@ -107,4 +107,24 @@ std::string padTo(const std::string& line, int width) {
   return missing > 0 ? line + std::string(static_cast<std::size_t>(missing), ' ') : line;
 }
 
+void deliver(ListView& list, const loop::Effect& effect) {
+  if (!effect || effect.kind() == loop::Effect::Kind::timer) return;
+  if (effect.kind() == loop::Effect::Kind::batch) {
+    for (const loop::Effect& e : effect.effects()) deliver(list, e);
+    return;
+  }
+  const loop::Message m = effect();
+  if (!m.empty()) deliver(list, list.update(m));
+}
+
+void type(ListView& list, std::initializer_list<const char*> names) {
+  for (const char* name : names) deliver(list, list.update(key(name)));
+}
+
+std::vector<std::string> visibleTexts(const ListView& list) {
+  std::vector<std::string> out;
+  for (int i = 0; i < list.state().visibleCount(); ++i) out.emplace_back(list.state().visibleText(i));
+  return out;
+}
+
 }  // namespace vantor::list::testing

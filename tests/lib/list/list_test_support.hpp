@@ -2,6 +2,7 @@
 // Shared helpers of the list tests: a fake item, key events by name, effect
 // flattening and visible escapes.
 
+#include <initializer_list>
 #include <string>
 #include <vector>
 
@@ -40,6 +41,13 @@ loop::KeyEvent key(const std::string& name);
 // returns the non-empty messages.
 std::vector<loop::Message> runEffect(const loop::Effect& effect);
 bool yieldsQuit(const loop::Effect& effect);
+// Delivers what an effect yields back to the list, as the event loop would,
+// and what that yields in turn, except timers (a blink would never end).
+void deliver(ListView& list, const loop::Effect& effect);
+// Each key, with its effects delivered before the next key.
+void type(ListView& list, std::initializer_list<const char*> names);
+// The texts of the rows the list shows now, in order.
+std::vector<std::string> visibleTexts(const ListView& list);
 
 // A delegate as the grocery list configures it: enter choose, x delete.
 DefaultDelegate groceryDelegate();

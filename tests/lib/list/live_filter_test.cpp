@@ -18,30 +18,11 @@
 namespace vantor::list {
 namespace {
 
+using testing::deliver;
 using testing::key;
 using testing::lines;
-
-// Delivers what an effect yields back to the list, as the event loop would,
-// and what that yields in turn, except timers.
-void deliver(ListView& list, const loop::Effect& effect) {
-  if (!effect || effect.kind() == loop::Effect::Kind::timer) return;
-  if (effect.kind() == loop::Effect::Kind::batch) {
-    for (const loop::Effect& e : effect.effects()) deliver(list, e);
-    return;
-  }
-  const loop::Message m = effect();
-  if (!m.empty()) deliver(list, list.update(m));
-}
-
-void type(ListView& list, std::initializer_list<const char*> names) {
-  for (const char* name : names) deliver(list, list.update(key(name)));
-}
-
-std::vector<std::string> rows(const ListView& list) {
-  std::vector<std::string> out;
-  for (int i = 0; i < list.state().visibleCount(); ++i) out.emplace_back(list.state().visibleText(i));
-  return out;
-}
+using testing::type;
+using testing::visibleTexts;
 
 // Records the Row of every row it draws.
 struct RecordingDelegate : DefaultDelegate {
@@ -87,14 +68,14 @@ TEST(LiveFilter, TypingFiltersAtOnceAndOnlyKeysThatTypeNothingMove) {
   EXPECT_EQ(list.state().filterState(), FilterState::filtering);
   EXPECT_EQ(list.appendLines(kLines).kind(), loop::Effect::Kind::cancel)
       << "an empty filter's matches are every line, known at once: no ranking to wait for";
-  EXPECT_EQ(rows(list), (std::vector<std::string>(kLines.begin(), kLines.end())));
+  EXPECT_EQ(visibleTexts(list), (std::vector<std::string>(kLines.begin(), kLines.end())));
 
   type(list, {"down", "down"});
   EXPECT_EQ(list.state().selectedIndex(), 2);
   type(list, {"a"});
   // Ranked as the matcher's rules give: "alpha" 6, "gamma" -9, "beta" -18,
   // "delta" -19; "epsilon" holds no a.
-  EXPECT_EQ(rows(list), (std::vector<std::string>{"alpha", "gamma", "beta", "delta"}));
+  EXPECT_EQ(visibleTexts(list), (std::vector<std::string>{"alpha", "gamma", "beta", "delta"}));
   EXPECT_EQ(list.state().selectedIndex(), 0) << "an edit selects the best match";
   type(list, {"down", "end"});
   EXPECT_EQ(list.state().selectedIndex(), 3);
@@ -107,7 +88,7 @@ TEST(LiveFilter, TypingFiltersAtOnceAndOnlyKeysThatTypeNothingMove) {
   EXPECT_EQ(list.state().visibleCount(), 0);
   type(list, {"backspace", "left", "ctrl+a", "b"});
   EXPECT_EQ(list.state().filterText(), "ba") << "the editing keys edit";
-  EXPECT_EQ(rows(list), (std::vector<std::string>{"beta"}));
+  EXPECT_EQ(visibleTexts(list), (std::vector<std::string>{"beta"}));
 
   // Nothing applies, cancels or quits but the interrupt.
   type(list, {"enter", "esc", "q", "tab"});
@@ -190,7 +171,7 @@ TEST(ListFilterText, IsSetAsIfTyped) {
   EXPECT_EQ(list.state().filterText(), "ph[31m ") << "sanitised as typed text is";
   EXPECT_EQ(list.filterInput().cursor(), 7U);
   deliver(list, list.setFilterText("ph"));
-  EXPECT_EQ(rows(list), (std::vector<std::string>{"alpha"}));
+  EXPECT_EQ(visibleTexts(list), (std::vector<std::string>{"alpha"}));
   EXPECT_TRUE(list.keys().applyFilter.isEnabled());
   deliver(list, list.setFilterText(std::string(100, 'x')));
   EXPECT_EQ(list.state().filterText(), std::string(ListView::maxFilterLength, 'x'));
@@ -205,16 +186,16 @@ TEST(ListSettleFilter, BringsTheMatchesUpToTheTextAtOnce) {
   EXPECT_EQ(list.state().visibleCount(), 5) << "still the matches of the empty text";
   (void)list.settleFilter();
   EXPECT_TRUE(list.state().matchesAreCurrent());
-  EXPECT_EQ(rows(list), (std::vector<std::string>{"alpha", "delta", "epsilon"}));
+  EXPECT_EQ(visibleTexts(list), (std::vector<std::string>{"alpha", "delta", "epsilon"}));
   deliver(list, pending);  // the late result, for the same text and lines
-  EXPECT_EQ(rows(list), (std::vector<std::string>{"alpha", "delta", "epsilon"}));
+  EXPECT_EQ(visibleTexts(list), (std::vector<std::string>{"alpha", "delta", "epsilon"}));
 
   const std::vector<std::string_view> more{"lima"};
   const loop::Effect rematch = list.appendLines(more);
   EXPECT_TRUE(rematch) << "a text that is not empty is ranked off the update thread";
   EXPECT_FALSE(list.state().matchesAreCurrent()) << "new lines, old matches";
   (void)list.settleFilter();
-  EXPECT_EQ(rows(list), (std::vector<std::string>{"lima", "alpha", "delta", "epsilon"}));
+  EXPECT_EQ(visibleTexts(list), (std::vector<std::string>{"lima", "alpha", "delta", "epsilon"}));
   EXPECT_FALSE(list.settleFilter()) << "nothing to do once current";
 }
 
