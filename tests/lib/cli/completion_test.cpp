@@ -10,11 +10,12 @@
 #include <cstdlib>
 #include <fstream>
 #include <iterator>
-#include <sstream>
 #include <string>
 #include <vector>
 
 #include <vantor/cli/command.hpp>
+
+#include "printed.hpp"
 
 namespace vantor::cli {
 namespace {
@@ -45,20 +46,10 @@ Command withSubcommands() {
   return root;
 }
 
-struct Answer {
-  int status = -1;
-  std::string out;
-  std::string err;
-};
+using Answer = testing::Printed;
 
 Answer ask(Command command, const std::vector<std::string>& args) {
-  std::ostringstream out;
-  std::ostringstream err;
-  Answer a;
-  a.status = execute(command, args, {out, err});
-  a.out = out.str();
-  a.err = err.str();
-  return a;
+  return testing::executePrinting(command, args);
 }
 
 const std::string kDefault = "Completion ended with directive: Default\n";
