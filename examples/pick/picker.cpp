@@ -1,5 +1,6 @@
 #include "picker.hpp"
 
+#include <chrono>
 #include <vector>
 
 #include <vantor/colour/colour.hpp>
@@ -135,7 +136,12 @@ Outcome run(const Options& options) {
   // go to that same terminal, so standard output holds the chosen line alone.
   loop::EventLoop eventLoop(
       Picker(output, std::make_shared<LineReader>(options.inputFd), options.query, outcome),
-      loop::Options{.inputFd = -1, .outputFd = -1});
+      // A key's frame waits up to 50 ms for its matches, so it is drawn
+      // once, with them. A million lines take longer to rank than the loop's
+      // usual hold, and a frame drawn without the matches would keep them
+      // back a whole frame interval more when they come. Past 50 ms (many
+      // millions of lines, a loaded machine) the typed text is drawn first.
+      loop::Options{.inputFd = -1, .outputFd = -1, .taskFrameHold = std::chrono::milliseconds(50)});
   const loop::RunResult result = eventLoop.run();
   if (!result.error.empty()) {
     outcome->ending = Ending::failed;
