@@ -16,20 +16,22 @@ text::Block titleBar(const ListScreen& s, const style::Output& output) {
   const TitleBarContent what =
       titleBarContent(s.sections, s.state.filterState(), s.title, s.styles.title, s.spinner, s.status);
   if (!what.any) return {};
-  if (what.filterInput) {
-    if (!s.live || !s.spinner.running()) return s.styles.titleBar.render(output, s.filterInput.draw(output));
-    // A live filter shows the spinner before its prompt, where the title
-    // form has it (the field's width leaves it room).
-    text::Block content = s.spinner.draw(output);
-    content.append(" ", 1);
-    content.appendAfter(s.filterInput.draw(output));
-    return s.styles.titleBar.paddingLeft(0).render(output, std::move(content));
-  }
+  // The spinner's frame takes the padding's first column, so what follows it
+  // stays put. A filter being typed has it only when live (the field's width
+  // leaves it room there).
+  const bool spinner = s.spinner.running() && (!what.filterInput || s.live);
   text::Block content;
-  if (s.spinner.running()) {
-    // The frame takes the padding's first column, so the title stays put.
+  if (spinner) {
     content = s.spinner.draw(output);
     content.append(" ", 1);
+  }
+  const auto bar = [&](text::Block inside) {
+    return spinner ? s.styles.titleBar.paddingLeft(0).render(output, std::move(inside))
+                   : s.styles.titleBar.render(output, std::move(inside));
+  };
+  if (what.filterInput) {
+    content.appendAfter(s.filterInput.draw(output));
+    return bar(std::move(content));
   }
   if (s.title.find('\n') == std::string_view::npos) {
     s.styles.title.renderTo(content, output, s.title, text::displayWidth(s.title));
@@ -46,8 +48,7 @@ text::Block titleBar(const ListScreen& s, const style::Output& output) {
           content.height() == 1 ? text::Block::line(std::move(cut.text), cut.width) : text::Block(cut.text);
     }
   }
-  if (s.spinner.running()) return s.styles.titleBar.paddingLeft(0).render(output, std::move(content));
-  return s.styles.titleBar.render(output, std::move(content));
+  return bar(std::move(content));
 }
 
 text::Block statusBar(const ListScreen& s, const style::Output& output) {

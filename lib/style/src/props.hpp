@@ -10,6 +10,7 @@
 #include <memory>
 #include <optional>
 #include <string>
+#include <string_view>
 
 #include <vantor/style/style.hpp>
 
@@ -91,5 +92,8 @@ struct StyleImpl {
 // The sequences of `impl` on `output`: none without colour, else worked out
 // on the first render there.
 const Sequences& sequencesFor(const StyleImpl& impl, const Output& output);
+
+// The widest character of a border glyph text, in cells.
+int widestCharacter(std::string_view glyph);
 
 }  // namespace vantor::style::detail

@@ -260,16 +260,6 @@ std::string_view firstCharacter(std::string_view glyph) {
   return glyph.substr(0, text::nextDisplayUnit(glyph).length);
 }
 
-int widestUnit(std::string_view glyph) {
-  int widest = 0;
-  for (std::string_view rest = glyph; !rest.empty();) {
-    const text::DisplayUnit unit = text::nextDisplayUnit(rest);
-    widest = std::max(widest, unit.width);
-    rest.remove_prefix(unit.length);
-  }
-  return widest;
-}
-
 // A top or bottom edge: the left corner, then the edge glyph's characters
 // repeated until the edge so far covers `width` cells, then the right corner.
 // The left corner counts, so a corner narrower than its column is made up by
@@ -315,8 +305,10 @@ Block drawBorder(const StyleProps& p, const Sequences& seq, Block in) {
   // The edges reach over the content and the left column, which is as wide
   // as the widest of the left glyph (as drawn) and its corners.
   const int edgeWidth =
-      in.width() +
-      (on[sideLeft] ? std::max({widestUnit(leftGlyph), widestUnit(b.topLeft), widestUnit(b.bottomLeft)}) : 0);
+      in.width() + (on[sideLeft]
+                        ? std::max({detail::widestCharacter(leftGlyph), detail::widestCharacter(b.topLeft),
+                                    detail::widestCharacter(b.bottomLeft)})
+                        : 0);
   const std::size_t leftCycle = unitCount(leftGlyph);
   const std::size_t rightCycle = unitCount(rightGlyph);
   Block out;

@@ -20,17 +20,7 @@ using detail::sideBottom;
 using detail::sideLeft;
 using detail::sideRight;
 using detail::sideTop;
-
-// The widest character of a glyph text, in cells.
-int widestCharacter(std::string_view glyph) {
-  int widest = 0;
-  while (!glyph.empty()) {
-    const text::DisplayUnit unit = text::nextDisplayUnit(glyph);
-    widest = std::max(widest, unit.width);
-    glyph.remove_prefix(unit.length);
-  }
-  return widest;
-}
+using detail::widestCharacter;
 
 // SGR parameters, empty ones left out, joined by ";".
 std::string sequence(std::initializer_list<std::string_view> codes) {
@@ -306,6 +296,16 @@ Sequences makeSequences(const detail::StyleProps& p, const Output& output) {
 }
 
 }  // namespace
+
+int detail::widestCharacter(std::string_view glyph) {
+  int widest = 0;
+  while (!glyph.empty()) {
+    const text::DisplayUnit unit = text::nextDisplayUnit(glyph);
+    widest = std::max(widest, unit.width);
+    glyph.remove_prefix(unit.length);
+  }
+  return widest;
+}
 
 const detail::Sequences& detail::sequencesFor(const StyleImpl& impl, const Output& output) {
   static const Sequences none;
