@@ -432,10 +432,15 @@ void simpleLine(Out& out, const StyleProps& p, const Sequences& seq, bool empty,
   if (!inlined && !empty) appendStyledSpaces(out, seq.whitespace, p.paddingOf(sideRight));
 }
 
+// Whether the style puts a text of its own before what it renders.
+bool prefixes(const detail::StyleImpl* impl) {
+  return impl && impl->props.text && !impl->props.text->empty();
+}
+
 }  // namespace
 
 void Style::renderTo(std::string& out, const Output& output, std::string_view text) const {
-  if (impl_ && impl_->props.text && !impl_->props.text->empty()) {
+  if (prefixes(impl_.get())) {
     std::string joined = *impl_->props.text;
     joined += ' ';
     joined += text;
@@ -453,7 +458,7 @@ std::string Style::render(const Output& output, std::string_view text) const {
 
 std::string Style::render(const Output& output, const std::vector<std::string>& texts) const {
   std::string out;
-  if (impl_ && impl_->props.text && !impl_->props.text->empty()) {
+  if (prefixes(impl_.get())) {
     std::vector<std::string> all{*impl_->props.text};
     all.insert(all.end(), texts.begin(), texts.end());
     renderJoined(out, output, text::join(all, " "));
@@ -483,7 +488,7 @@ void Style::renderJoined(std::string& out, const Output& output, std::string_vie
 
 text::Block Style::render(const Output& output, const text::Block& content) const {
   if (!impl_) return content;
-  if (isSimpleLine(*impl_) && content.height() == 1 && !(impl_->props.text && !impl_->props.text->empty())) {
+  if (isSimpleLine(*impl_) && content.height() == 1 && !prefixes(impl_.get())) {
     Block out;
     renderTo(out, output, content.line(0), content.lineWidth(0));
     return out;
@@ -493,7 +498,7 @@ text::Block Style::render(const Output& output, const text::Block& content) cons
 
 text::Block Style::render(const Output& output, text::Block&& content) const {
   if (!impl_) return std::move(content);
-  if (impl_->props.text && !impl_->props.text->empty()) {
+  if (prefixes(impl_.get())) {
     Block joined = Block::line(*impl_->props.text + ' ', text::displayWidth(*impl_->props.text) + 1);
     joined.appendAfter(content);
     return renderBlock(output, std::move(joined));
@@ -507,7 +512,7 @@ void Style::renderTo(text::Block& out, const Output& output, std::string_view li
     return;
   }
   const StyleProps& p = impl_->props;
-  if (isSimpleLine(*impl_) && !(p.text && !p.text->empty())) {
+  if (isSimpleLine(*impl_) && !prefixes(impl_.get())) {
     const Sequences& seq = detail::sequencesFor(*impl_, output);
     simpleLine(out, p, seq, line.empty(), [&] { appendStyled(out, seq.attributes, line, width); });
     return;
