@@ -17,6 +17,7 @@
 #include <vector>
 
 #include <vantor/cli/command.hpp>
+#include <vantor/term/terminal.hpp>
 
 #include "picker.hpp"
 
@@ -54,17 +55,6 @@ Exit status:
 constexpr std::string_view kExample =
     "  git ls-files | vantor-pick\n  vim \"$(git ls-files | vantor-pick --query=readme)\"";
 
-// Writes all of `bytes`; the reason when it could not.
-std::string writeAll(int fd, std::string_view bytes) {
-  while (!bytes.empty()) {
-    const ssize_t n = ::write(fd, bytes.data(), bytes.size());
-    if (n < 0 && errno == EINTR) continue;
-    if (n <= 0) return std::strerror(n < 0 ? errno : EIO);  // NOLINT(concurrency-mt-unsafe): one thread here
-    bytes.remove_prefix(static_cast<std::size_t>(n));
-  }
-  return {};
-}
-
 int exitStatus(pick::Ending ending) {
   switch (ending) {
     case pick::Ending::chosen:
@@ -92,8 +82,9 @@ int pickLine(const std::string& query) {
   if (!outcome.error.empty()) complain(outcome.error);
   if (!outcome.inputError.empty()) complain("reading standard input: " + outcome.inputError);
   if (outcome.ending != pick::Ending::chosen) return exitStatus(outcome.ending);
-  if (const std::string failure = writeAll(STDOUT_FILENO, outcome.line + "\n"); !failure.empty()) {
-    complain("writing the chosen line: " + failure);
+  if (!vantor::term::writeAll(STDOUT_FILENO, outcome.line + "\n")) {
+    // NOLINTNEXTLINE(concurrency-mt-unsafe): one thread here
+    complain("writing the chosen line: " + std::string(std::strerror(errno)));
     return 2;
   }
   return 0;
