@@ -52,13 +52,17 @@ class TimerQueue {
     if (heap_.empty()) return std::nullopt;
     return heap_.front().due;
   }
-  // The messages of the timers due at `now`, in deadline order, then the
-  // order they were added; cancelled timers are dropped.
-  std::vector<Message> takeDue(Clock::time_point now) {
-    std::vector<Message> due;
+  struct Due {
+    Message message;
+    TimerHandle handle;
+  };
+  // The timers due at `now`, in deadline order, then the order they were
+  // added; cancelled timers are dropped.
+  std::vector<Due> takeDue(Clock::time_point now) {
+    std::vector<Due> due;
     for (dropCancelled(); !heap_.empty() && heap_.front().due <= now; dropCancelled()) {
       std::pop_heap(heap_.begin(), heap_.end(), Later{});
-      due.push_back(std::move(heap_.back().message));
+      due.push_back({std::move(heap_.back().message), std::move(heap_.back().handle)});
       heap_.pop_back();
     }
     return due;
@@ -93,6 +97,9 @@ class TimerQueue {
 struct Ready {
   Event event;
   bool atStart = false;  // asked for at start: the first frame waits for it
+  // The timer it comes from: one cancelled before its message is handled,
+  // or left when the run ends, delivers nothing and reads as cancelled.
+  TimerHandle timer;
 };
 
 struct TaskEntry {
@@ -193,13 +200,16 @@ Step Core::State::start(std::optional<WindowSizeEvent> size) {
 
 Step Core::State::step(std::vector<Event> events) {
   try {
-    for (Message& message : timers.takeDue(now)) ready.push_back({std::move(message)});
+    for (TimerQueue::Due& due : timers.takeDue(now)) {
+      ready.push_back({std::move(due.message), false, std::move(due.handle)});
+    }
     for (Event& event : events) ready.push_back({std::move(event)});
     // What is at hand now; what effects deliver at once waits for the next
     // step, after the shell had a look at the input.
     for (std::size_t count = ready.size(); count > 0 && !ending(); --count) {
       Ready next = std::move(ready.front());
       ready.pop_front();
+      if (next.timer && next.timer.cancelled()) continue;
       handle(std::move(next));
     }
   } catch (...) {
@@ -385,6 +395,9 @@ void Core::State::end(bool finalFrame) {
   }
   tasks.clear();
   keyed.clear();
+  for (const Ready& left : ready) {
+    if (left.timer) left.timer.cancel();
+  }
   ready.clear();
   taskHold.reset();
   firstFrameHold.reset();

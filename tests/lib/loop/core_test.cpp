@@ -228,6 +228,39 @@ TEST(CoreTimers, NoneAfterTheEnd) {
   EXPECT_EQ(model.seen->messages, (Texts{"t", "q"})) << "the quit and the timer never reach Update";
 }
 
+// A timer already due when its step begins is cancelled by what comes
+// before it in that step: a message that cancels it, or the end of the run.
+// Either way it delivers nothing and its handle reads as cancelled.
+TEST(CoreTimers, ADueTimerStoppedEarlierInItsStepDeliversNothing) {
+  Recorder model;
+  TimerHandle second;
+  TimerHandle late;
+  model.init = [&second] {
+    Effect b = after(50ms, std::string("b"));
+    second = b.timer();
+    return batch({after(50ms, std::string("a")), b});
+  };
+  model.react = [&second, &late](const Message& message) -> Effect {
+    if (describe(message) == "a") second.cancel();
+    if (describe(message) == "t") {
+      Effect timer = after(50ms, std::string("late"));
+      late = timer.timer();
+      return batch({timer, quit()});  // the quit comes first in the next step
+    }
+    return {};
+  };
+  Core core(model);
+  (void)core.start(at(0), std::nullopt);
+  (void)core.step(at(60));
+  EXPECT_EQ(model.seen->messages, (Texts{"a"})) << "b was cancelled by a, due in the same step";
+  EXPECT_TRUE(second.cancelled());
+  (void)core.step(at(100), {Message(key("t"))});
+  const Step last = core.step(at(200));
+  EXPECT_TRUE(last.finished);
+  EXPECT_TRUE(late.cancelled()) << "due, but left when the run ended";
+  EXPECT_EQ(model.seen->messages, (Texts{"a", "t"}));
+}
+
 // ---- holds -----------------------------------------------------------------------------
 
 // The first frame waits for what Init asked for (the switch to the
