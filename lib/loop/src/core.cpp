@@ -99,7 +99,7 @@ struct Ready {
   bool atStart = false;  // asked for at start: the first frame waits for it
   // The timer it comes from: one cancelled before its message is handled,
   // or left when the run ends, delivers nothing and reads as cancelled.
-  TimerHandle timer;
+  TimerHandle timer{};
 };
 
 struct TaskEntry {
