@@ -72,6 +72,14 @@ void appendStyledSpaces(Block& out, std::string_view open, int n) {
   if (!open.empty()) out.append(reset, 0);
 }
 
+// A line that begins with a character joining whatever is put before it (a
+// combining mark with no base of its own) comes out narrower than its parts
+// added up, as the block measures it. The shortfall is made up with spaces
+// after it, so a block whose lines were alike stays so.
+void makeUp(Block& out, std::string_view open, int expected) {
+  appendStyledSpaces(out, open, expected - out.lineWidth(out.height() - 1));
+}
+
 // The characters of a text (code points; a byte that is not valid UTF-8 is
 // a piece of its own), as styleByIndex counts them.
 std::vector<std::string_view> characters(std::string_view s) {
@@ -222,7 +230,7 @@ Block shapeBlock(const StyleProps& p, const Sequences& seq, bool contentEmpty, B
     const int before = missing > 0 && align > 0 ? flooredShare(missing, align) : 0;
     appendStyledSpaces(out, seq.whitespace, before);
     body();
-    if (missing > 0) appendStyledSpaces(out, seq.whitespace, missing - before);
+    makeUp(out, seq.whitespace, std::max(target, before + lineWidth));
   };
   // Without a whitespace sequence the right padding and the fill after it
   // are the same plain spaces, written at once.
@@ -235,6 +243,7 @@ Block shapeBlock(const StyleProps& p, const Sequences& seq, bool contentEmpty, B
       first = false;
       out.appendSpaces(padLeft);
       out.append(in.line(i), in.lineWidth(i));
+      out.appendSpaces(padLeft + in.lineWidth(i) - out.lineWidth(out.height() - 1));
       out.appendSpaces(padRight + std::max(target - widths[i], 0));
       continue;
     }
@@ -329,7 +338,9 @@ Block drawBorder(const StyleProps& p, const Sequences& seq, Block in) {
       const auto [piece, width] = unitAt(leftGlyph, i % leftCycle);
       appendStyled(out, seq.border[sideLeft], piece, width);
     }
+    const int expected = out.lineWidth(out.height() - 1) + in.lineWidth(i);
     out.append(in.line(i), in.lineWidth(i));
+    makeUp(out, seq.whitespace, expected);
     if (on[sideRight]) {
       const auto [piece, width] = unitAt(rightGlyph, i % rightCycle);
       appendStyled(out, seq.border[sideRight], piece, width);
@@ -367,6 +378,7 @@ Block addMargins(const StyleProps& p, const Sequences& seq, Block in) {
     nextLine();
     appendStyledSpaces(out, seq.margin, mLeft);
     out.append(in.line(i), in.lineWidth(i));
+    makeUp(out, seq.margin, mLeft + in.lineWidth(i));
     appendStyledSpaces(out, seq.margin, mRight);
   }
   for (int i = 0; i < mBottom; ++i) {

@@ -506,5 +506,34 @@ TEST(BlockRendering, WidthsCarriedAreTheWidthsShown) {
   EXPECT_EQ(line.width(), 5);
 }
 
+// A line that begins with a spacing mark (U+302F, two columns, no base of its
+// own) joins whatever the style puts before it, padding, the border's side or
+// the margin, and comes out narrower than its parts; the block stays even.
+TEST(BlockRendering, ALineJoiningWhatIsPutBeforeItKeepsTheBlockEven) {
+  const Style styles[] = {
+      Style().paddingLeft(1),
+      Style().width(6).padding({1, 2, 0, 1}).underlineSpaces(true).strikethrough(true),
+      Style().width(8).alignHorizontal(right),
+      Style().border(normalBorder()),
+      Style().margin({0, 2}),
+      Style().border(normalBorder()).padding({0, 1}).margin({0, 1}),
+  };
+  const std::string content =
+      "\xE3\x80\xAF\xAF"
+      "ab\nabcd";
+  for (const auto profile : {colour::Profile::none, colour::Profile::trueColour}) {
+    const Output output{.profile = profile, .darkBackground = true};
+    for (const Style& s : styles) {
+      const std::string rendered = s.render(output, content);
+      const text::Block block = s.render(output, text::Block(content));
+      const auto lines = text::splitLines(rendered);
+      for (std::size_t i = 0; i < lines.size(); ++i) {
+        EXPECT_EQ(text::displayWidth(lines[i]), text::displayWidth(lines[0])) << visible(rendered);
+        EXPECT_EQ(block.lineWidth(i), text::displayWidth(lines[i])) << visible(rendered);
+      }
+    }
+  }
+}
+
 }  // namespace
 }  // namespace vantor::style
