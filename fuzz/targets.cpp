@@ -42,6 +42,24 @@ int widestLine(std::string_view s) {
   return widest;
 }
 
+// Whether a text holds a character that joins whatever is put before it into
+// one cluster, with nothing before it in the text to join (a combining mark or
+// a presentation selector at the start of a line, or after a byte that is not
+// UTF-8). Padding, fill or a neighbouring block put before it then make one
+// character of two, or a wider one after a base with an emoji form; colour
+// codes between keep the two apart, so the line may be cut elsewhere.
+bool holdsBaselessMark(std::string_view s) {
+  for (std::size_t at = 0; at < s.size();) {
+    const text::DisplayUnit unit = text::nextDisplayUnit(s.substr(at));
+    const std::size_t length = std::max<std::size_t>(unit.length, 1);
+    if (!unit.control && text::nextDisplayUnit(" " + std::string(s.substr(at, length))).length > 1) {
+      return true;
+    }
+    at += length;
+  }
+  return false;
+}
+
 // What every delivered key holds: a name; a character event exactly one
 // UTF-8 character and never a control byte (those are control keys, and a
 // character event is inserted as text, so one would reach the screen); the
@@ -360,12 +378,11 @@ std::string styleRender(std::string_view input) {
     }
   }
   // Joined blocks add up: side by side the widths, stacked the heights. Only
-  // for valid UTF-8 that does not begin with a character joining the one
-  // before it (a combining mark): stray bytes, or such a character, put after
-  // another block's line make one character of two.
-  if (const std::string_view content = rest(input, 1);
-      content.find('\x1b') == std::string_view::npos && text::decodeUtf8(content) &&
-      text::nextDisplayUnit("a" + std::string(content)).length == 1) {
+  // for valid UTF-8 without a baseless mark: stray bytes, or such a mark, put
+  // after another block's line make one character of two, which may be wider.
+  if (const std::string_view content = rest(input, 1); content.find('\x1b') == std::string_view::npos &&
+                                                       text::decodeUtf8(content) &&
+                                                       !holdsBaselessMark(content)) {
     const std::vector<std::string> blocks{rendered, std::string(content)};
     const double position = static_cast<double>(selector % 5U) / 4.0;
     const std::string beside = style::joinSideBySide(position, blocks);
@@ -421,7 +438,10 @@ std::string styleRender(std::string_view input) {
   if (lines.size() != otherLines.size()) {
     return fail("line count depends on the profile", input);
   }
-  for (std::size_t i = 0; i < lines.size(); ++i) {
+  // A baseless mark joins plain fill before it but not styled fill, so its
+  // line may be cut one column apart.
+  const bool compareWidths = !holdsBaselessMark(content);
+  for (std::size_t i = 0; compareWidths && i < lines.size(); ++i) {
     if (text::displayWidth(lines[i]) != text::displayWidth(otherLines[i])) {
       return fail("line width depends on the profile: \"" + visible(lines[i]) + "\" vs \"" +
                       visible(otherLines[i]) + "\"",

@@ -570,7 +570,9 @@ text::Block joinStacked(double position, const std::vector<text::Block>& blocks)
       const int before = missing > 0 ? roundedShare(missing, position) : 0;
       out.appendSpaces(before);
       out.append(block.line(i), block.lineWidth(i));
-      if (missing > 0) out.appendSpaces(missing - before);
+      // Up to the target as the line now measures: a line beginning with a
+      // mark that joined the fill before it came out narrower.
+      out.appendSpaces(target - out.lineWidth(out.height() - 1));
     }
   }
   return out;
@@ -590,15 +592,17 @@ text::Block joinSideBySide(double position, const std::vector<text::Block>& bloc
   Block out;
   for (std::size_t r = 0; r < tallest; ++r) {
     if (r > 0) out.newLine();
+    // Each column ends where the widths so far add up to, as the line
+    // measures: a line beginning with a mark that joined the column before
+    // it came out narrower.
+    int end = 0;
     for (std::size_t c = 0; c < blocks.size(); ++c) {
       const Block& column = blocks[c];
-      const bool inside = r >= above[c] && r - above[c] < column.height();
-      int used = 0;
-      if (inside) {
+      if (r >= above[c] && r - above[c] < column.height()) {
         out.append(column.line(r - above[c]), column.lineWidth(r - above[c]));
-        used = column.lineWidth(r - above[c]);
       }
-      out.appendSpaces(std::max(column.width() - used, 0));
+      end += column.width();
+      out.appendSpaces(end - out.lineWidth(out.height() - 1));
     }
   }
   return out;

@@ -508,7 +508,8 @@ TEST(BlockRendering, WidthsCarriedAreTheWidthsShown) {
 
 // A line that begins with a spacing mark (U+302F, two columns, no base of its
 // own) joins whatever the style puts before it, padding, the border's side or
-// the margin, and comes out narrower than its parts; the block stays even.
+// the margin, and comes out narrower than its parts; the block stays even,
+// and so do blocks joined around it.
 TEST(BlockRendering, ALineJoiningWhatIsPutBeforeItKeepsTheBlockEven) {
   const Style styles[] = {
       Style().paddingLeft(1),
@@ -530,6 +531,24 @@ TEST(BlockRendering, ALineJoiningWhatIsPutBeforeItKeepsTheBlockEven) {
       for (std::size_t i = 0; i < lines.size(); ++i) {
         EXPECT_EQ(text::displayWidth(lines[i]), text::displayWidth(lines[0])) << visible(rendered);
         EXPECT_EQ(block.lineWidth(i), text::displayWidth(lines[i])) << visible(rendered);
+      }
+    }
+  }
+  // Joined, the same mark takes the end of the block or the fill before it.
+  const std::string mark = "\xE3\x80\xAF";
+  const std::vector<std::vector<std::string>> pairs = {
+      {"abc\nd", "x\n" + mark + "yz"}, {"abc\nd", mark + "yz\nx"}, {"abcdef", mark + "y"}};
+  for (const auto& blocks : pairs) {
+    for (const double position : {0.0, 0.5, 1.0}) {
+      const std::string beside = joinSideBySide(position, blocks);
+      const std::string stacked = joinStacked(position, blocks);
+      for (const std::string_view line : text::splitLines(beside)) {
+        EXPECT_EQ(text::displayWidth(line), text::textWidth(blocks[0]) + text::textWidth(blocks[1]))
+            << visible(beside);
+      }
+      for (const std::string_view line : text::splitLines(stacked)) {
+        EXPECT_EQ(text::displayWidth(line), std::max(text::textWidth(blocks[0]), text::textWidth(blocks[1])))
+            << visible(stacked);
       }
     }
   }
