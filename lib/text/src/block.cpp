@@ -48,9 +48,14 @@ void Block::appendJoining(std::string_view bytes, int width) {
   while (start > 0 && (static_cast<unsigned char>(line[start]) & 0xC0U) == 0x80U) --start;
   const DecodedRune before = decodeRune(line.substr(start));
   const DecodedRune after = decodeRune(bytes);
+  // The pair alone decides most breaks; a joiner (an emoji sequence) and
+  // regional indicators (flags) depend on what came before the pair, so the
+  // line is measured again after those too.
+  const auto regional = [](char32_t r) { return r >= 0x1F1E6 && r <= 0x1F1FF; };
   const bool joins = before.valid && after.valid &&
-                     !utf8proc_grapheme_break(static_cast<utf8proc_int32_t>(before.rune),
-                                              static_cast<utf8proc_int32_t>(after.rune));
+                     (!utf8proc_grapheme_break(static_cast<utf8proc_int32_t>(before.rune),
+                                               static_cast<utf8proc_int32_t>(after.rune)) ||
+                      before.rune == 0x200D || (regional(before.rune) && regional(after.rune)));
   text_.append(bytes);
   e.size += bytes.size();
   e.width = joins ? displayWidth(std::string_view(text_).substr(e.begin, e.size)) : e.width + width;

@@ -85,8 +85,9 @@ TEST(Block, StacksAndContinuesAsTheTextsWould) {
 }
 
 // A piece that begins with a character joining the one before it (a
-// combining accent, an emoji presentation selector) makes one cluster of the
-// two: the line's width is what the cluster takes, not the sum.
+// combining accent, an emoji presentation selector, an emoji after a joiner)
+// makes one cluster of the two: the line's width is what the cluster takes,
+// not the sum.
 TEST(Block, APieceJoiningTheCharacterBeforeItIsMeasuredWithIt) {
   const EastAsianGuard off(false);
   const struct {
@@ -97,6 +98,11 @@ TEST(Block, APieceJoiningTheCharacterBeforeItIsMeasuredWithIt) {
       {"e", "\xCC\x81x", 1},       // e + combining acute: one column
       {"\x1b[1m", "\xCC\x81", 0},  // after an escape: nothing to join
       {"a", "\xE4\xB8\xAD", 2},    // a wide character of its own
+      // Thumbs up and a joiner, then another thumbs up: one emoji sequence,
+      // which the pair alone does not tell.
+      {"\xF0\x9F\x91\x8D\xE2\x80\x8D", "\xF0\x9F\x91\x8Dx", 3},
+      // A lone regional indicator, then two: the first pair is a flag.
+      {"\xF0\x9F\x87\xAB", "\xF0\x9F\x87\xB7\xF0\x9F\x87\xAB", 2},
   };
   for (const auto& c : cases) {
     Block joined = Block::line(std::string(c.before), displayWidth(c.before));
