@@ -354,6 +354,7 @@ std::string styleRender(std::string_view input) {
   style::Output output;
   output.profile = (selector & 1U) != 0 ? colour::Profile::trueColour : colour::Profile::none;
   const std::string rendered = c.style.render(output, rest(input, 1));
+  const bool baseless = holdsBaselessMark(rest(input, 1));
   if (c.width > 0 && rest(input, 1).find('\x1b') == std::string_view::npos) {
     const auto lines = text::splitLines(rendered);
     const int first = text::displayWidth(lines.front());
@@ -380,9 +381,8 @@ std::string styleRender(std::string_view input) {
   // Joined blocks add up: side by side the widths, stacked the heights. Only
   // for valid UTF-8 without a baseless mark: stray bytes, or such a mark, put
   // after another block's line make one character of two, which may be wider.
-  if (const std::string_view content = rest(input, 1); content.find('\x1b') == std::string_view::npos &&
-                                                       text::decodeUtf8(content) &&
-                                                       !holdsBaselessMark(content)) {
+  if (const std::string_view content = rest(input, 1);
+      content.find('\x1b') == std::string_view::npos && text::decodeUtf8(content) && !baseless) {
     const std::vector<std::string> blocks{rendered, std::string(content)};
     const double position = static_cast<double>(selector % 5U) / 4.0;
     const std::string beside = style::joinSideBySide(position, blocks);
@@ -440,8 +440,7 @@ std::string styleRender(std::string_view input) {
   }
   // A baseless mark joins plain fill before it but not styled fill, so its
   // line may be cut one column apart.
-  const bool compareWidths = !holdsBaselessMark(content);
-  for (std::size_t i = 0; compareWidths && i < lines.size(); ++i) {
+  for (std::size_t i = 0; !baseless && i < lines.size(); ++i) {
     if (text::displayWidth(lines[i]) != text::displayWidth(otherLines[i])) {
       return fail("line width depends on the profile: \"" + visible(lines[i]) + "\" vs \"" +
                       visible(otherLines[i]) + "\"",

@@ -72,12 +72,15 @@ void appendStyledSpaces(Block& out, std::string_view open, int n) {
   if (!open.empty()) out.append(reset, 0);
 }
 
+// The width of the line being built.
+int lastWidth(const Block& b) { return b.lineWidth(b.height() - 1); }
+
 // A line that begins with a character joining whatever is put before it (a
 // combining mark with no base of its own) comes out narrower than its parts
 // added up, as the block measures it. The shortfall is made up with spaces
 // after it, so a block whose lines were alike stays so.
 void makeUp(Block& out, std::string_view open, int expected) {
-  appendStyledSpaces(out, open, expected - out.lineWidth(out.height() - 1));
+  appendStyledSpaces(out, open, expected - lastWidth(out));
 }
 
 // The characters of a text (code points; a byte that is not valid UTF-8 is
@@ -243,7 +246,7 @@ Block shapeBlock(const StyleProps& p, const Sequences& seq, bool contentEmpty, B
       first = false;
       out.appendSpaces(padLeft);
       out.append(in.line(i), in.lineWidth(i));
-      out.appendSpaces(padLeft + in.lineWidth(i) - out.lineWidth(out.height() - 1));
+      makeUp(out, {}, padLeft + in.lineWidth(i));
       out.appendSpaces(padRight + std::max(target - widths[i], 0));
       continue;
     }
@@ -338,7 +341,7 @@ Block drawBorder(const StyleProps& p, const Sequences& seq, Block in) {
       const auto [piece, width] = unitAt(leftGlyph, i % leftCycle);
       appendStyled(out, seq.border[sideLeft], piece, width);
     }
-    const int expected = out.lineWidth(out.height() - 1) + in.lineWidth(i);
+    const int expected = lastWidth(out) + in.lineWidth(i);
     out.append(in.line(i), in.lineWidth(i));
     makeUp(out, seq.whitespace, expected);
     if (on[sideRight]) {
@@ -572,7 +575,7 @@ text::Block joinStacked(double position, const std::vector<text::Block>& blocks)
       out.append(block.line(i), block.lineWidth(i));
       // Up to the target as the line now measures: a line beginning with a
       // mark that joined the fill before it came out narrower.
-      out.appendSpaces(target - out.lineWidth(out.height() - 1));
+      makeUp(out, {}, target);
     }
   }
   return out;
@@ -602,7 +605,7 @@ text::Block joinSideBySide(double position, const std::vector<text::Block>& bloc
         out.append(column.line(r - above[c]), column.lineWidth(r - above[c]));
       }
       end += column.width();
-      out.appendSpaces(end - out.lineWidth(out.height() - 1));
+      makeUp(out, {}, end);
     }
   }
   return out;

@@ -2,6 +2,7 @@
 
 #include <utf8proc.h>
 
+#include "clusters.hpp"
 #include "vantor/text/text.hpp"
 
 namespace vantor::text {
@@ -51,11 +52,11 @@ void Block::appendJoining(std::string_view bytes, int width) {
   // The pair alone decides most breaks; a joiner (an emoji sequence) and
   // regional indicators (flags) depend on what came before the pair, so the
   // line is measured again after those too.
-  const auto regional = [](char32_t r) { return r >= 0x1F1E6 && r <= 0x1F1FF; };
   const bool joins = before.valid && after.valid &&
                      (!utf8proc_grapheme_break(static_cast<utf8proc_int32_t>(before.rune),
                                                static_cast<utf8proc_int32_t>(after.rune)) ||
-                      before.rune == 0x200D || (regional(before.rune) && regional(after.rune)));
+                      before.rune == detail::kZeroWidthJoiner ||
+                      (detail::isRegionalIndicator(before.rune) && detail::isRegionalIndicator(after.rune)));
   text_.append(bytes);
   e.size += bytes.size();
   e.width = joins ? displayWidth(std::string_view(text_).substr(e.begin, e.size)) : e.width + width;

@@ -6,6 +6,7 @@
 
 #include <algorithm>
 
+#include "clusters.hpp"
 #include "vantor/text/text.hpp"
 
 namespace vantor::text {
@@ -51,8 +52,6 @@ std::size_t csiEnd(std::string_view s) {
   return s.size();
 }
 
-bool isRegionalIndicator(char32_t r) { return r >= 0x1F1E6 && r <= 0x1F1FF; }
-
 // What the presentation selector turns into a two-column emoji: a pictograph,
 // or a keycap's digit, "#" or "*". After anything else (a space, a letter) it
 // changes nothing, so a selector that reaches a padding space does not widen
@@ -80,7 +79,7 @@ DisplayUnit clusterAt(std::string_view bytes, bool eastAsian) {
   }
   auto length = static_cast<std::size_t>(first.length);
   int width = runeWidth(first.rune, eastAsian);
-  int regionalIndicators = isRegionalIndicator(first.rune) ? 1 : 0;
+  int regionalIndicators = detail::isRegionalIndicator(first.rune) ? 1 : 0;
   bool emojiPresentation = false;
   utf8proc_int32_t state = 0;
   char32_t previous = first.rune;
@@ -91,7 +90,7 @@ DisplayUnit clusterAt(std::string_view bytes, bool eastAsian) {
       break;
     }
     width = std::max(width, runeWidth(next.rune, eastAsian));
-    regionalIndicators += isRegionalIndicator(next.rune) ? 1 : 0;
+    regionalIndicators += detail::isRegionalIndicator(next.rune) ? 1 : 0;
     emojiPresentation = emojiPresentation || (next.rune == kEmojiPresentation && hasEmojiForm(previous));
     previous = next.rune;
     length += static_cast<std::size_t>(next.length);
