@@ -1,9 +1,12 @@
-# The files Debian wants in each package's doc folder, made at configure
-# time from the tree's own: copyright (machine-readable, from LICENSE) and
-# changelog.Debian.gz (the entry of this version in CHANGELOG.md, dated as
-# that entry is, so the file repeats whenever it is made). Sets
-# VANTOR_DEBIAN_COPYRIGHT, VANTOR_DEBIAN_CHANGELOG, VANTOR_GZIP and the
-# maintainer both the changelog and the packages name.
+# Debian's layout. The files Debian wants in each package's doc folder, made
+# at configure time from the tree's own: copyright (machine-readable, from
+# LICENSE) and changelog.Debian.gz (the entry of this version in
+# CHANGELOG.md, dated as that entry is, so the file repeats whenever it is
+# made); each package's lintian overrides; and the hardening flags Debian
+# builds its packages with. Sets VANTOR_DEBIAN_COPYRIGHT,
+# VANTOR_DEBIAN_CHANGELOG, VANTOR_GZIP and the maintainer both the changelog
+# and the packages name; vantor_install_lintian_overrides(<package> <install
+# options>) installs a package's overrides.
 
 # Debian's tools take the packager from DEBFULLNAME and DEBEMAIL.
 if(DEFINED ENV{DEBFULLNAME} AND DEFINED ENV{DEBEMAIL})
@@ -132,3 +135,21 @@ if(NOT _vantor_gzipped EQUAL 0)
   message(FATAL_ERROR "gzip could not compress ${_vantor_changelog}")
 endif()
 set(VANTOR_DEBIAN_CHANGELOG ${_vantor_changelog}.gz)
+
+# ---- lintian overrides ---------------------------------------------------------
+# Debian's archive wants a first upload to close the bug that announced it;
+# these packages are built outside it, and no such bug exists.
+function(vantor_install_lintian_overrides package)
+  set(_file ${PROJECT_BINARY_DIR}/debian/lintian-overrides-${package})
+  file(WRITE ${_file}
+    "# Built outside Debian's archive: there is no bug announcing the package for\n"
+    "# its first changelog entry to close.\n"
+    "${package}: initial-upload-closes-no-bugs\n")
+  install(FILES ${_file} DESTINATION ${CMAKE_INSTALL_DATAROOTDIR}/lintian/overrides RENAME ${package} ${ARGN})
+endfunction()
+
+# ---- hardening -------------------------------------------------------------------
+# What dpkg-buildflags gives Debian's packages (with bindnow): fortified
+# libc calls, stack protection, read-only relocations resolved at start.
+add_compile_options(-D_FORTIFY_SOURCE=2 -fstack-protector-strong)
+add_link_options(LINKER:-z,relro LINKER:-z,now)

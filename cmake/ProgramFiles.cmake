@@ -34,6 +34,8 @@ function(vantor_install_notices component)
   if(VANTOR_DEBIAN_PACKAGES)
     install(FILES ${VANTOR_DEBIAN_COPYRIGHT} ${VANTOR_DEBIAN_CHANGELOG} DESTINATION ${_vantor_doc_${component}}
       ${_how})
+    get_filename_component(_package ${_vantor_doc_${component}} NAME)
+    vantor_install_lintian_overrides(${_package} ${_how})
   else()
     install(FILES ${PROJECT_SOURCE_DIR}/LICENSE DESTINATION ${_vantor_doc_${component}} ${_how})
   endif()
