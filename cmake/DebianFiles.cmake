@@ -150,6 +150,9 @@ endfunction()
 
 # ---- hardening -------------------------------------------------------------------
 # What dpkg-buildflags gives Debian's packages (with bindnow): fortified
-# libc calls, stack protection, read-only relocations resolved at start.
+# libc calls, stack protection, read-only relocations resolved at start (ELF
+# linkers only).
 add_compile_options(-D_FORTIFY_SOURCE=2 -fstack-protector-strong)
-add_link_options(LINKER:-z,relro LINKER:-z,now)
+if(CMAKE_SYSTEM_NAME STREQUAL "Linux")
+  add_link_options(LINKER:-z,relro LINKER:-z,now)
+endif()
