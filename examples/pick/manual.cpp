@@ -29,8 +29,9 @@ std::string trimmed(std::string_view text) {
 
 // "Exit status:" alone on its line, at the left margin.
 bool isHeading(std::string_view line) {
-  return line.size() > 1 && line.back() == ':' && std::isupper(static_cast<unsigned char>(line.front())) != 0 &&
-         line.find(':') == line.size() - 1 && line.find("  ") == std::string_view::npos;
+  return line.size() > 1 && line.back() == ':' &&
+         std::isupper(static_cast<unsigned char>(line.front())) != 0 && line.find(':') == line.size() - 1 &&
+         line.find("  ") == std::string_view::npos;
 }
 
 std::string upper(std::string_view text) {
@@ -114,7 +115,8 @@ ManualParts splitDescription(std::string_view description) {
   return parts;
 }
 
-std::string manualPage(const vantor::cli::Command& command, const std::string& version, const std::string& date) {
+std::string manualPage(const vantor::cli::Command& command, const std::string& version,
+                       const std::string& date) {
   ManualParts parts = splitDescription(command.longDescription);
   vantor::cli::Command shown = command;
   shown.longDescription = std::move(parts.description);
@@ -132,7 +134,8 @@ int writeManual(const vantor::cli::Command& command, const std::string& path, co
   out.close();
   if (!out) {
     // NOLINTNEXTLINE(concurrency-mt-unsafe): one thread here
-    std::cerr << command.name() << ": writing the manual page " << path << ": " << std::strerror(errno) << '\n';
+    std::cerr << command.name() << ": writing the manual page " << path << ": " << std::strerror(errno)
+              << '\n';
     return 1;
   }
   return 0;

@@ -25,7 +25,8 @@ ManualParts splitDescription(std::string_view description);
 
 // The page, in section 1, with `version` in its footer and `date` (see
 // vantor::cli::manPageDate) in its header.
-std::string manualPage(const vantor::cli::Command& command, const std::string& version, const std::string& date);
+std::string manualPage(const vantor::cli::Command& command, const std::string& version,
+                       const std::string& date);
 
 // The hidden command word with which the build has the program write its
 // own page: `vantor-pick __manual <file> <version>`.

@@ -211,7 +211,8 @@ TEST_F(BashCompletion, ThePickerCompletesItsOwnFlags) {
                         [](const Screen& screen) { return rowEquals(screen, "$ vantor-pick --query"); }));
   s.send("\x15vantor-pick -\t\t");
   ASSERT_TRUE(s.waitFor("the list of candidates", [](const Screen& screen) {
-    return rowMatches(screen, std::regex("^--help +--query +-h +-q$")) && rowEquals(screen, "$ vantor-pick -");
+    return rowMatches(screen, std::regex("^--help +--query +-h +-q$")) &&
+           rowEquals(screen, "$ vantor-pick -");
   }));
   EXPECT_FALSE(s.contains("-zfile")) << s.dump();
 }

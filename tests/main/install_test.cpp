@@ -58,14 +58,14 @@ std::set<std::string> filesUnder(const fs::path& prefix) {
 }
 
 const std::set<std::string> kProgramFiles = {"bin/vantor",
-                                              "bin/vantor-pick",
-                                              "share/man/man1/vantor.1",
-                                              "share/man/man1/vantor-pick.1",
-                                              "share/bash-completion/completions/vantor",
-                                              "share/bash-completion/completions/vantor-pick",
-                                              "share/zsh/site-functions/_vantor",
-                                              "share/fish/vendor_completions.d/vantor.fish",
-                                              "share/fish/vendor_completions.d/vantor-pick.fish"};
+                                             "bin/vantor-pick",
+                                             "share/man/man1/vantor.1",
+                                             "share/man/man1/vantor-pick.1",
+                                             "share/bash-completion/completions/vantor",
+                                             "share/bash-completion/completions/vantor-pick",
+                                             "share/zsh/site-functions/_vantor",
+                                             "share/fish/vendor_completions.d/vantor.fish",
+                                             "share/fish/vendor_completions.d/vantor-pick.fish"};
 // Both components carry it.
 const std::string kLicence = "share/doc/vantor/LICENSE";
 const std::vector<std::string> kFacilities = {"text", "fuzzy",     "colour", "style", "term",
@@ -185,7 +185,10 @@ TEST(ManualPage, IsDatedAtTheBuildOrBySourceDateEpoch) {
   const std::string footer = " " VANTOR_VERSION "\" \"User Commands\"";
   const PageMaker makers[] = {
       {VANTOR_MAN_PAGE, VANTOR_MAN_PAGE_GENERATOR, {}, ".TH \"VANTOR\" 1 ", "\"vantor" + footer},
-      {VANTOR_PICK_MAN_PAGE, VANTOR_PICK_BINARY, {"__manual"}, ".TH \"VANTOR\\-PICK\" 1 ",
+      {VANTOR_PICK_MAN_PAGE,
+       VANTOR_PICK_BINARY,
+       {"__manual"},
+       ".TH \"VANTOR\\-PICK\" 1 ",
        "\"vantor\\-pick" + footer},
   };
   // The date as the header has it: "YYYY\-MM\-DD", 14 characters.

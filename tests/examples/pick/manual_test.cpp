@@ -38,9 +38,13 @@ TEST(PickManual, HeadedListsBecomeSectionsAndTheRestStays) {
        "First.\n\nLast one,\non two lines.",
        {{"SEARCH SYNTAX", {{{"'word"}, "exact"}}}}},
       {"a heading over a paragraph", "Note:\nthis is prose.", "Note:\nthis is prose.", {}},
-      {"a line with no text beside its term", "Keys:\n  enter    choose\n  esc", "Keys:\n  enter    choose\n  esc",
+      {"a line with no text beside its term",
+       "Keys:\n  enter    choose\n  esc",
+       "Keys:\n  enter    choose\n  esc",
        {}},
-      {"a text going on before any term", "Keys:\n      more\n  enter  choose", "Keys:\n      more\n  enter  choose",
+      {"a text going on before any term",
+       "Keys:\n      more\n  enter  choose",
+       "Keys:\n      more\n  enter  choose",
        {}},
       {"a heading with more than a title", "Try this: now\n  a  b", "Try this: now\n  a  b", {}},
       {"a heading alone", "Keys:", "Keys:", {}},
@@ -76,7 +80,8 @@ TEST(PickManual, ThePageHasTheListsAsSections) {
       << page;
   EXPECT_NE(page.find(".SH DESCRIPTION\n.nf\nPicks a line.\n.fi\n"), std::string::npos) << page;
   const std::size_t options = page.find(".SH OPTIONS\n");
-  const std::size_t status = page.find(".SH \"EXIT STATUS\"\n.TP\n\\fB0\\fR\nchosen\n.TP\n\\fB2\\fR\nan error\n");
+  const std::size_t status =
+      page.find(".SH \"EXIT STATUS\"\n.TP\n\\fB0\\fR\nchosen\n.TP\n\\fB2\\fR\nan error\n");
   ASSERT_NE(status, std::string::npos) << page;
   EXPECT_LT(options, status);
   EXPECT_EQ(page.find("Exit status:"), std::string::npos) << page;
