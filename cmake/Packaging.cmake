@@ -1,7 +1,7 @@
 # cpack (`cpack --preset package` after the `package` preset's build, or
 # `cpack --config <build>/CPackConfig.cmake`): a .tar.gz of the whole install,
 # and in Debian's layout (VANTOR_DEBIAN_PACKAGES, which the `package` preset
-# turns on) the two Debian packages, one per install component:
+# turns on) on Linux the two Debian packages, one per install component:
 #
 #   vantor         vantor_program    the programs, their manual pages and
 #                                    completions
@@ -25,7 +25,9 @@ set(CPACK_COMPONENTS_ALL vantor_program vantor_libraries)
 set(CPACK_GENERATOR TGZ)
 set(CPACK_ARCHIVE_COMPONENT_INSTALL OFF)
 
-if(VANTOR_DEBIAN_PACKAGES)
+# Debian's packages are for Linux; elsewhere (macOS) the layout gives the
+# .tar.gz alone.
+if(VANTOR_DEBIAN_PACKAGES AND CMAKE_SYSTEM_NAME STREQUAL "Linux")
   list(APPEND CPACK_GENERATOR DEB)
   set(CPACK_PACKAGE_CONTACT "${VANTOR_PACKAGE_MAINTAINER}")
   set(CPACK_DEBIAN_PACKAGE_MAINTAINER "${VANTOR_PACKAGE_MAINTAINER}")
@@ -39,7 +41,12 @@ if(VANTOR_DEBIAN_PACKAGES)
   # would be put before both descriptions, so it is left at its default.
   set(CPACK_DEBIAN_VANTOR_PROGRAM_PACKAGE_NAME vantor)
   set(CPACK_DEBIAN_VANTOR_PROGRAM_PACKAGE_SECTION utils)
-  set(CPACK_DEBIAN_VANTOR_PROGRAM_PACKAGE_SHLIBDEPS ON)
+  # Depends from the libraries the programs link, where dpkg-shlibdeps can
+  # tell (it is part of dpkg-dev).
+  find_program(VANTOR_DPKG_SHLIBDEPS dpkg-shlibdeps)
+  if(VANTOR_DPKG_SHLIBDEPS)
+    set(CPACK_DEBIAN_VANTOR_PROGRAM_PACKAGE_SHLIBDEPS ON)
+  endif()
   set(CPACK_DEBIAN_VANTOR_PROGRAM_DESCRIPTION [=[grocery list and line picker for the terminal
 vantor takes over the terminal's alternate screen and shows a paginated,
 filterable list of grocery items, with a spinner, timed status messages,
