@@ -56,13 +56,16 @@ function(vantor_install_manual_page target page)
     VERBATIM)
   set(_installed ${page})
   if(VANTOR_DEBIAN_PACKAGES)
-    # -n: no name or time stamp in the header, so the file repeats.
-    add_custom_command(OUTPUT ${page}.gz
-      COMMAND ${VANTOR_GZIP} -9 -n -f -k ${page}
+    # A copy compressed in place (not every gzip can keep its input); -n: no
+    # name or time stamp in the header, so the file repeats.
+    get_filename_component(_dir ${page} DIRECTORY)
+    set(_installed ${_dir}/compressed/${_name}.gz)
+    add_custom_command(OUTPUT ${_installed}
+      COMMAND ${CMAKE_COMMAND} -E copy ${page} ${_dir}/compressed/${_name}
+      COMMAND ${VANTOR_GZIP} -9 -n -f ${_dir}/compressed/${_name}
       DEPENDS ${page}
       COMMENT "Compressing the manual page ${_name}"
       VERBATIM)
-    set(_installed ${page}.gz)
   endif()
   add_custom_target(${target} ALL DEPENDS ${_installed})
   install(FILES ${_installed} DESTINATION ${CMAKE_INSTALL_MANDIR}/man1 ${VANTOR_PROGRAM_INSTALL})
