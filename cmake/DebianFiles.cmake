@@ -151,8 +151,9 @@ endfunction()
 # ---- hardening -------------------------------------------------------------------
 # What dpkg-buildflags gives Debian's packages (with bindnow): fortified
 # libc calls, stack protection, read-only relocations resolved at start (ELF
-# linkers only).
-add_compile_options(-D_FORTIFY_SOURCE=2 -fstack-protector-strong)
+# linkers only); and no compiler's name in each object's .comment section,
+# which Debian's own strip would remove.
+add_compile_options(-D_FORTIFY_SOURCE=2 -fstack-protector-strong -fno-ident)
 if(CMAKE_SYSTEM_NAME STREQUAL "Linux")
   add_link_options(LINKER:-z,relro LINKER:-z,now)
 endif()
