@@ -8,8 +8,10 @@ include(${CMAKE_CURRENT_LIST_DIR}/vantorDependencies.cmake)
 # Release builds link these C libraries from their archives when installed:
 # a shared library costs its own mappings, symbol tables and relocations at
 # every start (about 140 KiB of resident memory for the two here), while an
-# archive brings in only the objects used. Other builds keep the shared ones.
-if(CMAKE_BUILD_TYPE STREQUAL "Release" AND NOT VANTOR_SANITIZE)
+# archive brings in only the objects used. Other builds keep the shared ones,
+# and so do Debian's packages, which take the distribution's libraries (and
+# with them its fixes) as Debian's policy asks.
+if(CMAKE_BUILD_TYPE STREQUAL "Release" AND NOT VANTOR_SANITIZE AND NOT VANTOR_DEBIAN_PACKAGES)
   set(_vantor_static_default ON)
 else()
   set(_vantor_static_default OFF)

@@ -139,20 +139,26 @@ function(vantor_facility name)
   set_property(GLOBAL PROPERTY VANTOR_COMPONENT_${name}_EXTERNALS ${_externals})
 endfunction()
 
-# An extra exported target of a facility's folder that is no facility of its
-# own (installed and found as component <name>): `target` is exported as
-# vantor::<name>, and `facilities` are the components it needs.
-function(vantor_export_component name target)
-  set_target_properties(${target} PROPERTIES EXPORT_NAME ${name})
+# An extra component of a facility's folder that is no facility of its own
+# (installed and found as component <name>): the first of TARGETS is exported
+# as vantor::<name>, the others as vantor::<their name less "vantor_">, and
+# NEEDS names the components they need.
+function(vantor_export_component name)
+  cmake_parse_arguments(C "" "" "TARGETS;NEEDS" ${ARGN})
+  list(POP_FRONT C_TARGETS _main)
+  set_target_properties(${_main} PROPERTIES EXPORT_NAME ${name})
+  foreach(target IN LISTS C_TARGETS)
+    string(REGEX REPLACE "^vantor_" "" _export ${target})
+    set_target_properties(${target} PROPERTIES EXPORT_NAME ${_export})
+  endforeach()
   if(VANTOR_INSTALL)
-    install(TARGETS ${target} EXPORT vantor_${name}_targets
-      ARCHIVE DESTINATION ${CMAKE_INSTALL_LIBDIR} COMPONENT vantor_libraries
-      OBJECTS DESTINATION ${CMAKE_INSTALL_LIBDIR}/vantor COMPONENT vantor_libraries)
+    install(TARGETS ${_main} ${C_TARGETS} EXPORT vantor_${name}_targets
+      ARCHIVE DESTINATION ${CMAKE_INSTALL_LIBDIR} COMPONENT vantor_libraries)
     install(EXPORT vantor_${name}_targets NAMESPACE vantor:: FILE vantor-${name}-targets.cmake
       DESTINATION ${VANTOR_INSTALL_CMAKEDIR} COMPONENT vantor_libraries)
   endif()
   set_property(GLOBAL APPEND PROPERTY VANTOR_COMPONENTS ${name})
-  set_property(GLOBAL PROPERTY VANTOR_COMPONENT_${name}_FACILITIES ${ARGN})
+  set_property(GLOBAL PROPERTY VANTOR_COMPONENT_${name}_FACILITIES ${C_NEEDS})
   set_property(GLOBAL PROPERTY VANTOR_COMPONENT_${name}_EXTERNALS "")
 endfunction()
 

@@ -1,9 +1,11 @@
-# bash completion for vantor
+# bash completion for vantor and vantor-pick
 #
 # Asks the program itself: `vantor __complete <words> <current word>` prints
 # one candidate per line ("word<TAB>description") and then ":N", a directive
 # whose bit 4 means "offer no file names". Installed as
-# share/bash-completion/completions/vantor, or source it from ~/.bashrc.
+# share/bash-completion/completions/vantor and .../vantor-pick (the file
+# bash-completion loads is the one named after the command), or source it
+# from ~/.bashrc.
 
 _vantor() {
   local cur words cword
@@ -43,4 +45,4 @@ _vantor() {
   return 0
 }
 
-complete -o default -F _vantor vantor
+complete -o default -F _vantor vantor vantor-pick

@@ -1,9 +1,10 @@
-# fish completion for vantor
+# fish completion for vantor and vantor-pick
 #
 # Asks the program itself: `vantor __complete <words> <current word>` prints
 # one candidate per line ("word<TAB>description", as fish takes them) and
 # then ":N", a directive whose bit 4 means "offer no file names". Installed as
-# share/fish/vendor_completions.d/vantor.fish.
+# share/fish/vendor_completions.d/vantor.fish and .../vantor-pick.fish (fish
+# loads the file named after the command).
 
 # Runs the request once per command line and keeps the answer for both
 # conditions below.
@@ -41,6 +42,8 @@ function __vantor_wants_files
     and test (math "floor($__vantor_directive / 4) % 2") -eq 0
 end
 
-complete -c vantor -e
-complete -c vantor -f -a '(__vantor_candidates)'
-complete -c vantor -F -n __vantor_wants_files
+for program in vantor vantor-pick
+    complete -c $program -e
+    complete -c $program -f -a '(__vantor_candidates)'
+    complete -c $program -F -n __vantor_wants_files
+end

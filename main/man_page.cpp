@@ -8,10 +8,7 @@
 #include <fcntl.h>
 #include <unistd.h>
 
-#include <cerrno>
 #include <cstdio>
-#include <cstdlib>
-#include <ctime>
 #include <fstream>
 #include <string>
 
@@ -19,30 +16,6 @@
 
 #include "root/manual.hpp"
 #include "root/root.hpp"
-
-namespace {
-
-// YYYY-MM-DD in UTC.
-std::string buildDate() {
-  std::time_t when = std::time(nullptr);
-  // NOLINTNEXTLINE(concurrency-mt-unsafe): read before anything else runs
-  if (const char* epoch = std::getenv("SOURCE_DATE_EPOCH"); epoch != nullptr && *epoch != '\0') {
-    char* end = nullptr;
-    errno = 0;
-    const long long seconds = std::strtoll(epoch, &end, 10);
-    if (errno == 0 && *end == '\0' && seconds >= 0) {
-      when = static_cast<std::time_t>(seconds);
-    }
-  }
-  std::tm utc{};
-  char text[16] = {};
-  if (::gmtime_r(&when, &utc) == nullptr || std::strftime(text, sizeof text, "%Y-%m-%d", &utc) == 0) {
-    return {};
-  }
-  return text;
-}
-
-}  // namespace
 
 int main(int argc, char** argv) {
   if (argc != 3) {
@@ -62,7 +35,7 @@ int main(int argc, char** argv) {
   const std::string page = vantor::cli::manPage(command, {.section = "1",
                                                           .source = std::string("vantor ") + argv[2],
                                                           .manual = "User Commands",
-                                                          .date = buildDate(),
+                                                          .date = vantor::cli::manPageDate(),
                                                           .sections = vantor::root::manualSections()});
   std::ofstream out(argv[1], std::ios::binary | std::ios::trunc);
   out << page;

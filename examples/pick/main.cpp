@@ -19,6 +19,7 @@
 #include <vantor/cli/command.hpp>
 #include <vantor/term/terminal.hpp>
 
+#include "manual.hpp"
 #include "picker.hpp"
 
 namespace {
@@ -102,6 +103,8 @@ int main(int argc, char** argv) {
                                      .shorthand = 'q',
                                      .usage = "start with this filter typed",
                                      .defaultValue = std::string()}};
+  // The build has the program write its manual page from this command.
+  if (argc == 4 && argv[1] == pick::kManualCommand) return pick::writeManual(command, argv[2], argv[3]);
   int status = 2;
   bool ran = false;
   command.run = [&](vantor::cli::Command& self, const std::vector<std::string>& words) -> std::string {

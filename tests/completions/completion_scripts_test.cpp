@@ -1,8 +1,8 @@
-// The shell completion scripts against the real program: bash (with
-// bash-completion) and zsh typed into on a pseudo-terminal, fish through
-// `complete -C`. Each runs in a folder holding a file whose name starts with
-// "-", so a script that offered file names where the program asked for none
-// would show it.
+// The shell completion scripts against the real programs (one script a shell
+// serves vantor and vantor-pick): bash (with bash-completion) and zsh typed
+// into on a pseudo-terminal, fish through `complete -C`. Each runs in a folder
+// holding a file whose name starts with "-", so a script that offered file
+// names where the program asked for none would show it.
 
 #include <fcntl.h>
 #include <sys/stat.h>
@@ -41,12 +41,13 @@ std::string findProgram(const std::string& name) {
   return {};
 }
 
-// PATH with the program's folder first, and the shells' own state kept
+// PATH with the programs' folders first, and the shells' own state kept
 // inside the build tree.
 std::vector<EnvVar> shellEnvironment(const fs::path& home) {
   const char* path = std::getenv("PATH");  // NOLINT(concurrency-mt-unsafe)
-  const std::string programDir = fs::path(VANTOR_BINARY).parent_path().string();
-  return {{"PATH", programDir + ":" + (path != nullptr ? path : "/usr/bin:/bin")},
+  const std::string programDirs = fs::path(VANTOR_BINARY).parent_path().string() + ":" +
+                                  fs::path(VANTOR_PICK_BINARY).parent_path().string();
+  return {{"PATH", programDirs + ":" + (path != nullptr ? path : "/usr/bin:/bin")},
           {"HOME", home.string()},
           {"XDG_CONFIG_HOME", (home / "config").string()},
           {"XDG_DATA_HOME", (home / "data").string()},
@@ -201,6 +202,21 @@ TEST_F(BashCompletion, NoCandidatesAndNoFileNamesLeaveTheWordAlone) {
   EXPECT_TRUE(rowEquals(s, "$ vantor -zX")) << s.dump();
 }
 
+// The picker's flags from the same script: its own, and no file names.
+TEST_F(BashCompletion, ThePickerCompletesItsOwnFlags) {
+  Session s(shell(bash_, {"--noprofile", "--norc", "-i"}));
+  ASSERT_TRUE(start(s));
+  s.send("vantor-pick --q\t");
+  ASSERT_TRUE(s.waitFor("the completed word",
+                        [](const Screen& screen) { return rowEquals(screen, "$ vantor-pick --query"); }));
+  s.send("\x15vantor-pick -\t\t");
+  ASSERT_TRUE(s.waitFor("the list of candidates", [](const Screen& screen) {
+    return rowMatches(screen, std::regex("^--help +--query +-h +-q$")) &&
+           rowEquals(screen, "$ vantor-pick -");
+  }));
+  EXPECT_FALSE(s.contains("-zfile")) << s.dump();
+}
+
 // ---- zsh --------------------------------------------------------------------
 
 class ZshCompletion : public CompletionScripts {
@@ -260,6 +276,20 @@ TEST_F(ZshCompletion, NoCandidatesAndNoFileNamesLeaveTheWordAlone) {
   EXPECT_TRUE(rowEquals(s, "$ vantor -zX")) << s.dump();
 }
 
+TEST_F(ZshCompletion, ThePickerCompletesItsOwnFlags) {
+  Session s(shell(zsh_, {"-f", "-i"}));
+  ASSERT_TRUE(start(s));
+  s.send("vantor-pick --q\t");
+  ASSERT_TRUE(s.waitFor("the completed word",
+                        [](const Screen& screen) { return rowEquals(screen, "$ vantor-pick --query"); }));
+  s.send("\x15vantor-pick -\t");
+  ASSERT_TRUE(s.waitFor("the list of candidates", [](const Screen& screen) {
+    return rowMatches(screen, std::regex("^--query +-q +-- start with this filter typed$")) &&
+           rowMatches(screen, std::regex("^--help +-h +-- help for vantor-pick$"));
+  }));
+  EXPECT_FALSE(s.contains("-zfile")) << s.dump();
+}
+
 // ---- fish -------------------------------------------------------------------
 
 class FishCompletion : public CompletionScripts {
@@ -298,6 +328,25 @@ TEST_F(FishCompletion, GivesTheSameAnswers) {
   EXPECT_EQ(complete("vantor --help "), std::vector<std::string>{});
   EXPECT_EQ(complete("vantor -z"), std::vector<std::string>{});
   EXPECT_EQ(complete("vantor "), (std::vector<std::string>{"-zfile", "notes.txt"}));
+}
+
+TEST_F(FishCompletion, AnswersForThePickerToo) {
+  const std::string query = "start with this filter typed";
+  const std::string help = "help for vantor-pick";
+  struct Case {
+    std::string line;
+    std::vector<std::string> answers;
+  };
+  const Case cases[] = {
+      {"vantor-pick --q", {"--query\t" + query}},
+      {"vantor-pick -", {"--help\t" + help, "--query\t" + query, "-h\t" + help, "-q\t" + query}},
+      // A query may be anything, so the program leaves file names on.
+      {"vantor-pick --query ", {"-zfile", "notes.txt"}},
+      {"vantor-pick -z", {}},
+  };
+  for (const Case& c : cases) {
+    EXPECT_EQ(complete(c.line), c.answers) << c.line;
+  }
 }
 
 }  // namespace

@@ -1,8 +1,8 @@
-// cmake --install into a fresh prefix puts the program, its manual page and
-// the three completion scripts where man, bash-completion, zsh and fish look,
-// and the kit (headers, libraries, CMake package, pkg-config files); each of
-// the two install components holds its own files only. The manual page is
-// dated at the build, or by SOURCE_DATE_EPOCH.
+// cmake --install into a fresh prefix puts the two programs, their manual
+// pages and the completion scripts where man, bash-completion, zsh and fish
+// look, and the kit (headers, libraries, CMake package, pkg-config files, no
+// object file); each of the two install components holds its own files
+// only. The manual pages are dated at the build, or by SOURCE_DATE_EPOCH.
 
 #include <sys/stat.h>
 #include <unistd.h>
@@ -57,9 +57,15 @@ std::set<std::string> filesUnder(const fs::path& prefix) {
   return files;
 }
 
-const std::set<std::string> kProgramFiles = {
-    "bin/vantor", "share/man/man1/vantor.1", "share/bash-completion/completions/vantor",
-    "share/zsh/site-functions/_vantor", "share/fish/vendor_completions.d/vantor.fish"};
+const std::set<std::string> kProgramFiles = {"bin/vantor",
+                                             "bin/vantor-pick",
+                                             "share/man/man1/vantor.1",
+                                             "share/man/man1/vantor-pick.1",
+                                             "share/bash-completion/completions/vantor",
+                                             "share/bash-completion/completions/vantor-pick",
+                                             "share/zsh/site-functions/_vantor",
+                                             "share/fish/vendor_completions.d/vantor.fish",
+                                             "share/fish/vendor_completions.d/vantor-pick.fish"};
 // Both components carry it.
 const std::string kLicence = "share/doc/vantor/LICENSE";
 const std::vector<std::string> kFacilities = {"text", "fuzzy",     "colour", "style", "term",
@@ -79,18 +85,25 @@ TEST(InstallTest, PutsEveryFileWhereItsReaderLooks) {
     fs::path path;
     fs::path original;
   };
+  // One script a shell serves both programs.
   for (const Installed& file : {
            Installed{prefix / "share/man/man1/vantor.1", VANTOR_MAN_PAGE},
+           Installed{prefix / "share/man/man1/vantor-pick.1", VANTOR_PICK_MAN_PAGE},
            Installed{prefix / "share/bash-completion/completions/vantor",
+                     source + "/completions/vantor.bash"},
+           Installed{prefix / "share/bash-completion/completions/vantor-pick",
                      source + "/completions/vantor.bash"},
            Installed{prefix / "share/zsh/site-functions/_vantor", source + "/completions/_vantor"},
            Installed{prefix / "share/fish/vendor_completions.d/vantor.fish",
+                     source + "/completions/vantor.fish"},
+           Installed{prefix / "share/fish/vendor_completions.d/vantor-pick.fish",
                      source + "/completions/vantor.fish"},
        }) {
     ASSERT_TRUE(fs::is_regular_file(file.path)) << file.path;
     EXPECT_EQ(readFile(file.path), readFile(file.original)) << file.path;
   }
   EXPECT_EQ(readFile(prefix / "share/man/man1/vantor.1").rfind(".TH \"VANTOR\" 1 ", 0), 0U);
+  EXPECT_EQ(readFile(prefix / "share/man/man1/vantor-pick.1").rfind(".TH \"VANTOR\\-PICK\" 1 ", 0), 0U);
 
   // The installed program is the one built.
   Options help;
@@ -99,6 +112,10 @@ TEST(InstallTest, PutsEveryFileWhereItsReaderLooks) {
   const DetachedRun shown = runDetached(help);
   EXPECT_EQ(shown.status, (ExitStatus{.exited = true, .code = 0}));
   EXPECT_EQ(shown.out, readFile(source + "/tests/data/vantor_help.txt"));
+  help.program = (prefix / "bin" / "vantor-pick").string();
+  const DetachedRun pickHelp = runDetached(help);
+  EXPECT_EQ(pickHelp.status, (ExitStatus{.exited = true, .code = 0}));
+  EXPECT_TRUE(pickHelp.out.starts_with("Picks a line from standard input")) << pickHelp.out;
   fs::remove_all(prefix);
 }
 
@@ -135,10 +152,15 @@ TEST(InstallTest, EachComponentHoldsItsOwnFilesOnly) {
   expect(kLicence);
   for (const char* file :
        {"lib/cmake/vantor/vantorConfig.cmake", "lib/cmake/vantor/vantorConfigVersion.cmake",
-        "lib/cmake/vantor/vantor-fault_stack-targets.cmake"}) {
+        "lib/cmake/vantor/vantor-fault_stack-targets.cmake", "lib/libvantor_fault_stack_hook.a"}) {
     expect(file);
   }
   EXPECT_TRUE(missing.empty()) << ::testing::PrintToString(missing);
+  // The throw hook comes as an archive: an object file is no file a
+  // distribution installs.
+  for (const std::string& file : kit) {
+    EXPECT_FALSE(file.ends_with(".o") || file.ends_with(".obj")) << file;
+  }
   // Every installed header is a facility's public one.
   for (const std::string& file : kit) {
     if (file.starts_with("include/")) {
@@ -148,26 +170,52 @@ TEST(InstallTest, EachComponentHoldsItsOwnFilesOnly) {
   fs::remove_all(base);
 }
 
-TEST(ManualPage, IsDatedAtTheBuildOrBySourceDateEpoch) {
-  const std::string built = readFile(VANTOR_MAN_PAGE);
-  EXPECT_TRUE(
-      std::regex_search(built, std::regex("^\\.TH \"VANTOR\" 1 \"20[0-9][0-9]\\\\-[01][0-9]\\\\-[0-3][0-9]\" "
-                                          "\"vantor " VANTOR_VERSION "\" \"User Commands\"\n")))
-      << built.substr(0, built.find('\n'));
+// Each program's page: the page the build made, the generator that makes it
+// (with the output file and the version as its last two arguments), and its
+// header line as roff has it, before and after the date.
+struct PageMaker {
+  const char* built;
+  std::string program;
+  std::vector<std::string> arguments;
+  std::string name;    // .TH "NAME" 1
+  std::string footer;  // "source version" "User Commands"
+};
 
-  const fs::path page = fs::path(VANTOR_TEST_TMP) / ("dated_" + std::to_string(::getpid()) + ".1");
-  Options generate;
-  generate.program = VANTOR_MAN_PAGE_GENERATOR;
-  generate.args = {page.string(), VANTOR_VERSION};
-  generate.env = {{"SOURCE_DATE_EPOCH", "86400"}};
-  const DetachedRun run = runDetached(generate, std::chrono::seconds(30));
-  ASSERT_EQ(run.status, (ExitStatus{.exited = true, .code = 0})) << run.err;
-  const std::string dated = readFile(page);
-  EXPECT_TRUE(dated.starts_with(".TH \"VANTOR\" 1 \"1970\\-01\\-02\" \"vantor " VANTOR_VERSION "\""))
-      << dated.substr(0, dated.find('\n'));
-  // Apart from the date it is the page the build made.
-  EXPECT_EQ(dated.substr(dated.find('\n')), built.substr(built.find('\n')));
-  fs::remove(page);
+TEST(ManualPage, IsDatedAtTheBuildOrBySourceDateEpoch) {
+  const std::string footer = " " VANTOR_VERSION "\" \"User Commands\"";
+  const PageMaker makers[] = {
+      {VANTOR_MAN_PAGE, VANTOR_MAN_PAGE_GENERATOR, {}, ".TH \"VANTOR\" 1 ", "\"vantor" + footer},
+      {VANTOR_PICK_MAN_PAGE,
+       VANTOR_PICK_BINARY,
+       {"__manual"},
+       ".TH \"VANTOR\\-PICK\" 1 ",
+       "\"vantor\\-pick" + footer},
+  };
+  // The date as the header has it: "YYYY\-MM\-DD", 14 characters.
+  const std::regex date("\"20[0-9][0-9]\\\\-[01][0-9]\\\\-[0-3][0-9]\"");
+  for (const PageMaker& maker : makers) {
+    SCOPED_TRACE(maker.built);
+    const std::string built = readFile(maker.built);
+    const std::string header = built.substr(0, built.find('\n'));
+    ASSERT_TRUE(header.starts_with(maker.name)) << header;
+    const std::string dateAndFooter = header.substr(maker.name.size());
+    EXPECT_TRUE(std::regex_match(dateAndFooter.substr(0, 14), date)) << header;
+    EXPECT_EQ(dateAndFooter.substr(14), " " + maker.footer);
+
+    const fs::path page = fs::path(VANTOR_TEST_TMP) / ("dated_" + std::to_string(::getpid()) + ".1");
+    Options generate;
+    generate.program = maker.program;
+    generate.args = maker.arguments;
+    generate.args.insert(generate.args.end(), {page.string(), VANTOR_VERSION});
+    generate.env = {{"SOURCE_DATE_EPOCH", "86400"}};
+    const DetachedRun run = runDetached(generate, std::chrono::seconds(30));
+    ASSERT_EQ(run.status, (ExitStatus{.exited = true, .code = 0})) << run.err;
+    const std::string dated = readFile(page);
+    EXPECT_EQ(dated.substr(0, dated.find('\n')), maker.name + "\"1970\\-01\\-02\" " + maker.footer);
+    // Apart from the date it is the page the build made.
+    EXPECT_EQ(dated.substr(dated.find('\n')), built.substr(built.find('\n')));
+    fs::remove(page);
+  }
 }
 
 }  // namespace

@@ -2,10 +2,13 @@
 #include <vantor/cli/man_page.hpp>
 
 #include <algorithm>
-
 #include <cctype>
-#include <vantor/text/text.hpp>
+#include <cerrno>
+#include <cstdlib>
+#include <ctime>
 #include <vector>
+
+#include <vantor/text/text.hpp>
 
 #include "internal.hpp"
 
@@ -208,6 +211,25 @@ std::string manPage(const Command& command, const ManPageOptions& options) {
     out += section(part);
   }
   return out;
+}
+
+std::string manPageDate() {
+  std::time_t when = std::time(nullptr);
+  // NOLINTNEXTLINE(concurrency-mt-unsafe): read before any other thread runs
+  if (const char* epoch = std::getenv("SOURCE_DATE_EPOCH"); epoch != nullptr && *epoch != '\0') {
+    char* end = nullptr;
+    errno = 0;
+    const long long seconds = std::strtoll(epoch, &end, 10);
+    if (errno == 0 && *end == '\0' && seconds >= 0) {
+      when = static_cast<std::time_t>(seconds);
+    }
+  }
+  std::tm utc{};
+  char text[16] = {};
+  if (::gmtime_r(&when, &utc) == nullptr || std::strftime(text, sizeof text, "%Y-%m-%d", &utc) == 0) {
+    return {};
+  }
+  return text;
 }
 
 }  // namespace vantor::cli

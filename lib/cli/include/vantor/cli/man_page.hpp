@@ -41,4 +41,10 @@ struct ManPageOptions {
 // trailing empty lines go. The date is the caller's, so builds can repeat.
 std::string manPage(const Command& command, const ManPageOptions& options);
 
+// A page's date, YYYY-MM-DD in UTC: the day of SOURCE_DATE_EPOCH (seconds
+// since 1970) when that is set to one, so a build can be repeated byte for
+// byte, and today otherwise. Reads the environment: call it before any
+// other thread runs.
+std::string manPageDate();
+
 }  // namespace vantor::cli
