@@ -87,7 +87,7 @@ class Shell {
   std::shared_ptr<Inbox> inbox_;
 
   // Late answers to the colour questions are taken out of the keys.
-  InputDecoder decoder_{term::standardOutputColours().owed()};
+  InputDecoder decoder_{{.escapeWait = options_.escapeWait, .owed = &term::standardOutputColours().owed()}};
   bool reading_ = true;
   std::optional<Clock::time_point> heldInputDeadline_;
 
@@ -278,10 +278,8 @@ void Shell::collectInput(std::vector<Event>& events) {
   const term::ReadResult result = term::readSome(input_.fd(), buffer);
   switch (result.status) {
     case term::ReadResult::Status::data:
-      deliverDecoded(
-          decoder_.feed(std::string_view(buffer.data(), result.count), result.count == buffer.size()),
-          events);
-      if (const std::optional<std::chrono::milliseconds> wait = decoder_.waitFor()) {
+      deliverDecoded(decoder_.feed(std::string_view(buffer.data(), result.count)), events);
+      if (const std::optional<std::chrono::nanoseconds> wait = decoder_.waitFor()) {
         heldInputDeadline_ = Clock::now() + *wait;
       } else {
         heldInputDeadline_.reset();

@@ -30,6 +30,10 @@ struct Options {
   // messages, so a key whose result comes at once (a filter's matches) is
   // drawn once, with the result; 0 draws it without waiting.
   std::chrono::nanoseconds taskFrameHold = std::chrono::milliseconds(4);
+  // How long an escape sequence that a read leaves unfinished waits for its
+  // rest (a lone ESC is esc once it has passed): only a read that ends
+  // inside a sequence waits, so this is the latency of esc typed alone.
+  std::chrono::nanoseconds escapeWait = std::chrono::milliseconds(25);
   // Where task effects run; null: work::Pool::shared().
   work::Pool* pool = nullptr;
 };
