@@ -42,9 +42,9 @@ std::unique_ptr<DevicePort> DevicePort::open(const Options& options, std::string
     if (std::optional<term::TerminalRestore> restore = term::TerminalRestore::install(failure)) {
       port->restore_.emplace(std::move(*restore));
       port->restore_->claimScreen(port->writer_, {.hideCursor = kHideCursor,
-                                                   .showCursor = kShowCursor,
-                                                   .enterAltScreen = kEnterAltScreen,
-                                                   .leaveAltScreen = kLeaveAltScreen});
+                                                  .showCursor = kShowCursor,
+                                                  .enterAltScreen = kEnterAltScreen,
+                                                  .leaveAltScreen = kLeaveAltScreen});
     }
     failure = {};
     std::optional<term::SignalPipe> pipe = term::SignalPipe::install(failure);
