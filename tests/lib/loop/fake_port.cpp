@@ -34,9 +34,9 @@ FakePort::FakePort(Settings settings) : settings_(settings), start_(kStart), now
 
 FakePort& FakePort::add(Clock::duration at, std::function<void(FakePort&)> apply) {
   Happening happening{.at = at, .order = script_.size(), .apply = std::move(apply)};
-  const auto later = std::upper_bound(script_.begin(), script_.end(), happening, [](const auto& a, const auto& b) {
-    return a.at != b.at ? a.at < b.at : a.order < b.order;
-  });
+  const auto later = std::upper_bound(
+      script_.begin(), script_.end(), happening,
+      [](const auto& a, const auto& b) { return a.at != b.at ? a.at < b.at : a.order < b.order; });
   script_.insert(later, std::move(happening));
   return *this;
 }

@@ -63,8 +63,9 @@ struct ShellModel {
     } else if (const auto* tick = message.as<Tick>()) {
       what = "tick:" + tick->name;
     }
-    log->push_back(what + "@" +
-                   std::to_string(std::chrono::duration_cast<std::chrono::milliseconds>(port->elapsed()).count()));
+    log->push_back(
+        what + "@" +
+        std::to_string(std::chrono::duration_cast<std::chrono::milliseconds>(port->elapsed()).count()));
     return {std::move(*this), std::move(effect)};
   }
   [[nodiscard]] std::string View() const { return "keys:" + typed; }
@@ -166,9 +167,10 @@ INSTANTIATE_TEST_SUITE_P(
                   .script = fortyArrowsInPieces,
                   .check =
                       [](const FakePort&, const std::vector<std::string>& seen) {
-                        EXPECT_EQ(std::count_if(seen.begin(), seen.end(),
-                                                [](const std::string& s) { return s.starts_with("key:down@"); }),
-                                  40);
+                        EXPECT_EQ(
+                            std::count_if(seen.begin(), seen.end(),
+                                          [](const std::string& s) { return s.starts_with("key:down@"); }),
+                            40);
                         EXPECT_EQ(seen.size(), 41U) << "the size and forty arrows, nothing else";
                       }},
         ShellCase{.name = "altOnOneCharacter",
@@ -193,30 +195,34 @@ INSTANTIATE_TEST_SUITE_P(
                       [](const FakePort& port, const std::vector<std::string>&) {
                         EXPECT_EQ(port.restoredAt(), Clock::duration(50ms));
                       }},
-        ShellCase{.name = "theEndOfAPipeOnlyEndsTheKeys",
-                  .script =
-                      [](FakePort& p) {
-                        p.type(20ms, "a").hangUp(50ms);
-                        terminateAt(p, 300ms);
-                      },
-                  .seen = {"size:40x10@0", "key:a@20"},
-                  .check =
-                      [](const FakePort& port, const std::vector<std::string>&) {
-                        EXPECT_EQ(port.restoredAt(), Clock::duration(300ms));
-                      },
-                  .settings = {.columns = 40, .rows = 10, .inputIsTerminal = false, .outputIsTerminal = true}},
+        ShellCase{
+            .name = "theEndOfAPipeOnlyEndsTheKeys",
+            .script =
+                [](FakePort& p) {
+                  p.type(20ms, "a").hangUp(50ms);
+                  terminateAt(p, 300ms);
+                },
+            .seen = {"size:40x10@0", "key:a@20"},
+            .check =
+                [](const FakePort& port, const std::vector<std::string>&) {
+                  EXPECT_EQ(port.restoredAt(), Clock::duration(300ms));
+                },
+            .settings = {.columns = 40, .rows = 10, .inputIsTerminal = false, .outputIsTerminal = true}},
         ShellCase{.name = "aFailureToAllocateIsAnErrorNotAFault",
                   .script = [](FakePort& p) { p.type(50ms, "!"); },
                   .seen = {"size:40x10@0"},
                   .error = "out of memory (std::bad_alloc from Update)",
                   .check =
                       [](const FakePort& port, const std::vector<std::string>&) {
-                        EXPECT_EQ(port.written().find("Caught panic"), std::string::npos) << visible(port.written());
+                        EXPECT_EQ(port.written().find("Caught panic"), std::string::npos)
+                            << visible(port.written());
                       }},
-        ShellCase{.name = "aWriteThatFailsEndsTheRunWithItsError",
-                  .script = [](FakePort& p) { p.failWrites(50ms, "write: No space left on device").type(60ms, "a"); },
-                  .seen = {"size:40x10@0", "key:a@60"},
-                  .error = "write: No space left on device"},
+        ShellCase{
+            .name = "aWriteThatFailsEndsTheRunWithItsError",
+            .script =
+                [](FakePort& p) { p.failWrites(50ms, "write: No space left on device").type(60ms, "a"); },
+            .seen = {"size:40x10@0", "key:a@60"},
+            .error = "write: No space left on device"},
         // ---- a terminal that stops reading ----
         ShellCase{.name = "keysAndSignalsAreTakenWhileTheTerminalReadsNothing",
                   .script =
@@ -232,56 +238,60 @@ INSTANTIATE_TEST_SUITE_P(
                         EXPECT_LE(*port.restoredAt(), Clock::duration(100ms + 250ms));
                         EXPECT_GT(port.refused(), 0U);
                       }},
-        ShellCase{.name = "afterAStallOnlyTheNewestFrameIsDrawn",
-                  .script =
-                      [](FakePort& p) {
-                        p.stallOutput(50ms).type(60ms, "a").type(80ms, "b").type(100ms, "c").resumeOutput(200ms);
-                        terminateAt(p, 300ms);
-                      },
-                  .seen = {"size:40x10@0", "key:a@60", "key:b@80", "key:c@100"},
-                  .check =
-                      [](const FakePort& port, const std::vector<std::string>&) {
-                        EXPECT_EQ(countOf(port.written(), "keys:a\r"), 1U) << visible(port.written());
-                        EXPECT_EQ(countOf(port.written(), "keys:ab\r"), 0U) << "replaced while it waited";
-                        EXPECT_EQ(countOf(port.written(), "keys:abc\r"), 1U);
-                        EXPECT_TRUE(port.written().ends_with("\x1b[?25h")) << visible(port.written());
-                      }},
-        ShellCase{.name = "aFrameCutByTheTerminalIsFinishedFirst",
-                  .script =
-                      [](FakePort& p) {
-                        p.stallOutput(50ms, 4).type(60ms, "ab").resumeOutput(100ms);
-                        p.at(80ms, [](FakePort& port) {
-                          EXPECT_TRUE(port.frameUnfinished()) << "the port was told the frame waits";
-                        });
-                        terminateAt(p, 200ms);
-                      },
-                  .seen = {"size:40x10@0", "key:a@60", "key:b@60"},
-                  .check =
-                      [](const FakePort& port, const std::vector<std::string>&) {
-                        // The bytes of the frame in order, whole, then the cursor.
-                        EXPECT_NE(port.written().find("\r\x1b[2Kkeys:ab\r\x1b[?25h"), std::string::npos)
-                            << visible(port.written());
-                        EXPECT_FALSE(port.frameUnfinished());
-                      }},
+        ShellCase{
+            .name = "afterAStallOnlyTheNewestFrameIsDrawn",
+            .script =
+                [](FakePort& p) {
+                  p.stallOutput(50ms).type(60ms, "a").type(80ms, "b").type(100ms, "c").resumeOutput(200ms);
+                  terminateAt(p, 300ms);
+                },
+            .seen = {"size:40x10@0", "key:a@60", "key:b@80", "key:c@100"},
+            .check =
+                [](const FakePort& port, const std::vector<std::string>&) {
+                  EXPECT_EQ(countOf(port.written(), "keys:a\r"), 1U) << visible(port.written());
+                  EXPECT_EQ(countOf(port.written(), "keys:ab\r"), 0U) << "replaced while it waited";
+                  EXPECT_EQ(countOf(port.written(), "keys:abc\r"), 1U);
+                  EXPECT_TRUE(port.written().ends_with("\x1b[?25h")) << visible(port.written());
+                }},
+        ShellCase{
+            .name = "aFrameCutByTheTerminalIsFinishedFirst",
+            .script =
+                [](FakePort& p) {
+                  p.stallOutput(50ms, 4).type(60ms, "ab").resumeOutput(100ms);
+                  p.at(80ms, [](FakePort& port) {
+                    EXPECT_TRUE(port.frameUnfinished()) << "the port was told the frame waits";
+                  });
+                  terminateAt(p, 200ms);
+                },
+            .seen = {"size:40x10@0", "key:a@60", "key:b@60"},
+            .check =
+                [](const FakePort& port, const std::vector<std::string>&) {
+                  // The bytes of the frame in order, whole, then the cursor.
+                  EXPECT_NE(port.written().find("\r\x1b[2Kkeys:ab\r\x1b[?25h"), std::string::npos)
+                      << visible(port.written());
+                  EXPECT_FALSE(port.frameUnfinished());
+                }},
         // ---- the screen ----
-        ShellCase{.name = "aContinueRepaintsTheWholeScreen",
-                  .script =
-                      [](FakePort& p) {
-                        p.type(50ms, "a").signal(100ms, PortSignal::continued);
-                        terminateAt(p, 150ms);
-                      },
-                  .seen = {"size:40x10@0", "key:a@50"},
-                  .check =
-                      [](const FakePort& port, const std::vector<std::string>&) {
-                        EXPECT_EQ(countOf(port.written(), "keys:a\r"), 2U) << "drawn again, unchanged";
-                      }},
-        ShellCase{.name = "aResizeIsANewSize",
-                  .script =
-                      [](FakePort& p) {
-                        p.resize(50ms, 60, 20);
-                        terminateAt(p, 100ms);
-                      },
-                  .seen = {"size:40x10@0", "size:60x20@50"}},
+        ShellCase{
+            .name = "aContinueRepaintsTheWholeScreen",
+            .script =
+                [](FakePort& p) {
+                  p.type(50ms, "a").signal(100ms, PortSignal::continued);
+                  terminateAt(p, 150ms);
+                },
+            .seen = {"size:40x10@0", "key:a@50"},
+            .check =
+                [](const FakePort& port, const std::vector<std::string>&) {
+                  EXPECT_EQ(countOf(port.written(), "keys:a\r"), 2U) << "drawn again, unchanged";
+                }},
+        ShellCase{
+            .name = "aResizeIsANewSize",
+            .script =
+                [](FakePort& p) {
+                  p.resize(50ms, 60, 20);
+                  terminateAt(p, 100ms);
+                },
+            .seen = {"size:40x10@0", "size:60x20@50"}},
         ShellCase{.name = "aTimerFiresAtItsDeadline",
                   .script = [](FakePort& p) { terminateAt(p, 500ms); },
                   .seen = {"size:40x10@0", "tick:late@100"},
