@@ -87,21 +87,23 @@ PortReady FakePort::readyNow(bool input, bool output, int wakeFd) const {
 }
 
 PortReady FakePort::wait(bool input, bool output, int wakeFd, std::optional<Clock::duration> timeout) {
-  const std::optional<Clock::time_point> limit =
-      timeout ? std::optional<Clock::time_point>(now_ + std::max(*timeout, Clock::duration::zero()))
-              : std::nullopt;
+  // A plain time and a flag rather than an optional time: the same, and no
+  // compiler takes the limit for unset where it is read.
+  const bool bounded = timeout.has_value();
+  const Clock::time_point limit =
+      now_ + std::max(timeout.value_or(Clock::duration::zero()), Clock::duration::zero());
   for (;;) {
     const PortReady ready = readyNow(input, output, wakeFd);
     if (ready.signal || ready.input || ready.output || ready.wake) return ready;
-    if (!script_.empty() && (!limit || start_ + script_.front().at <= *limit)) {
+    if (!script_.empty() && (!bounded || start_ + script_.front().at <= limit)) {
       Happening next = std::move(script_.front());
       script_.erase(script_.begin());
       now_ = std::max(now_, start_ + next.at);
       next.apply(*this);
       continue;
     }
-    if (limit) {
-      now_ = std::max(now_, *limit);
+    if (bounded) {
+      now_ = std::max(now_, limit);
       return readyNow(input, output, wakeFd);
     }
     // Nothing more will happen here: only a task or a post can end the wait.
