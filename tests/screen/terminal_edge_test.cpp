@@ -479,7 +479,9 @@ class SplitSequences : public ::testing::TestWithParam<std::tuple<Program, Split
 // The pieces arrive as the reads of a slow link or a key held down; the
 // selection moves as the arrows say, and the program keeps running.
 TEST_P(SplitSequences, MoveTheSelection) {
-  const auto& [program, c] = GetParam();
+  // Named, not bound: a lambda cannot capture a structured binding here.
+  const Program program = std::get<0>(GetParam());
+  const SplitCase& c = std::get<1>(GetParam());
   const int last = program == Program::vantor ? static_cast<int>(kStartItems.size()) - 1 : kPickLines - 1;
   const int expected = std::min(c.downs, last) - c.ups;
   for (int attempt = 0; attempt < 3; ++attempt) {
@@ -556,7 +558,8 @@ void PrintTo(const BetweenCase& c, std::ostream* os) { *os << c.name; }
 class BetweenKeys : public ::testing::TestWithParam<std::tuple<Program, BetweenCase>> {};
 
 TEST_P(BetweenKeys, LeaveExactlyTheTypedFilter) {
-  const auto& [program, c] = GetParam();
+  const Program program = std::get<0>(GetParam());
+  const BetweenCase& c = std::get<1>(GetParam());
   Session s(optionsFor(program));
   ASSERT_TRUE(start(s, program));
   if (program == Program::vantor) {
@@ -637,7 +640,8 @@ class EndingSignals : public ::testing::TestWithParam<std::tuple<Where, NamedSig
 // answers: the mode, the screen and the cursor are put back, and the
 // process ends by that very signal.
 TEST_P(EndingSignals, RestoreTheTerminalAndEndTheProcessByThem) {
-  const auto& [where, named] = GetParam();
+  const Where where = std::get<0>(GetParam());
+  const NamedSignal& named = std::get<1>(GetParam());
   const rlimit noCore{0, 0};
   ASSERT_EQ(::setrlimit(RLIMIT_CORE, &noCore), 0);  // inherited: no core file
   const Program program = where == Where::pickRunning ? Program::pick : Program::vantor;

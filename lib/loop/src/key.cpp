@@ -436,7 +436,7 @@ Token escapeToken(std::string_view data, term::OwedAnswers* owed, bool asItStand
     return controlSequence(data, 2, false, owed, asItStands);
   }
   if (next == kEsc) {
-    const Token altEsc = keyToken({KeyKind::escape, "", true}, 2);
+    Token altEsc = keyToken({KeyKind::escape, "", true}, 2);
     if (size == 2) return asItStands ? altEsc : unfinished();
     // ESC ESC [ and nothing more: alt+esc, then "[".
     if (data[2] == '[' && !(asItStands && size == 3)) return controlSequence(data, 3, true, owed, asItStands);

@@ -234,7 +234,7 @@ void writeScreen(int fd, const char* bytes, std::size_t count) {
       fd_set writable;
       FD_ZERO(&writable);
       FD_SET(fd, &writable);
-      timeval limit{.tv_sec = 0, .tv_usec = kScreenWaitMs * 1000};
+      timeval limit{.tv_sec = 0, .tv_usec = static_cast<suseconds_t>(kScreenWaitMs) * 1000};
       if (::select(fd + 1, nullptr, &writable, nullptr, &limit) > 0) continue;
     }
     return;  // nothing more can be done from here

@@ -93,7 +93,7 @@ PortReady FakePort::wait(bool input, bool output, int wakeFd, std::optional<Cloc
   const Clock::time_point limit =
       now_ + std::max(timeout.value_or(Clock::duration::zero()), Clock::duration::zero());
   for (;;) {
-    const PortReady ready = readyNow(input, output, wakeFd);
+    PortReady ready = readyNow(input, output, wakeFd);
     if (ready.signal || ready.input || ready.output || ready.wake) return ready;
     if (!script_.empty() && (!bounded || start_ + script_.front().at <= limit)) {
       Happening next = std::move(script_.front());
