@@ -436,6 +436,11 @@ void Shell::drainAtEnd() {
     const PortReady ready =
         port_.wait(false, true, -1, std::min(kEndStall - (now - progress), kEndCap - (now - start)));
     if (!ready.error.empty()) break;
+    // The run is ending already: a signal now asks for nothing more.
+    if (ready.signal) {
+      while (port_.takeSignal()) {
+      }
+    }
     if (ready.output) flushOutput();
     if (sent_ != before) progress = port_.now();
   }

@@ -239,6 +239,19 @@ INSTANTIATE_TEST_SUITE_P(
                         EXPECT_GT(port.refused(), 0U);
                       }},
         ShellCase{
+            .name = "aSignalWhileTheEndWaitsForTheTerminal",
+            .script =
+                [](FakePort& p) {
+                  p.stallOutput(50ms).type(60ms, "a");
+                  terminateAt(p, 100ms);
+                  p.signal(150ms, PortSignal::interrupt);
+                },
+            .seen = {"size:40x10@0", "key:a@60"},
+            .check =
+                [](const FakePort& port, const std::vector<std::string>&) {
+                  EXPECT_EQ(port.restoredAt(), Clock::duration(100ms + 250ms));
+                }},
+        ShellCase{
             .name = "afterAStallOnlyTheNewestFrameIsDrawn",
             .script =
                 [](FakePort& p) {
