@@ -406,9 +406,16 @@ void Shell::finish(const std::optional<Fault>& fault) {
   for (const auto& [id, entry] : running_) left.push_back(id);
   for (const TaskId id : left) stopTask(id);
   inbox_->close();
-  // The screen first, while the handlers still cover it; then the mode. A
-  // frame still waiting for the terminal is the last one: it goes first.
-  if (heldFrame_) {
+  // The screen first, while the handlers still cover it; then the mode.
+  if (altScreen_ && outputPending()) {
+    // The terminal is behind: what it has not taken is for a screen about
+    // to be left. The bytes that put it back go next instead, after CAN,
+    // which ends whatever sequence the rest of a frame left it inside.
+    pending_.resize(sent_);
+    heldFrame_.reset();
+    send("\x18");
+  } else if (heldFrame_) {
+    // A frame still waiting for the terminal is the last one: it goes first.
     Draw frame = std::move(*heldFrame_);
     heldFrame_.reset();
     if (frame.repaint) writer_.forceRepaint();

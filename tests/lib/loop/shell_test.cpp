@@ -62,6 +62,8 @@ struct ShellModel {
       what = "size:" + std::to_string(size->width) + "x" + std::to_string(size->height);
     } else if (const auto* tick = message.as<Tick>()) {
       what = "tick:" + tick->name;
+    } else if (message.is<EnterAltScreenMessage>()) {
+      what = "alt";
     }
     log->push_back(
         what + "@" +
@@ -238,6 +240,25 @@ INSTANTIATE_TEST_SUITE_P(
                         EXPECT_LE(*port.restoredAt(), Clock::duration(100ms + 250ms));
                         EXPECT_GT(port.refused(), 0U);
                       }},
+        ShellCase{
+            .name = "aTerminalBehindAtTheEndGetsTheScreenBackFirst",
+            .script =
+                [](FakePort& p) {
+                  p.stallOutput(50ms, 8).type(60ms, "abc");
+                  terminateAt(p, 100ms);
+                  p.resumeOutput(200ms);
+                },
+            .seen = {"alt@0", "size:40x10@0", "key:a@60", "key:b@60", "key:c@60"},
+            .check =
+                [](const FakePort& port, const std::vector<std::string>&) {
+                  // The frame the terminal had begun, cut, then CAN and the
+                  // bytes that put the screen back; the final frame never.
+                  EXPECT_TRUE(port.written().ends_with("\x18\x1b[?25h\x1b[?1049l"))
+                      << visible(port.written());
+                  EXPECT_EQ(port.written().find("keys:abc"), std::string::npos) << visible(port.written());
+                  EXPECT_EQ(port.restoredAt(), Clock::duration(200ms));
+                },
+            .init = [] { return enterAltScreen(); }},
         ShellCase{
             .name = "aSignalWhileTheEndWaitsForTheTerminal",
             .script =
