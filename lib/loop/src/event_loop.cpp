@@ -479,7 +479,10 @@ EventLoop::EventLoop(Program program, Options options)
   }
 }
 
-EventLoop::~EventLoop() = default;
+EventLoop::~EventLoop() {
+  // A Poster kept beyond the loop posts into nothing, even when run() never ran.
+  if (state_->inbox) state_->inbox->close();
+}
 
 Poster EventLoop::poster() const { return Poster(state_->inbox); }
 
