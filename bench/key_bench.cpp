@@ -1,8 +1,7 @@
 // The key decoder over 1 MB of mixed terminal input: typed letters, UTF-8
 // characters of every length, the escape sequences of the decoder's table,
 // mouse reports and pasted text, fed in reads of 256 bytes as the event loop
-// reads them (a read that fills its buffer says more is coming), and in one
-// piece; and 1 MB of one escape group that never ends. The input is made
+// reads them, and in one piece; and 1 MB of one escape group that never ends. The input is made
 // from a fixed seed, so every run decodes the same bytes.
 
 #include <benchmark/benchmark.h>
@@ -70,7 +69,7 @@ void keyDecoderReads(benchmark::State& state) {
     keys = 0;
     for (std::size_t at = 0; at < bytes.size(); at += kReadSize) {
       const std::string_view read = bytes.substr(at, kReadSize);
-      const vantor::loop::DecodeResult result = decoder.feed(read, read.size() == kReadSize);
+      const vantor::loop::DecodeResult result = decoder.feed(read);
       if (result.invalidUtf8) {
         state.SkipWithError("the input was taken for invalid UTF-8");
         return;
@@ -110,8 +109,7 @@ void keyDecoderEndlessGroup(benchmark::State& state) {
     vantor::loop::InputDecoder decoder;
     keys = 0;
     for (std::size_t at = 0; at < bytes.size(); at += kReadSize) {
-      const vantor::loop::DecodeResult result =
-          decoder.feed(std::string_view(bytes).substr(at, kReadSize), true);
+      const vantor::loop::DecodeResult result = decoder.feed(std::string_view(bytes).substr(at, kReadSize));
       keys += result.keys.size();
       benchmark::DoNotOptimize(result.keys.data());
     }
@@ -126,7 +124,7 @@ BENCHMARK(keyDecoderEndlessGroup)->Unit(benchmark::kMillisecond);
 void keyDecoderOneKey(benchmark::State& state) {
   vantor::loop::InputDecoder decoder;
   for (auto _ : state) {
-    vantor::loop::DecodeResult result = decoder.feed("j", false);
+    vantor::loop::DecodeResult result = decoder.feed("j");
     benchmark::DoNotOptimize(result.keys.data());
   }
 }

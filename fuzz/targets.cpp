@@ -106,28 +106,57 @@ std::string visible(std::string_view bytes) {
   return out;
 }
 
+namespace {
+
+std::vector<std::string> keyNames(const std::vector<loop::KeyEvent>& keys) {
+  std::vector<std::string> out;
+  out.reserve(keys.size());
+  for (const loop::KeyEvent& key : keys) out.push_back(loop::keyName(key));
+  return out;
+}
+
+// The keys of `reads` fed one after another, then a flush; the most held
+// after any read in `held`.
+loop::DecodeResult decodeReads(const std::vector<std::string_view>& reads, std::size_t& held) {
+  loop::InputDecoder decoder;
+  loop::DecodeResult all;
+  held = 0;
+  const auto take = [&all](loop::DecodeResult part) {
+    all.invalidUtf8 = all.invalidUtf8 || part.invalidUtf8;
+    all.keys.insert(all.keys.end(), part.keys.begin(), part.keys.end());
+    all.mouse.insert(all.mouse.end(), part.mouse.begin(), part.mouse.end());
+  };
+  for (const std::string_view read : reads) {
+    take(decoder.feed(read));
+    held = std::max(held, decoder.held());
+  }
+  take(decoder.flush());
+  return all;
+}
+
+bool sameMouse(const std::vector<loop::MouseEvent>& a, const std::vector<loop::MouseEvent>& b) {
+  return std::equal(a.begin(), a.end(), b.begin(), b.end(),
+                    [](const loop::MouseEvent& x, const loop::MouseEvent& y) { return x.raw == y.raw; });
+}
+
+}  // namespace
+
 std::string keyDecoder(std::string_view input) {
   const loop::DecodeResult result = loop::decodeInput(input);
-  // Mouse reports are taken out wherever they stand; the rest is the keys'.
-  const loop::MouseSplit split = loop::splitMouseReports(input);
-  const std::string_view keyBytes = split.keys;
-  if (split.reports.size() != result.mouse.size() && !result.invalidUtf8) {
-    return fail("mouse reports lost or invented", input);
-  }
-  const bool validUtf8 = text::decodeUtf8(keyBytes).has_value();
   if (result.invalidUtf8 && (!result.keys.empty() || !result.mouse.empty())) {
     return fail("invalid UTF-8 reported together with events", input);
   }
-  if (result.invalidUtf8 == validUtf8) {
-    return fail(validUtf8 ? "valid UTF-8 reported invalid" : "invalid UTF-8 not reported", input);
-  }
-  // Without ESC there is nothing to group: every character is one key.
-  if (const auto runes = text::decodeUtf8(keyBytes);
-      runes && split.unfinished.empty() && keyBytes.find('\x1b') == std::string_view::npos) {
-    if (result.keys.size() != runes->size()) {
+  // Without ESC there is nothing but characters: every one is a key, and the
+  // input is invalid exactly when it is not UTF-8.
+  if (input.find('\x1b') == std::string_view::npos) {
+    const auto runes = text::decodeUtf8(input);
+    if (result.invalidUtf8 == runes.has_value()) {
+      return fail(runes ? "valid UTF-8 reported invalid" : "invalid UTF-8 not reported", input);
+    }
+    if (runes && result.keys.size() != runes->size()) {
       return fail("characters without ESC did not give one key each", input);
     }
-    for (std::size_t i = 0; i < runes->size(); ++i) {
+    for (std::size_t i = 0; runes && i < runes->size(); ++i) {
       const loop::KeyEvent& key = result.keys[i];
       if (key.alt || (key.kind == loop::KeyKind::characters &&
                       key.characters != text::encodeUtf8(runes->substr(i, 1)))) {
@@ -136,8 +165,9 @@ std::string keyDecoder(std::string_view input) {
     }
   }
   for (const loop::KeySequence& sequence : loop::keySequences()) {
-    if (sequence.bytes == input && (result.keys.size() != 1 || result.keys[0].kind != sequence.kind ||
-                                    result.keys[0].alt != sequence.alt)) {
+    if (sequence.bytes == input && !sequence.bytes.starts_with("\x1b[O") &&
+        (result.keys.size() != 1 || result.keys[0].kind != sequence.kind ||
+         result.keys[0].alt != sequence.alt)) {
       return fail("a sequence of the table does not give its key", input);
     }
   }
@@ -149,26 +179,39 @@ std::string keyDecoder(std::string_view input) {
   if (std::string broken = checkKeys(result.keys); !broken.empty()) {
     return fail(broken, input);
   }
-  // The same bytes read by read, cut where byte 0 says, the first read as a
-  // full buffer (so an unfinished sequence at its end is held): whatever the
-  // cut, what is delivered keeps the same guarantees.
-  loop::InputDecoder decoder;
-  const std::size_t cut = input.empty() ? 0 : byteAt(input, 0) % (input.size() + 1);
-  std::vector<loop::KeyEvent> joined;
-  const loop::DecodeResult first = decoder.feed(input.substr(0, cut), true);
-  if (decoder.held() > loop::InputDecoder::kLongestHeld) {
-    return fail("more than the bound held after a read cut after " + std::to_string(cut) + " bytes", input);
+  // The same bytes in reads cut where the first bytes say: the decoder keeps
+  // what it holds across reads, so the keys are those of one read, and it
+  // never holds more than its bound.
+  std::vector<std::string_view> reads;
+  for (std::size_t at = 0, i = 0; at < input.size(); ++i) {
+    const std::size_t length = 1 + byteAt(input, i % 4) % 17;
+    reads.push_back(input.substr(at, length));
+    at += length;
   }
-  for (const loop::DecodeResult& part : {first, decoder.feed(input.substr(cut), false), decoder.flush()}) {
-    if (std::string broken = checkKeys(part.keys); !broken.empty()) {
-      return fail(broken + " (read cut after " + std::to_string(cut) + " bytes)", input);
+  std::size_t held = 0;
+  const loop::DecodeResult cut = decodeReads(reads, held);
+  if (held > loop::InputDecoder::kLongestHeld) {
+    return fail("more than the bound held after a read", input);
+  }
+  if (std::string broken = checkKeys(cut.keys); !broken.empty()) {
+    return fail(broken + " (in reads)", input);
+  }
+  if (!result.invalidUtf8 && !cut.invalidUtf8 &&
+      (keyNames(cut.keys) != keyNames(result.keys) || !sameMouse(cut.mouse, result.mouse))) {
+    return fail("reads give other keys than the whole", input);
+  }
+  // A string between keys leaves exactly the keys around it: where the
+  // decoder holds nothing after a prefix, a string put there changes nothing.
+  const std::size_t split = input.empty() ? 0 : byteAt(input, 0) % (input.size() + 1);
+  loop::InputDecoder before;
+  const loop::DecodeResult head = before.feed(input.substr(0, split));
+  if (!head.invalidUtf8 && !before.holding() && !result.invalidUtf8) {
+    const std::string withString = std::string(input.substr(0, split)) + "\x1b]11;rgb:ab/cd/ef q\xff\x1b\\" +
+                                   std::string(input.substr(split));
+    const loop::DecodeResult joined = loop::decodeInput(withString);
+    if (joined.invalidUtf8 || keyNames(joined.keys) != keyNames(result.keys)) {
+      return fail("a string put between keys changes them (at " + std::to_string(split) + ")", input);
     }
-    joined.insert(joined.end(), part.keys.begin(), part.keys.end());
-  }
-  // Without ESC nothing is grouped, so a character cut in two is held and
-  // the reads give the keys of the whole.
-  if (validUtf8 && input.find('\x1b') == std::string_view::npos && joined != result.keys) {
-    return fail("a read cut after " + std::to_string(cut) + " bytes gives other keys than the whole", input);
   }
   return {};
 }

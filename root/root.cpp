@@ -98,8 +98,12 @@ std::string runGroceries(cli::Command& /*command*/, const std::vector<std::strin
   const loop::RunResult result = eventLoop.run();
   if (!result.error.empty()) {
     const std::string line = "Error running program: " + result.error + "\n";
-    (void)std::fwrite(line.data(), 1, line.size(), stdout);
-    (void)std::fflush(stdout);
+    // On standard output, where it belongs; where that cannot be written
+    // (the very error, on a full device) on standard error, so it is seen.
+    if (std::fwrite(line.data(), 1, line.size(), stdout) != line.size() || std::fflush(stdout) != 0) {
+      (void)std::fwrite(line.data(), 1, line.size(), stderr);
+      (void)std::fflush(stderr);
+    }
     // The run action ends the process at once. The loop has cancelled its
     // timers and joined its idle workers; a task still running holds only
     // what it captured, and what it yields goes nowhere.

@@ -11,6 +11,7 @@
 #include <cerrno>
 #include <cstring>
 #include <iostream>
+#include <new>
 #include <string>
 #include <string_view>
 #include <variant>
@@ -110,7 +111,14 @@ int main(int argc, char** argv) {
   command.run = [&](vantor::cli::Command& self, const std::vector<std::string>& words) -> std::string {
     if (!words.empty()) return "takes no arguments (the lines come on standard input)";
     ran = true;
-    status = pickLine(std::get<std::string>(self.flag("query")->value));
+    try {
+      status = pickLine(std::get<std::string>(self.flag("query")->value));
+    } catch (const std::bad_alloc&) {
+      // Memory that cannot be had is an error like any other here (the
+      // event loop reports its own as the run's error).
+      complain("out of memory");
+      status = 2;
+    }
     return {};
   };
   const std::vector<std::string> words(argv + 1, argv + argc);

@@ -582,6 +582,25 @@ void Session::resize(int rows, int cols) {
   vterm_set_size(term_->vt, rows, cols);
 }
 
+void Session::setWindowSize(int rows, int cols) { pty_->setSize(cols, rows); }
+
+std::size_t Session::unread() const {
+  int count = 0;
+  if (master_ < 0 || ioctl(master_, FIONREAD, &count) != 0) return 0;
+  return static_cast<std::size_t>(count);
+}
+
+::testing::AssertionResult Session::waitForExitUnread(std::chrono::milliseconds limit) {
+  const auto deadline = Clock::now() + limit;
+  for (reap(false); !exit_; reap(false)) {
+    if (Clock::now() >= deadline) {
+      return ::testing::AssertionFailure() << "the program did not end within " << limit.count() << " ms";
+    }
+    std::this_thread::sleep_for(std::chrono::milliseconds(2));
+  }
+  return ::testing::AssertionSuccess();
+}
+
 void Session::signal(int sig) {
   if (programPid_ > 0 && !exit_) kill(programPid_, sig);
 }

@@ -197,7 +197,17 @@ class Session final : public Screen {
   // Sets the pseudo-terminal's window size (the program gets SIGWINCH) and
   // the emulated screen's.
   void resize(int rows, int cols);
+  // Sets the pseudo-terminal's window size alone (the program gets
+  // SIGWINCH): the emulated screen keeps its size, so a program can be told
+  // of a window far larger than a test could emulate.
+  void setWindowSize(int rows, int cols);
   void signal(int sig);
+  // What the program wrote that the terminal has not read yet (a terminal
+  // that stops reading: only waitFor* and the calls that say so read).
+  [[nodiscard]] std::size_t unread() const;
+  // Waits for the program to end without reading anything it writes, as a
+  // terminal that stopped reading; what it wrote stays unread.
+  ::testing::AssertionResult waitForExitUnread(std::chrono::milliseconds limit = 10s);
 
   // Re-checks `pred` as output arrives until it holds or `limit` runs out.
   // On failure the message names `what` and holds the whole screen.

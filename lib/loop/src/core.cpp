@@ -4,6 +4,7 @@
 #include <deque>
 #include <exception>
 #include <map>
+#include <new>
 #include <unordered_map>
 
 #include <vantor/loop/frame_writer.hpp>
@@ -20,9 +21,14 @@ Fault currentFault(std::string origin) {
   Fault fault{.text = "unknown exception",
               .type = detail::currentExceptionType(),
               .origin = std::move(origin),
-              .stack = {}};
+              .stack = {},
+              .outOfMemory = false};
   try {
     throw;
+  } catch (const std::bad_alloc& caught) {
+    fault.text = caught.what();
+    fault.stack = detail::currentExceptionStack(&caught);
+    fault.outOfMemory = true;
   } catch (const std::exception& caught) {
     fault.text = caught.what();
     fault.stack = detail::currentExceptionStack(&caught);

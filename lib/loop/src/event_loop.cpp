@@ -1,5 +1,6 @@
-// The shell around the core: the terminal, the waiting, the signals and the
-// worker threads. Everything the loop decides is the core's.
+// The shell around the core: the waiting, the reading, the writing, the
+// signals and the worker threads, all of the terminal through its port.
+// Everything the loop decides is the core's.
 
 #include <vantor/loop/event_loop.hpp>
 
@@ -7,8 +8,8 @@
 #include <algorithm>
 #include <array>
 #include <atomic>
-#include <cerrno>
 #include <memory>
+#include <new>
 #include <optional>
 #include <string_view>
 #include <unordered_map>
@@ -17,15 +18,15 @@
 
 #include <vantor/loop/frame_writer.hpp>
 #include <vantor/loop/key.hpp>
+#include <vantor/loop/port.hpp>
 #include <vantor/term/colour_query.hpp>
-#include <vantor/term/signals.hpp>
 #include <vantor/term/terminal.hpp>
-#include <vantor/term/wait.hpp>
 
 #include "current_fault.hpp"
 #include "fault_stack.hpp"
 #include "overloaded.hpp"
 #include "runtime.hpp"
+#include "terminal_port.hpp"
 
 namespace vantor::loop {
 
@@ -36,12 +37,19 @@ constexpr std::string_view kShowCursor = "\x1b[?25h";
 constexpr std::string_view kEnterAltScreen = "\x1b[?1049h\x1b[2J\x1b[H";
 constexpr std::string_view kLeaveAltScreen = "\x1b[?1049l";
 constexpr std::size_t kReadSize = 256;
+// At the end of a run, a terminal that takes none of the bytes left for
+// this long is given up on (one that stopped reading), and one that keeps
+// taking them slowly for longer than the cap.
+constexpr Clock::duration kEndStall = std::chrono::milliseconds(250);
+constexpr Clock::duration kEndCap = std::chrono::seconds(2);
 
 }  // namespace
 
 struct EventLoop::State {
   Program program;
   Options options;
+  std::shared_ptr<detail::Inbox> inbox;
+  std::string inboxError;
 };
 
 namespace detail {
@@ -50,16 +58,17 @@ namespace detail {
 // reach it only through the inbox.
 class Shell {
  public:
-  Shell(Program program, const Options& options)
+  Shell(Program program, const Options& options, TerminalPort& port, std::shared_ptr<Inbox> inbox)
       : options_(options),
+        port_(port),
         core_(std::move(program),
               CoreOptions{.frameInterval = options.frameInterval, .taskFrameHold = options.taskFrameHold}),
-        pool_(options.pool != nullptr ? *options.pool : work::Pool::shared()) {}
+        pool_(options.pool != nullptr ? *options.pool : work::Pool::shared()),
+        inbox_(std::move(inbox)) {}
 
   RunResult run();
 
  private:
-  bool setUp(std::string& error);
   void perform(Step& step);
   std::vector<Event> waitAndCollect(std::optional<Clock::time_point> wakeAt);
   void collectSignals(std::vector<Event>& events);
@@ -70,29 +79,38 @@ class Shell {
   void taskEnded(const Event& event);
   void startTask(StartTask& start);
   void stopTask(TaskId id);
-  void finish();
+  void finish(const std::optional<Fault>& fault);
   static void report(const Fault& fault);
 
+  // Output: bytes go out as the terminal takes them, and the loop never
+  // waits for it to take them. While some are still to go, the newest
+  // frame waits, so what is queued never grows past one frame.
+  void send(std::string_view bytes);
+  void flushOutput();
+  void draw(Draw& draw);
+  void drawHeld();
+  void drainAtEnd();
+  [[nodiscard]] bool outputPending() const { return sent_ < pending_.size(); }
+
   const Options& options_;
+  TerminalPort& port_;
   Core core_;
   work::Pool& pool_;
-  int out_ = -1;
-
-  term::Input input_ = term::Input::borrow(-1);
-  bool outputIsTerminal_ = false;
-  bool inputIsTerminal_ = false;
-  std::optional<term::RawMode> rawMode_;
-  std::optional<term::SignalPipe> signals_;
-  std::optional<term::TerminalRestore> restore_;
   std::shared_ptr<Inbox> inbox_;
 
   // Late answers to the colour questions are taken out of the keys.
-  InputDecoder decoder_{term::standardOutputColours().owed()};
+  InputDecoder decoder_{{.escapeWait = options_.escapeWait, .owed = &term::standardOutputColours().owed()}};
   bool reading_ = true;
   std::optional<Clock::time_point> heldInputDeadline_;
 
-  FrameWriter writer_{[this](std::string_view bytes) { term::writeAll(out_, bytes); }};
+  FrameWriter writer_{[this](std::string_view bytes) { send(bytes); }};
   bool altScreen_ = false;
+  bool cursorHidden_ = false;
+  std::string pending_;  // written up to sent_
+  std::size_t sent_ = 0;
+  std::optional<Draw> heldFrame_;
+  std::string outputError_;
+  bool outputFailed_ = false;
 
   // Tasks handed to the pool and not yet ended.
   struct Running {
@@ -108,87 +126,42 @@ class Shell {
   std::optional<Fault> fault_;  // of the shell itself
 };
 
-bool Shell::setUp(std::string& error) {
-  term::Error failure;
-  input_ = options_.inputFd >= 0 ? term::Input::borrow(options_.inputFd) : term::Input::open(failure);
-  if (failure) {
-    error = failure.message;
-    return false;
-  }
-  if (!term::selectable(input_.fd(), failure)) {
-    error = failure.message;
-    return false;
-  }
-  out_ = options_.outputFd >= 0 ? options_.outputFd : input_.fd();
-  outputIsTerminal_ = term::isTerminal(out_);
-  inbox_ = Inbox::create(failure);
-  if (!inbox_) {
-    error = failure.message;
-    return false;
-  }
-  // Every handler in place before the mode changes: a signal at any moment
-  // finds the terminal's state recorded and puts it back.
-  if (options_.handleSignals) {
-    // Best effort: without it the run still works, only an abrupt end
-    // leaves the terminal as it was then.
-    if (std::optional<term::TerminalRestore> restore = term::TerminalRestore::install(failure)) {
-      restore_.emplace(std::move(*restore));
-      restore_->claimScreen(out_, {.hideCursor = kHideCursor,
-                                   .showCursor = kShowCursor,
-                                   .enterAltScreen = kEnterAltScreen,
-                                   .leaveAltScreen = kLeaveAltScreen});
-    }
-    failure = {};
-    std::optional<term::SignalPipe> pipe = term::SignalPipe::install(failure);
-    if (!pipe) {
-      error = failure.message.empty() ? "unknown error" : failure.message;
-      return false;
-    }
-    signals_.emplace(std::move(*pipe));
-  }
-  inputIsTerminal_ = term::isTerminal(input_.fd());
-  if (inputIsTerminal_) {
-    std::optional<term::RawMode> raw = term::RawMode::enable(input_.fd(), failure);
-    if (!raw) {
-      error = failure.message.empty() ? "unknown error" : failure.message;
-      return false;
-    }
-    rawMode_.emplace(std::move(*raw));
-  }
-  return true;
-}
-
 RunResult Shell::run() {
-  std::string setUpError;
-  if (!setUp(setUpError)) return {.error = setUpError, .stats = {}};
-
-  if (restore_) restore_->setCursorHidden(true);
-  term::writeAll(out_, kHideCursor);
+  cursorHidden_ = true;
+  port_.screenChanged(cursorHidden_, altScreen_);
+  send(kHideCursor);
   try {
     std::optional<WindowSizeEvent> size;
-    if (outputIsTerminal_) {
-      if (const std::optional<term::Size> known = term::size(out_)) size = {known->columns, known->rows};
+    if (port_.outputIsTerminal()) {
+      std::string ignored;
+      size = port_.size(ignored);
     }
-    Step step = core_.start(Clock::now(), size);
+    Step step = core_.start(port_.now(), size);
     perform(step);
     while (!step.finished) {
       std::vector<Event> events = waitAndCollect(step.wakeAt);
-      step = core_.step(Clock::now(), std::move(events));
+      step = core_.step(port_.now(), std::move(events));
       perform(step);
     }
   } catch (...) {
     fault_ = currentFault("the event loop");
   }
-  finish();
+  std::optional<Fault> fault = fault_ ? fault_ : core_.outcome().fault;
+  std::string error = core_.outcome().error;
+  // Memory that cannot be had is no bug of the program's: the run ends with
+  // an error, as any other it cannot go on after.
+  if (fault && fault->outOfMemory) {
+    error = "out of memory (" + fault->type + " from " + fault->origin + ")";
+    fault.reset();
+  }
+  finish(fault);
   Stats stats = core_.stats();
   stats.longestStop = longestStop_;
-  const std::optional<Fault>& fault = fault_ ? fault_ : core_.outcome().fault;
   if (fault) {
-    term::writeAll(out_, "Caught panic:\n\n" + fault->text + "\n\nRestoring terminal...\n\n");
     report(*fault);
     return {.error = {}, .stats = stats};
   }
-  return {.error = core_.outcome().error, .stats = stats};
+  return {.error = error, .stats = stats};
 }
 
 void Shell::perform(Step& step) {
@@ -197,48 +170,96 @@ void Shell::perform(Step& step) {
                                   [&](const StopTask& stop) { stopTask(stop.id); },
                                   [&](const EnterAltScreen&) {
                                     altScreen_ = true;
-                                    if (restore_) restore_->setAltScreen(true);
-                                    term::writeAll(out_, kEnterAltScreen);
+                                    port_.screenChanged(cursorHidden_, altScreen_);
+                                    send(kEnterAltScreen);
                                     writer_.reset();
                                   },
                                   [&](const Resize& size) { writer_.setSize(size.columns, size.rows); },
-                                  [&](const Draw& draw) {
-                                    if (draw.repaint) writer_.forceRepaint();
-                                    writer_.draw(draw.frame);
-                                  }},
+                                  [&](Draw& frame) { draw(frame); }},
                action);
   }
 }
 
+void Shell::send(std::string_view bytes) {
+  if (outputFailed_) return;
+  if (sent_ == pending_.size()) {
+    pending_.clear();
+    sent_ = 0;
+  }
+  pending_.append(bytes);
+  flushOutput();
+}
+
+void Shell::flushOutput() {
+  while (outputPending() && !outputFailed_) {
+    const PortWrite written = port_.write(std::string_view(pending_).substr(sent_));
+    if (!written.error.empty()) {
+      outputFailed_ = true;
+      outputError_ = written.error;
+      break;
+    }
+    if (written.taken == 0) break;
+    sent_ += written.taken;
+  }
+  port_.frameUnfinished(outputPending());
+  if (!outputPending()) {
+    pending_.clear();
+    sent_ = 0;
+  }
+}
+
+void Shell::draw(Draw& frame) {
+  if (outputPending()) {
+    // The terminal has not taken the last frame yet: this one replaces any
+    // that waits, and goes once the last is out.
+    const bool repaint = frame.repaint || (heldFrame_ && heldFrame_->repaint);
+    heldFrame_ = std::move(frame);
+    heldFrame_->repaint = repaint;
+    return;
+  }
+  if (frame.repaint) writer_.forceRepaint();
+  writer_.draw(frame.frame);
+}
+
+void Shell::drawHeld() {
+  if (!heldFrame_ || outputPending()) return;
+  Draw frame = std::move(*heldFrame_);
+  heldFrame_.reset();
+  draw(frame);
+}
+
 std::vector<Event> Shell::waitAndCollect(std::optional<Clock::time_point> wakeAt) {
   std::vector<Event> events;
-  std::optional<Clock::time_point> deadline = wakeAt;
-  if (heldInputDeadline_ && (!deadline || *heldInputDeadline_ < *deadline)) deadline = heldInputDeadline_;
-  std::optional<std::chrono::nanoseconds> timeout;
-  if (deadline) {
-    timeout = std::max(std::chrono::nanoseconds::zero(),
-                       std::chrono::duration_cast<std::chrono::nanoseconds>(*deadline - Clock::now()));
-  }
-  const std::array<int, 3> fds{reading_ ? input_.fd() : -1, signals_ ? signals_->fd() : -1, inbox_->fd()};
-  const term::WaitResult result = term::waitReadable(fds, timeout);
-  if (result.error) {
-    events.emplace_back(RunFailed{result.error.message});
+  if (outputFailed_) {
+    events.emplace_back(RunFailed{outputError_});
     return events;
   }
-  // After an interruption the handler's byte may not be in the pipe yet
-  // (sanitizers deliver signals late); looking costs one read.
-  if (result.isReady(1) || result.interrupted) collectSignals(events);
-  if (result.isReady(2)) {
+  std::optional<Clock::time_point> deadline = wakeAt;
+  if (heldInputDeadline_ && (!deadline || *heldInputDeadline_ < *deadline)) deadline = heldInputDeadline_;
+  std::optional<Clock::duration> timeout;
+  if (deadline) timeout = std::max(Clock::duration::zero(), *deadline - port_.now());
+  const PortReady ready = port_.wait(reading_, outputPending(), inbox_->fd(), timeout);
+  if (!ready.error.empty()) {
+    events.emplace_back(RunFailed{ready.error});
+    return events;
+  }
+  if (ready.output) {
+    flushOutput();
+    drawHeld();
+    if (outputFailed_) events.emplace_back(RunFailed{outputError_});
+  }
+  if (ready.signal) collectSignals(events);
+  if (ready.wake) {
     for (Event& event : inbox_->take()) {
       taskEnded(event);
       events.push_back(std::move(event));
     }
   }
-  if (result.isReady(0)) {
+  if (ready.input) {
     collectInput(events);
-  } else if (heldInputDeadline_ && Clock::now() >= *heldInputDeadline_) {
+  } else if (heldInputDeadline_ && port_.now() >= *heldInputDeadline_) {
     // Only once a look found nothing more to read: handling the keys before
-    // the cut may well have taken longer than the grace.
+    // the cut may well have taken longer than the wait.
     heldInputDeadline_.reset();
     deliverDecoded(decoder_.flush(), events);
   }
@@ -246,26 +267,23 @@ std::vector<Event> Shell::waitAndCollect(std::optional<Clock::time_point> wakeAt
 }
 
 void Shell::collectSignals(std::vector<Event>& events) {
-  if (!signals_) return;
-  while (const std::optional<term::Signal> signal = signals_->take()) {
+  while (const std::optional<PortSignal> signal = port_.takeSignal()) {
     switch (*signal) {
-      case term::Signal::interrupt:
-      case term::Signal::terminate:
-      case term::Signal::hangUp:
+      case PortSignal::interrupt:
+      case PortSignal::terminate:
+      case PortSignal::hangUp:
         events.emplace_back(Message(QuitMessage{}));
         break;
-      case term::Signal::continued:
+      case PortSignal::continued:
         resume(events);
         break;
-      case term::Signal::windowChange: {
-        if (!outputIsTerminal_) break;
-        term::Error error;
-        if (const std::optional<term::Size> size = term::size(out_, &error)) {
-          events.emplace_back(Message(WindowSizeEvent{size->columns, size->rows}));
+      case PortSignal::windowChange: {
+        if (!port_.outputIsTerminal()) break;
+        std::string error;
+        if (const std::optional<WindowSizeEvent> size = port_.size(error)) {
+          events.emplace_back(Message(*size));
         } else {
-          // term's text already says what was being read and why it failed.
-          events.emplace_back(
-              RunFailed{error ? error.message : std::string("the terminal size cannot be read")});
+          events.emplace_back(RunFailed{error});
         }
         break;
       }
@@ -275,29 +293,27 @@ void Shell::collectSignals(std::vector<Event>& events) {
 
 void Shell::collectInput(std::vector<Event>& events) {
   std::array<char, kReadSize> buffer{};
-  const term::ReadResult result = term::readSome(input_.fd(), buffer);
+  const PortRead result = port_.read(buffer);
   switch (result.status) {
-    case term::ReadResult::Status::data:
-      deliverDecoded(
-          decoder_.feed(std::string_view(buffer.data(), result.count), result.count == buffer.size()),
-          events);
-      if (const std::optional<std::chrono::milliseconds> wait = decoder_.waitFor()) {
-        heldInputDeadline_ = Clock::now() + *wait;
+    case PortRead::Status::data:
+      deliverDecoded(decoder_.feed(std::string_view(buffer.data(), result.count)), events);
+      if (const std::optional<std::chrono::nanoseconds> wait = decoder_.waitFor()) {
+        heldInputDeadline_ = port_.now() + std::chrono::duration_cast<Clock::duration>(*wait);
       } else {
         heldInputDeadline_.reset();
       }
       break;
-    case term::ReadResult::Status::wouldBlock:
+    case PortRead::Status::nothing:
       break;
-    case term::ReadResult::Status::endOfInput:  // no error: no more keys
+    case PortRead::Status::end:  // no error: no more keys
       hangUp(events);
       break;
-    case term::ReadResult::Status::failed:
-      if (inputIsTerminal_ && result.code == EIO) {  // a hang-up, as some systems report it
+    case PortRead::Status::failed:
+      if (result.hungUp) {
         hangUp(events);
         break;
       }
-      events.emplace_back(RunFailed{result.error.message});
+      events.emplace_back(RunFailed{result.error});
       reading_ = false;
       break;
   }
@@ -310,13 +326,19 @@ void Shell::hangUp(std::vector<Event>& events) {
   reading_ = false;
   heldInputDeadline_.reset();
   deliverDecoded(decoder_.flush(), events);
-  if (inputIsTerminal_) events.emplace_back(Message(QuitMessage{}));
+  if (port_.inputIsTerminal()) events.emplace_back(Message(QuitMessage{}));
 }
 
 // Continued after a stop: the signal handler has put the mode and the
-// alternate screen back; the screen needs every line again.
+// alternate screen back; the screen needs every line again, and bytes still
+// queued for the screen that is gone are dropped.
 void Shell::resume(std::vector<Event>& events) {
-  if (altScreen_) writer_.reset();
+  if (altScreen_) {
+    pending_.clear();
+    sent_ = 0;
+    port_.frameUnfinished(false);
+    writer_.reset();
+  }
   events.emplace_back(ScreenLost{});
 }
 
@@ -375,7 +397,7 @@ void Shell::stopTask(TaskId id) {
   if (!found->second.stopAsked) found->second.stopAsked = Clock::now();
 }
 
-void Shell::finish() {
+void Shell::finish(const std::optional<Fault>& fault) {
   // Nothing the loop started outlives it holding its state: the core stopped
   // its tasks (this covers a fault of the shell itself), later posts go
   // nowhere, and tasks still running are not waited for.
@@ -384,14 +406,51 @@ void Shell::finish() {
   for (const auto& [id, entry] : running_) left.push_back(id);
   for (const TaskId id : left) stopTask(id);
   inbox_->close();
-  // The terminal first, while the handlers still cover it; then the handlers.
-  term::writeAll(out_, kShowCursor);
-  if (restore_) restore_->setCursorHidden(false);
-  if (altScreen_) term::writeAll(out_, kLeaveAltScreen);
-  if (restore_) restore_->setAltScreen(false);
-  if (rawMode_) rawMode_->restore();
-  signals_.reset();
-  restore_.reset();
+  // The screen first, while the handlers still cover it; then the mode.
+  if (altScreen_ && outputPending()) {
+    // The terminal is behind: what it has not taken is for a screen about
+    // to be left. The bytes that put it back go next instead, after CAN,
+    // which ends whatever sequence the rest of a frame left it inside.
+    pending_.resize(sent_);
+    heldFrame_.reset();
+    send("\x18");
+  } else if (heldFrame_) {
+    // A frame still waiting for the terminal is the last one: it goes first.
+    Draw frame = std::move(*heldFrame_);
+    heldFrame_.reset();
+    if (frame.repaint) writer_.forceRepaint();
+    writer_.draw(frame.frame);
+  }
+  send(kShowCursor);
+  cursorHidden_ = false;
+  if (altScreen_) send(kLeaveAltScreen);
+  if (fault) send("Caught panic:\n\n" + fault->text + "\n\nRestoring terminal...\n\n");
+  drainAtEnd();
+  altScreen_ = false;
+  port_.screenChanged(cursorHidden_, altScreen_);
+  port_.restoreMode();
+}
+
+// What is left goes out as long as the terminal keeps taking it; one that
+// stopped reading is given up on soon, so no way out waits on it.
+void Shell::drainAtEnd() {
+  const Clock::time_point start = port_.now();
+  Clock::time_point progress = start;
+  while (outputPending() && !outputFailed_) {
+    const Clock::time_point now = port_.now();
+    if (now - progress >= kEndStall || now - start >= kEndCap) break;
+    const std::size_t before = sent_;
+    const PortReady ready =
+        port_.wait(false, true, -1, std::min(kEndStall - (now - progress), kEndCap - (now - start)));
+    if (!ready.error.empty()) break;
+    // The run is ending already: a signal now asks for nothing more.
+    if (ready.signal) {
+      while (port_.takeSignal()) {
+      }
+    }
+    if (ready.output) flushOutput();
+    if (sent_ != before) progress = port_.now();
+  }
 }
 
 void Shell::report(const Fault& fault) {
@@ -406,17 +465,43 @@ void Shell::report(const Fault& fault) {
 
 }  // namespace detail
 
+void Poster::post(Message message) const {
+  if (inbox_) inbox_->post(Event(std::move(message)));
+}
+
 EventLoop::EventLoop(Program program, Options options)
-    : state_(std::make_unique<State>(State{std::move(program), options})) {
+    : state_(std::make_unique<State>(State{std::move(program), options, nullptr, {}})) {
+  term::Error error;
+  state_->inbox = detail::Inbox::create(error);
+  state_->inboxError = error.message;
   if (options.outputFd == 1) {
     term::standardOutputColours().enableCaching();
   }
 }
 
-EventLoop::~EventLoop() = default;
+EventLoop::~EventLoop() {
+  // A Poster kept beyond the loop posts into nothing, even when run() never ran.
+  if (state_->inbox) state_->inbox->close();
+}
+
+Poster EventLoop::poster() const { return Poster(state_->inbox); }
+
+void EventLoop::post(Message message) const { poster().post(std::move(message)); }
 
 RunResult EventLoop::run() {
-  detail::Shell shell(std::move(state_->program), state_->options);
+  if (!state_->inbox) return {.error = state_->inboxError, .stats = {}};
+  std::string error;
+  const std::unique_ptr<detail::DevicePort> port = detail::DevicePort::open(state_->options, error);
+  if (!port) {
+    state_->inbox->close();
+    return {.error = error, .stats = {}};
+  }
+  return run(*port);
+}
+
+RunResult EventLoop::run(TerminalPort& port) {
+  if (!state_->inbox) return {.error = state_->inboxError, .stats = {}};
+  detail::Shell shell(std::move(state_->program), state_->options, port, state_->inbox);
   return shell.run();
 }
 

@@ -4,7 +4,7 @@
 #include <array>
 #include <cstddef>
 #include <cstdint>
-#include <memory>
+#include <iterator>
 #include <optional>
 
 #include <vantor/term/answers.hpp>
@@ -14,10 +14,8 @@ namespace vantor::loop {
 
 namespace {
 
-constexpr char32_t kEsc = 0x1b;
-
-// Every escape sequence that names a special key, as data. The decoder matches
-// a whole group of input against `bytes`.
+// Every escape sequence that names a special key, as data. The decoder finds a
+// sequence it has read whole among `bytes`.
 constexpr std::array<KeySequence, 183> kSequences{{
     {KeyKind::up, "\x1b[A", false},
     {KeyKind::up, "\x1bOA", false},
@@ -269,182 +267,194 @@ constexpr std::array<std::string_view, 51> kSpecialNames{
 static_assert(static_cast<int>(KeyKind::f20) - static_cast<int>(KeyKind::up) + 1 ==
               static_cast<int>(kSpecialNames.size()));
 
-// One decoded character with the bytes it came from.
-struct Character {
-  char32_t rune;
-  std::string_view bytes;
-};
+constexpr char kEsc = '\x1b';
+constexpr char kBel = '\a';
+constexpr char kCan = '\x18';
+constexpr char kSub = '\x1a';
 
-// The characters of some bytes, by the one strict decoder (no overlong
-// forms, no surrogates, nothing above U+10FFFF); false at the first byte that
-// is not UTF-8.
-bool decodeCharacters(std::string_view bytes, std::vector<Character>& out) {
-  while (!bytes.empty()) {
-    const text::DecodedRune decoded = text::decodeRune(bytes);
-    if (!decoded.valid) {
-      return false;
-    }
-    const auto length = static_cast<std::size_t>(decoded.length);
-    out.push_back({decoded.rune, bytes.substr(0, length)});
-    bytes.remove_prefix(length);
-  }
-  return true;
+bool cancels(char byte) { return byte == kCan || byte == kSub; }
+bool isParameter(char byte) { return byte >= 0x30 && byte <= 0x3F; }
+bool isIntermediate(char byte) { return byte >= 0x20 && byte <= 0x2F; }
+bool isFinal(char byte) { return byte >= 0x40 && byte <= 0x7E; }
+// ESC ], P, X, ^ and _ begin OSC, DCS, SOS, PM and APC strings.
+bool beginsString(char byte) {
+  return byte == ']' || byte == 'P' || byte == 'X' || byte == '^' || byte == '_';
 }
 
-// The longest sequence of the table that `bytes` begin with.
+// The table sorted by bytes, so a sequence is found by binary search.
+std::span<const KeySequence* const> sortedSequences() {
+  static const std::array<const KeySequence*, kSequences.size()> sorted = [] {
+    std::array<const KeySequence*, kSequences.size()> out{};
+    for (std::size_t i = 0; i < kSequences.size(); ++i) out[i] = &kSequences[i];
+    std::sort(out.begin(), out.end(),
+              [](const KeySequence* a, const KeySequence* b) { return a->bytes < b->bytes; });
+    return out;
+  }();
+  return sorted;
+}
+
 const KeySequence* findSequence(std::string_view bytes) {
-  const KeySequence* found = nullptr;
-  for (const KeySequence& sequence : kSequences) {
-    if (bytes.starts_with(sequence.bytes) &&
-        (found == nullptr || sequence.bytes.size() > found->bytes.size())) {
-      found = &sequence;
-    }
-  }
-  return found;
+  const std::span<const KeySequence* const> sorted = sortedSequences();
+  const auto found =
+      std::lower_bound(sorted.begin(), sorted.end(), bytes,
+                       [](const KeySequence* entry, std::string_view b) { return entry->bytes < b; });
+  return found != sorted.end() && (*found)->bytes == bytes ? *found : nullptr;
 }
 
-// Where the control sequence that begins `group` at `bracket` (the "[") ends:
-// after its parameter bytes (0x30-0x3F) and intermediate bytes (0x20-0x2F)
-// comes one final byte (0x40-0x7E), and the sequence is over. npos when the
-// group ends first, or holds a byte that has no place in a control sequence.
-std::size_t controlSequenceEnd(std::span<const Character> group, std::size_t bracket) {
-  std::size_t i = bracket + 1;
-  while (i < group.size() && group[i].rune >= 0x30 && group[i].rune <= 0x3F) ++i;
-  while (i < group.size() && group[i].rune >= 0x20 && group[i].rune <= 0x2F) ++i;
-  if (i < group.size() && group[i].rune >= 0x40 && group[i].rune <= 0x7E) return i + 1;
-  return std::string_view::npos;
-}
-
-KeyEvent characterEvent(const Character& character, bool alt) {
+KeyEvent characterEvent(char32_t rune, std::string_view bytes, bool alt) {
   KeyEvent event;
   event.alt = alt;
-  if (character.rune < 32 || character.rune == 127) {
-    event.kind = static_cast<KeyKind>(character.rune);
-  } else if (character.rune == U' ') {
+  if (rune < 32 || rune == 127) {
+    event.kind = static_cast<KeyKind>(rune);
+  } else if (rune == U' ') {
     event.kind = KeyKind::space;
     event.characters = " ";
   } else {
     event.kind = KeyKind::characters;
-    event.characters = std::string(character.bytes);
+    event.characters = std::string(bytes);
   }
   return event;
 }
 
-void decodeCharactersAsKeys(std::span<const Character> characters, bool alt, std::vector<KeyEvent>& out) {
-  for (const Character& character : characters) {
-    out.push_back(characterEvent(character, alt));
-  }
+// A cursor position report: ESC [ digits ; digits R.
+bool isPositionReport(std::string_view sequence) {
+  if (sequence.size() < 6 || !sequence.starts_with("\x1b[") || sequence.back() != 'R') return false;
+  const std::string_view body = sequence.substr(2, sequence.size() - 3);
+  const std::size_t semicolon = body.find(';');
+  if (semicolon == std::string_view::npos || semicolon == 0 || semicolon + 1 == body.size()) return false;
+  return std::all_of(body.begin(), body.begin() + static_cast<std::ptrdiff_t>(semicolon),
+                     [](char c) { return c >= '0' && c <= '9'; }) &&
+         std::all_of(body.begin() + static_cast<std::ptrdiff_t>(semicolon) + 1, body.end(),
+                     [](char c) { return c >= '0' && c <= '9'; });
 }
 
-// The bytes of some characters, which lie next to each other in the input.
-std::string_view bytesOf(std::span<const Character> characters) {
-  if (characters.empty()) return {};
-  const char* first = characters.front().bytes.data();
-  const char* last = characters.back().bytes.data() + characters.back().bytes.size();
-  return {first, static_cast<std::size_t>(last - first)};
+// What one piece of input at the front of the data is.
+struct Token {
+  enum class Kind : std::uint8_t {
+    key,         // `key`
+    mouse,       // `mouse`
+    dropped,     // a sequence nothing names, or one cancelled
+    string,      // the introducer of a string: its body follows
+    unfinished,  // more input may still change what it is
+    invalid,     // not UTF-8
+  };
+  Kind kind = Kind::dropped;
+  std::size_t length = 0;  // bytes taken
+  KeyEvent key{};
+  std::string_view mouse;
+};
+
+Token token(Token::Kind kind, std::size_t length = 0) {
+  Token out;
+  out.kind = kind;
+  out.length = length;
+  return out;
 }
 
-// One group: a key of the table, or a control sequence, and what follows
-// either, each its own key ("up" then "a" typed fast share a group); an ESC
-// with the characters after it, as those characters with Alt; or ordinary
-// characters.
-void decodeGroup(std::span<const Character> group, std::vector<KeyEvent>& out) {
-  const std::string_view bytes = bytesOf(group);
-  if (const KeySequence* sequence = findSequence(bytes)) {
-    out.push_back({sequence->kind, "", sequence->alt});
-    std::size_t taken = 0;
-    for (std::size_t used = 0; used < sequence->bytes.size(); ++taken) used += group[taken].bytes.size();
-    decodeCharactersAsKeys(group.subspan(taken), false, out);
-    return;
-  }
-  const auto at = [&](std::size_t i) { return i < group.size() ? group[i].rune : char32_t{0}; };
-  const bool csi = group.size() >= 3 && at(0) == kEsc && at(1) == U'[';
-  const bool altCsi = group.size() >= 4 && at(0) == kEsc && at(1) == kEsc && at(2) == U'[';
-  if (csi || altCsi) {
-    const std::size_t bracket = csi ? 1 : 2;
-    // An unrecognised control sequence is dropped; one not ended, whole.
-    const std::size_t end = controlSequenceEnd(group, bracket);
-    if (end != std::string_view::npos) decodeCharactersAsKeys(group.subspan(end), false, out);
-    return;
-  }
-  bool alt = false;
-  if (group.size() >= 2 && at(0) == kEsc) {
-    alt = true;
-    group = group.subspan(1);
-  }
-  decodeCharactersAsKeys(group, alt, out);
+Token keyToken(KeyEvent key, std::size_t length) {
+  Token out = token(Token::Kind::key, length);
+  out.key = std::move(key);
+  return out;
 }
 
-// Whether the ESC at `i` begins a new group, the current one beginning at
-// `start`: it does unless the group so far is exactly one ESC, which it
-// joins (ESC ESC [A is one key). Joining a group of ordinary characters
-// would swallow the sequence: "j ESC [B" would read as "j", "esc", ...
-template <class IsEsc>
-bool beginsGroup(std::size_t i, std::size_t start, IsEsc isEsc) {
-  if (i == start) return false;
-  return !(i - start == 1 && isEsc(start));
+Token tableKey(const KeySequence& sequence, std::size_t length) {
+  return keyToken({sequence.kind, "", sequence.alt}, length);
 }
 
-// The length of an unfinished but so far valid UTF-8 character at the end
-// of `bytes`; 0 when the last character is complete or already invalid.
-std::size_t unfinishedUtf8(std::string_view bytes) {
-  const std::size_t size = bytes.size();
-  for (std::size_t back = 1; back <= 3 && back <= size; ++back) {
-    const auto byte = static_cast<unsigned char>(bytes[size - back]);
-    if ((byte & 0xC0U) == 0x80U) continue;  // a continuation byte: look further back
-    return text::isUnfinishedRune(bytes.substr(size - back)) ? back : 0;
+Token dropped(std::size_t length) { return token(Token::Kind::dropped, length); }
+Token unfinished() { return token(Token::Kind::unfinished); }
+
+// A character (`prefix` bytes of ESC before it giving it Alt).
+Token characterToken(std::string_view data, std::size_t prefix) {
+  const std::string_view bytes = data.substr(prefix);
+  const text::DecodedRune decoded = text::decodeRune(bytes);
+  if (!decoded.valid) {
+    return token(text::isUnfinishedRune(bytes) ? Token::Kind::unfinished : Token::Kind::invalid);
   }
-  return 0;
+  const auto length = static_cast<std::size_t>(decoded.length);
+  return keyToken(characterEvent(decoded.rune, bytes.substr(0, length), prefix > 0), prefix + length);
 }
 
-// An escape group that more input could still turn into another key: the
-// start of a sequence of the table, or a control sequence (ESC [ or
-// ESC ESC [) that has not reached its final byte.
-bool unfinishedEscape(std::string_view group) {
-  for (const KeySequence& sequence : kSequences) {
-    if (sequence.bytes.size() > group.size() && sequence.bytes.starts_with(group)) return true;
+// A control sequence whose parameters begin at `from` (after ESC [, or
+// ESC ESC [ for one with Alt), ended at its final byte. `asItStands`: no
+// more input will come.
+Token controlSequence(std::string_view data, std::size_t from, bool alt, term::OwedAnswers* owed,
+                      bool asItStands) {
+  const std::size_t size = data.size();
+  if (!alt && from < size && data[from] == 'M') {
+    // An X10 mouse report: three bytes of any value follow.
+    if (size < from + 4) return asItStands ? dropped(size) : unfinished();
+    Token report = token(Token::Kind::mouse, from + 4);
+    report.mouse = data.substr(from + 1, 3);
+    return report;
   }
-  std::size_t bracket = std::string_view::npos;
-  if (group.starts_with("\x1b[")) {
-    bracket = 1;
-  } else if (group.starts_with("\x1b\x1b[")) {
-    bracket = 2;
-  }
-  if (bracket == std::string_view::npos) return false;
-  const std::string_view rest = group.substr(bracket + 1);
-  return std::all_of(rest.begin(), rest.end(), [](char c) { return c >= 0x20 && c <= 0x3F; });
-}
-
-// How many bytes at the end of `data` wait for the next read: an
-// unfinished character always (with the escape group it belongs to, while
-// that fits the bound), an unfinished escape sequence when the read was
-// full. Never more than `room`, so the work per read stays bounded: input
-// that keeps a sequence open (parameter bytes without end), or that begins
-// with ESC and whose every read ends inside a character, would otherwise be
-// held, and decoded again with every read, for as long as it comes.
-std::size_t heldTail(std::string_view data, bool more, std::size_t room) {
-  // The last group: ESC is one byte in UTF-8 and never part of another
-  // character, so groups can be found on the bytes. Only the end can be
-  // held, so only the end is searched.
-  const std::size_t from = data.size() > room + 1 ? data.size() - room - 1 : 0;
-  std::size_t lastGroup = from;
-  for (std::size_t i = from; i < data.size(); ++i) {
-    if (data[i] == '\x1b' && beginsGroup(i, lastGroup, [&](std::size_t k) { return data[k] == '\x1b'; })) {
-      lastGroup = i;
+  if (from < size && data[from] == '[') {
+    // The Linux console's function keys: ESC [ [ and one letter.
+    if (size < from + 2) return asItStands ? dropped(size) : unfinished();
+    const char last = data[from + 1];
+    if (last == kEsc) return dropped(from + 1);
+    if (const KeySequence* sequence = findSequence(data.substr(0, from + 2))) {
+      return tableKey(*sequence, from + 2);
     }
+    return dropped(from + 2);
   }
-  const bool escapeGroup = lastGroup < data.size() && data[lastGroup] == '\x1b';
-  const std::size_t group = data.size() - lastGroup;
-  if (const std::size_t unfinished = unfinishedUtf8(data); unfinished > 0) {
-    // ESC followed by a character is that character with Alt: keep them together.
-    return escapeGroup && group <= room ? group : unfinished;
+  for (std::size_t at = from; at < size; ++at) {
+    const char byte = data[at];
+    if (isParameter(byte)) continue;
+    if (isIntermediate(byte)) {
+      // Some keys of the table end at an intermediate byte (ESC [ 7 $).
+      if (const KeySequence* sequence = findSequence(data.substr(0, at + 1)))
+        return tableKey(*sequence, at + 1);
+      continue;
+    }
+    if (isFinal(byte)) {
+      const std::string_view sequence = data.substr(0, at + 1);
+      if (!alt && owed != nullptr && owed->positions() > 0 && isPositionReport(sequence)) {
+        owed->positionArrived();
+        return dropped(at + 1);
+      }
+      if (const KeySequence* found = findSequence(sequence)) return tableKey(*found, at + 1);
+      return dropped(at + 1);
+    }
+    // CAN and SUB cancel it and go with it; an ESC begins what comes next;
+    // any other byte has no place in it and is decoded on its own.
+    return dropped(cancels(byte) ? at + 1 : at);
   }
-  if (more && escapeGroup && group <= room && unfinishedEscape(data.substr(lastGroup))) return group;
-  return 0;
+  return asItStands ? dropped(size) : unfinished();
 }
 
-constexpr std::string_view kMouseReport = "\x1b[M";
-constexpr std::size_t kMouseReportBytes = 3;
+// The piece of input that begins with the ESC at the front of `data`.
+Token escapeToken(std::string_view data, term::OwedAnswers* owed, bool asItStands) {
+  const std::size_t size = data.size();
+  if (size == 1) {
+    if (asItStands) return keyToken({KeyKind::escape, "", false}, 1);
+    return unfinished();
+  }
+  const char next = data[1];
+  if (next == '[') {
+    if (size == 2 && asItStands) return characterToken(data, 1);  // alt+[
+    return controlSequence(data, 2, false, owed, asItStands);
+  }
+  if (next == kEsc) {
+    Token altEsc = keyToken({KeyKind::escape, "", true}, 2);
+    if (size == 2) return asItStands ? altEsc : unfinished();
+    // ESC ESC [ and nothing more: alt+esc, then "[".
+    if (data[2] == '[' && !(asItStands && size == 3)) return controlSequence(data, 3, true, owed, asItStands);
+    return altEsc;
+  }
+  if (next == 'O') {
+    if (size == 2) return asItStands ? characterToken(data, 1) : unfinished();
+    if (cancels(data[2])) return dropped(3);
+    if (const KeySequence* sequence = findSequence(data.substr(0, 3))) return tableKey(*sequence, 3);
+    return characterToken(data.substr(0, 2), 1);  // alt+O; what follows is a key of its own
+  }
+  if (beginsString(next)) {
+    if (size == 2) return asItStands ? characterToken(data, 1) : unfinished();
+    return token(Token::Kind::string, 2);
+  }
+  if (cancels(next)) return dropped(2);
+  return characterToken(data, 1);
+}
 
 }  // namespace
 
@@ -478,113 +488,149 @@ std::string keyName(const KeyEvent& key) {
   return name;
 }
 
-MouseSplit splitMouseReports(std::string_view bytes) {
-  MouseSplit split;
-  std::size_t start = 0;
-  for (std::size_t at = bytes.find(kMouseReport); at != std::string_view::npos;
-       at = bytes.find(kMouseReport, start)) {
-    split.keys.append(bytes.substr(start, at - start));
-    const std::size_t body = at + kMouseReport.size();
-    if (bytes.size() - body < kMouseReportBytes) {
-      split.unfinished = bytes.substr(at);
-      return split;
-    }
-    split.reports.push_back({std::string(bytes.substr(body, kMouseReportBytes))});
-    start = body + kMouseReportBytes;
-  }
-  split.keys.append(bytes.substr(start));
-  return split;
-}
-
-namespace {
-
-// The keys of input that holds no mouse report.
-DecodeResult decodeKeys(std::string_view bytes) {
+DecodeResult InputDecoder::feed(std::string_view bytes) {
   DecodeResult result;
-  std::vector<Character> characters;
-  if (!decodeCharacters(bytes, characters)) {
-    result.invalidUtf8 = true;
-    return result;
-  }
-  std::size_t start = 0;
-  const auto flush = [&](std::size_t end) {
-    if (end == start) {
-      return;
-    }
-    decodeGroup(std::span<const Character>(characters.data() + start, end - start), result.keys);
-    start = end;
-  };
-  for (std::size_t i = 0; i < characters.size(); ++i) {
-    if (characters[i].rune == kEsc &&
-        beginsGroup(i, start, [&](std::size_t k) { return characters[k].rune == kEsc; })) {
-      flush(i);
-    }
-  }
-  flush(characters.size());
-  return result;
-}
-
-DecodeResult withMouse(DecodeResult result, std::vector<MouseEvent> mouse) {
-  // Invalid input delivers nothing of its read.
-  if (!result.invalidUtf8) result.mouse = std::move(mouse);
-  return result;
-}
-
-}  // namespace
-
-DecodeResult decodeInput(std::string_view bytes) {
-  MouseSplit split = splitMouseReports(bytes);
-  return withMouse(decodeKeys(split.keys), std::move(split.reports));
-}
-
-InputDecoder::InputDecoder() = default;
-InputDecoder::InputDecoder(term::OwedAnswers& owed) : answers_(std::make_unique<term::AnswerFilter>(owed)) {}
-InputDecoder::InputDecoder(InputDecoder&&) noexcept = default;
-InputDecoder& InputDecoder::operator=(InputDecoder&&) noexcept = default;
-InputDecoder::~InputDecoder() = default;
-
-DecodeResult InputDecoder::feed(std::string_view bytes, bool more) {
-  std::string data = std::move(held_);
-  held_.clear();
-  if (answers_) {
-    data += answers_->feed(bytes);
+  if (held_.empty()) {
+    decode(bytes, false, result);
   } else {
+    std::string data = std::move(held_);
+    held_.clear();
     data.append(bytes);
+    decode(data, false, result);
   }
-  MouseSplit split = splitMouseReports(data);
-  // A report cut off by a full read waits for its rest; by a short one it
-  // is dropped, like an unfinished sequence nothing names.
-  const std::string mouseTail = more ? std::move(split.unfinished) : std::string();
-  std::string& keys = split.keys;
-  const std::size_t keep = heldTail(keys, more, kLongestHeld - mouseTail.size());
-  held_.assign(keys, keys.size() - keep, keep);
-  held_ += mouseTail;
-  heldMouse_ = !mouseTail.empty();
-  keys.resize(keys.size() - keep);
-  return withMouse(decodeKeys(keys), std::move(split.reports));
+  return result;
 }
 
 DecodeResult InputDecoder::flush() {
+  DecodeResult result;
+  if (mode_ == Mode::stringEscape) {
+    // The string ended at its ESC, and nothing came after it.
+    held_.clear();
+    endString();
+    return result;
+  }
   std::string data = std::move(held_);
   held_.clear();
-  heldMouse_ = false;
-  if (answers_) data += answers_->release();
-  MouseSplit split = splitMouseReports(data);
-  // A character's start still waits for its rest.
-  const std::size_t keep = unfinishedUtf8(split.keys);
-  held_.assign(split.keys, split.keys.size() - keep, keep);
-  split.keys.resize(split.keys.size() - keep);
-  return withMouse(decodeKeys(split.keys), std::move(split.reports));
+  decode(data, true, result);
+  return result;
 }
 
-std::optional<std::chrono::milliseconds> InputDecoder::waitFor() const {
-  if (answers_ && answers_->waiting()) return term::AnswerFilter::kAnswerGrace;
-  if (held_.empty() || (!heldMouse_ && unfinishedUtf8(held_) > 0)) return std::nullopt;
-  return kSequenceGrace;
+std::optional<std::chrono::nanoseconds> InputDecoder::waitFor() const {
+  const bool escape =
+      mode_ == Mode::stringEscape || (!held_.empty() && held_[0] == kEsc &&
+                                      (held_.size() == 1 || static_cast<unsigned char>(held_[1]) < 0x80));
+  if (!escape) return std::nullopt;
+  if (settings_.owed != nullptr && settings_.owed->any()) return std::max(settings_.escapeWait, kAnswerWait);
+  return settings_.escapeWait;
 }
 
-bool InputDecoder::holding() const { return !held_.empty() || (answers_ && answers_->waiting()); }
+bool InputDecoder::holding() const { return !held_.empty() || mode_ != Mode::input; }
 
-std::size_t InputDecoder::held() const { return held_.size() + (answers_ ? answers_->held() : 0); }
+void InputDecoder::endString() {
+  // A colour answer that came after its question gave up.
+  if (settings_.owed != nullptr && (stringHead_ == "]10;" || stringHead_ == "]11;")) {
+    settings_.owed->colourArrived();
+  }
+  stringHead_.clear();
+  mode_ = Mode::input;
+}
+
+// Drops the string under way from `at`: to BEL, ST (ESC \), or an ESC that
+// begins something else, CAN or SUB. Returns where input goes on.
+std::size_t InputDecoder::skipString(std::string_view data, std::size_t at) {
+  const std::size_t size = data.size();
+  if (mode_ == Mode::stringEscape) {
+    // `at` is the ESC that ended the last read, held for this one.
+    if (at + 1 >= size) {
+      held_.assign(1, kEsc);
+      return size;
+    }
+    endString();
+    return data[at + 1] == '\\' ? at + 2 : at;
+  }
+  for (std::size_t i = at; i < size; ++i) {
+    const char byte = data[i];
+    if (stringHead_.size() < 4) stringHead_ += byte;
+    if (byte == kBel || cancels(byte)) {
+      endString();
+      return i + 1;
+    }
+    if (byte == kEsc) {
+      if (i + 1 == size) {
+        mode_ = Mode::stringEscape;
+        held_.assign(1, kEsc);
+        return size;
+      }
+      endString();
+      return data[i + 1] == '\\' ? i + 2 : i;
+    }
+  }
+  return size;
+}
+
+void InputDecoder::decode(std::string_view data, bool asItStands, DecodeResult& result) {
+  std::size_t at = 0;
+  while (at < data.size()) {
+    if (mode_ == Mode::string || mode_ == Mode::stringEscape) {
+      at = skipString(data, at);
+      continue;
+    }
+    if (mode_ == Mode::longSequence) {
+      // Parameter and intermediate bytes to the final one, which goes too.
+      while (at < data.size() && (isParameter(data[at]) || isIntermediate(data[at]))) ++at;
+      if (at < data.size()) {
+        mode_ = Mode::input;
+        if (isFinal(data[at]) || cancels(data[at])) ++at;
+      }
+      continue;
+    }
+    const std::string_view rest = data.substr(at);
+    const Token piece =
+        rest[0] == kEsc ? escapeToken(rest, settings_.owed, asItStands) : characterToken(rest, 0);
+    switch (piece.kind) {
+      case Token::Kind::key:
+        result.keys.push_back(piece.key);
+        break;
+      case Token::Kind::mouse:
+        result.mouse.push_back({std::string(piece.mouse)});
+        break;
+      case Token::Kind::dropped:
+        break;
+      case Token::Kind::string:
+        mode_ = Mode::string;
+        stringHead_.assign(1, rest[1]);
+        break;
+      case Token::Kind::unfinished:
+        if (rest.size() > kLongestHeld) {
+          // Only a control sequence grows this long: it is dropped to its end.
+          mode_ = Mode::longSequence;
+          return;
+        }
+        held_.assign(rest);
+        return;
+      case Token::Kind::invalid:
+        // Invalid input delivers nothing of its read.
+        result = {};
+        result.invalidUtf8 = true;
+        held_.clear();
+        return;
+    }
+    at += piece.length;
+  }
+}
+
+DecodeResult decodeInput(std::string_view bytes) {
+  InputDecoder decoder;
+  DecodeResult result = decoder.feed(bytes);
+  if (result.invalidUtf8) return result;
+  DecodeResult last = decoder.flush();
+  // An unfinished character at the very end: nothing more will finish it.
+  if (last.invalidUtf8 || decoder.held() > 0) return {.keys = {}, .mouse = {}, .invalidUtf8 = true};
+  result.keys.insert(result.keys.end(), std::make_move_iterator(last.keys.begin()),
+                     std::make_move_iterator(last.keys.end()));
+  result.mouse.insert(result.mouse.end(), std::make_move_iterator(last.mouse.begin()),
+                      std::make_move_iterator(last.mouse.end()));
+  return result;
+}
 
 }  // namespace vantor::loop

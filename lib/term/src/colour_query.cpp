@@ -96,12 +96,14 @@ enum class AnswerEnd { answer, timedOut, failed, gaveUp };
 AnswerEnd endOf(ByteRead got) { return got == ByteRead::timedOut ? AnswerEnd::timedOut : AnswerEnd::failed; }
 
 // The rest of a colour answer after its ESC "]": to BEL, ESC "\" or an ESC
-// that begins something else (which is put back), at most kLongestRead bytes.
+// that begins something else (which is put back). At most kLongestRead bytes
+// are kept; past them the answer is still read to its end (within the
+// exchange's deadline), so none of it is left for the keys however long.
 AnswerEnd readColourAnswer(AnswerInput& in, std::string& bytes) {
   char byte = 0;
   for (;;) {
     if (const ByteRead got = in.next(byte); got != ByteRead::byte) return endOf(got);
-    bytes.push_back(byte);
+    if (bytes.size() < kLongestRead) bytes.push_back(byte);
     if (byte == kBel) return AnswerEnd::answer;
     if (byte == kEsc) {
       // The string terminator is ESC "\"; the answer ends at the ESC either way.
@@ -112,7 +114,6 @@ AnswerEnd readColourAnswer(AnswerInput& in, std::string& bytes) {
       }
       return AnswerEnd::answer;
     }
-    if (bytes.size() >= kLongestRead) return AnswerEnd::answer;  // malformed, read as far as it may be
   }
 }
 

@@ -2,6 +2,7 @@
 #include <vantor/term/wait.hpp>
 
 #include <pthread.h>
+#include <sys/select.h>
 #include <unistd.h>
 #include <algorithm>
 #include <atomic>
@@ -9,6 +10,7 @@
 #include <csignal>
 #include <cstddef>
 #include <cstring>
+#include <ctime>
 #include <memory>
 #include <mutex>
 #include <string>
@@ -25,6 +27,8 @@ using detail::reason;
 
 // ---- the signals and the dispositions found before ours --------------------
 
+// The signals by slot: the named ones first, then every other signal whose
+// default action ends the process, as this system has them.
 enum Slot : std::uint32_t {
   kInt,
   kTerm,
@@ -39,37 +43,99 @@ enum Slot : std::uint32_t {
   kFpe,
   kIll,
   kAbrt,
-  kSlots,
+  kNamed,
 };
-constexpr int kSignalOf[kSlots] = {SIGINT,  SIGTERM, SIGHUP, SIGQUIT, SIGPIPE, SIGWINCH, SIGTSTP,
-                                   SIGCONT, SIGSEGV, SIGBUS, SIGFPE,  SIGILL,  SIGABRT};
-constexpr std::uint32_t bitOf(Slot slot) { return 1U << slot; }
+constexpr std::uint32_t kMaxSlots = 64;
+using Slots = std::uint64_t;
+constexpr Slots bitOf(std::uint32_t slot) { return Slots{1} << slot; }
 
-constexpr std::uint32_t kPipeSignals =
-    bitOf(kInt) | bitOf(kTerm) | bitOf(kHup) | bitOf(kWinch) | bitOf(kCont);
+struct SignalTable {
+  int signal[kMaxSlots] = {};
+  std::uint32_t count = 0;
+  Slots ending = 0;  // the slots after the named ones
+  // Every signal but the faults: blocked while a frame is written.
+  sigset_t blockable{};
+};
+
+// Built once, before any handler of ours can run (install() asks first), and
+// only read afterwards: the handlers look signals up here.
+const SignalTable& signalTable() {
+  static const SignalTable table = [] {
+    SignalTable out;
+    for (const int signo : {SIGINT, SIGTERM, SIGHUP, SIGQUIT, SIGPIPE, SIGWINCH, SIGTSTP, SIGCONT, SIGSEGV,
+                            SIGBUS, SIGFPE, SIGILL, SIGABRT}) {
+      out.signal[out.count++] = signo;
+    }
+    const auto addEnding = [&out](int signo) {
+      if (out.count >= kMaxSlots) return;
+      for (std::uint32_t i = 0; i < out.count; ++i) {
+        if (out.signal[i] == signo) return;
+      }
+      out.ending |= bitOf(out.count);
+      out.signal[out.count++] = signo;
+    };
+    for (const int signo :
+         {SIGUSR1, SIGUSR2, SIGALRM, SIGVTALRM, SIGPROF, SIGXCPU, SIGXFSZ, SIGSYS, SIGTRAP}) {
+      addEnding(signo);
+    }
+#if defined(__linux__)
+    // Linux ends the process on these by default; elsewhere SIGIO is ignored.
+    addEnding(SIGIO);
+    addEnding(SIGPWR);
+    addEnding(SIGSTKFLT);
+#endif
+#if defined(SIGEMT)
+    addEnding(SIGEMT);
+#endif
+#if defined(SIGLOST)
+    addEnding(SIGLOST);
+#endif
+#if defined(SIGRTMIN) && defined(SIGRTMAX)
+    // The real-time signals the C library leaves to programs.
+    for (int signo = SIGRTMIN; signo <= SIGRTMAX; ++signo) addEnding(signo);
+#endif
+    sigemptyset(&out.blockable);
+    for (std::uint32_t slot = 0; slot < out.count; ++slot) {
+      const int signo = out.signal[slot];
+      if (signo != SIGSEGV && signo != SIGBUS && signo != SIGFPE && signo != SIGILL && signo != SIGABRT) {
+        sigaddset(&out.blockable, signo);
+      }
+    }
+    return out;
+  }();
+  return table;
+}
+
+constexpr Slots kPipeSignals = bitOf(kInt) | bitOf(kTerm) | bitOf(kHup) | bitOf(kWinch) | bitOf(kCont);
 // Taken by the pipe even when ignored: the run reacts to them whatever the
 // program was started with.
-constexpr std::uint32_t kPipeForced = bitOf(kInt) | bitOf(kTerm) | bitOf(kWinch) | bitOf(kCont);
-constexpr std::uint32_t kRestoreSignals = bitOf(kInt) | bitOf(kTerm) | bitOf(kHup) | bitOf(kQuit) |
-                                          bitOf(kPipe) | bitOf(kTstp) | bitOf(kCont) | bitOf(kSegv) |
-                                          bitOf(kBus) | bitOf(kFpe) | bitOf(kIll) | bitOf(kAbrt);
+constexpr Slots kPipeForced = bitOf(kInt) | bitOf(kTerm) | bitOf(kWinch) | bitOf(kCont);
+constexpr Slots kNamedRestore = bitOf(kInt) | bitOf(kTerm) | bitOf(kHup) | bitOf(kQuit) | bitOf(kPipe) |
+                                bitOf(kTstp) | bitOf(kCont) | bitOf(kSegv) | bitOf(kBus) | bitOf(kFpe) |
+                                bitOf(kIll) | bitOf(kAbrt);
 // Faults: always taken, never chained (a sanitizer's handler would report
 // and exit instead of dying of the signal).
-constexpr std::uint32_t kCrashSignals = bitOf(kSegv) | bitOf(kBus) | bitOf(kFpe) | bitOf(kIll) | bitOf(kAbrt);
+constexpr Slots kCrashSignals = bitOf(kSegv) | bitOf(kBus) | bitOf(kFpe) | bitOf(kIll) | bitOf(kAbrt);
+// Signals that end the process and that nothing of the program reacts to:
+// taken only at their default action, so a handler someone else put there
+// decides what they do, and an ignored one stays ignored.
+Slots endingSignals() { return bitOf(kQuit) | bitOf(kPipe) | signalTable().ending; }
+Slots restoreSignals() { return kNamedRestore | signalTable().ending; }
 
 // Process-wide by necessity: the handlers reach nothing else. `found[i]` is
 // written only while no handler of ours is in place for that signal, under
 // `installMutex`; `users` is touched under it only.
 struct Dispositions {
-  struct sigaction found[kSlots] = {};
-  int users[kSlots] = {};
+  struct sigaction found[kMaxSlots] = {};
+  int users[kMaxSlots] = {};
 };
 Dispositions dispositions;  // NOLINT(cppcoreguidelines-avoid-non-const-global-variables)
 std::mutex installMutex;    // NOLINT(cppcoreguidelines-avoid-non-const-global-variables)
 
 int slotOf(int signo) {
-  for (std::uint32_t i = 0; i < kSlots; ++i) {
-    if (kSignalOf[i] == signo) return static_cast<int>(i);
+  const SignalTable& table = signalTable();
+  for (std::uint32_t i = 0; i < table.count; ++i) {
+    if (table.signal[i] == signo) return static_cast<int>(i);
   }
   return -1;
 }
@@ -119,6 +185,10 @@ struct ScreenRecord {
   std::atomic<bool> claimed{false};
   std::atomic<bool> cursorHidden{false};
   std::atomic<bool> altScreen{false};
+  // A frame's bytes are being written (ScreenWrite), and what was written
+  // ends inside a frame whose rest is still to come.
+  std::atomic<bool> writing{false};
+  std::atomic<bool> midFrame{false};
 };
 ScreenRecord screenRecord;  // NOLINT(cppcoreguidelines-avoid-non-const-global-variables)
 
@@ -144,17 +214,57 @@ void writeFully(int fd, const char* bytes, std::size_t count) {
   }
 }
 
-void writeText(int fd, const ScreenRecord::Text& text) { writeFully(fd, text.bytes, text.size); }
+// How long a handler waits for the terminal to take its bytes, and for a
+// frame being written on another thread to be written.
+constexpr int kScreenWaitMs = 200;
+
+// Writes on the screen from a handler: a terminal that takes nothing for
+// kScreenWaitMs is given up on, so a signal never holds the process on a
+// terminal that stopped reading.
+void writeScreen(int fd, const char* bytes, std::size_t count) {
+  while (count > 0) {
+    const ssize_t n = ::write(fd, bytes, count);
+    if (n > 0) {
+      bytes += n;
+      count -= static_cast<std::size_t>(n);
+      continue;
+    }
+    if (n == -1 && errno == EINTR) continue;
+    if (n == -1 && (errno == EAGAIN || errno == EWOULDBLOCK) && fd < FD_SETSIZE) {
+      fd_set writable;
+      FD_ZERO(&writable);
+      FD_SET(fd, &writable);
+      timeval limit{.tv_sec = 0, .tv_usec = static_cast<suseconds_t>(kScreenWaitMs) * 1000};
+      if (::select(fd + 1, nullptr, &writable, nullptr, &limit) > 0) continue;
+    }
+    return;  // nothing more can be done from here
+  }
+}
+
+void writeText(int fd, const ScreenRecord::Text& text) { writeScreen(fd, text.bytes, text.size); }
+
+// A frame being written on another thread is let finish first (this
+// thread's own writes have these signals blocked), so the bytes below never
+// land inside it; and one the terminal stopped taking halfway is ended with
+// CAN, which cancels any sequence the terminal was reading.
+void beforeScreenBytes(int out) {
+  for (int waited = 0; screenRecord.writing.load() && waited < kScreenWaitMs; ++waited) {
+    const timespec step{.tv_sec = 0, .tv_nsec = 1'000'000};
+    ::nanosleep(&step, nullptr);
+  }
+  if (screenRecord.midFrame.load()) writeScreen(out, "\x18", 1);
+}
 
 void setMode(int fd, const termios& mode) {
   while (::tcsetattr(fd, TCSANOW, &mode) != 0 && errno == EINTR) {
   }
 }
 
-// Async-signal-safe: write, tcsetattr.
+// Async-signal-safe: write, select, nanosleep, tcsetattr.
 void putBack() {
   const int out = screenRecord.fd.load(std::memory_order_acquire);
-  if (out >= 0) {
+  if (out >= 0 && (screenRecord.cursorHidden.load() || screenRecord.altScreen.load())) {
+    beforeScreenBytes(out);
     if (screenRecord.cursorHidden.load()) writeText(out, screenRecord.show);
     if (screenRecord.altScreen.load()) writeText(out, screenRecord.leave);
   }
@@ -168,7 +278,8 @@ void takeBack() {
   const int fd = modeRecord.fd.load(std::memory_order_acquire);
   if (fd >= 0) setMode(fd, modeRecord.applied);
   const int out = screenRecord.fd.load(std::memory_order_acquire);
-  if (out >= 0) {
+  if (out >= 0 && (screenRecord.cursorHidden.load() || screenRecord.altScreen.load())) {
+    beforeScreenBytes(out);
     if (screenRecord.altScreen.load()) writeText(out, screenRecord.enter);
     if (screenRecord.cursorHidden.load()) writeText(out, screenRecord.hide);
   }
@@ -278,15 +389,20 @@ extern "C" void onSignal(int signo, siginfo_t* info, void* context) {
       crash(signo);
       break;
     default:
+      if (slot >= 0 && (signalTable().ending & bitOf(static_cast<std::uint32_t>(slot))) != 0) {
+        end(slot, signo, info, context);
+      }
       break;
   }
   errno = savedErrno;
 }
 
-// Installs ours for every signal of `wanted` (those of `skipIgnored` only
-// when not ignored before). Returns the ones it holds, or nullopt with
-// `error` filled and nothing changed.
-std::optional<std::uint32_t> acquire(std::uint32_t wanted, std::uint32_t skipIgnored, Error& error) {
+// Installs ours for every signal of `wanted`: those of `skipIgnored` only
+// when not ignored before, those of `onlyDefault` only when found at their
+// default action. Returns the ones it holds, or nullopt with `error` filled
+// and nothing changed.
+std::optional<Slots> acquire(Slots wanted, Slots skipIgnored, Slots onlyDefault, Error& error) {
+  const SignalTable& table = signalTable();
   const std::lock_guard lock(installMutex);
   struct sigaction ours {};
   ours.sa_sigaction = onSignal;
@@ -297,42 +413,48 @@ std::optional<std::uint32_t> acquire(std::uint32_t wanted, std::uint32_t skipIgn
   for (const int signo : {SIGINT, SIGTERM, SIGHUP, SIGQUIT, SIGPIPE, SIGWINCH, SIGTSTP, SIGCONT}) {
     sigaddset(&ours.sa_mask, signo);
   }
-  std::uint32_t held = 0;
-  for (std::uint32_t slot = 0; slot < kSlots; ++slot) {
-    if ((wanted & bitOf(static_cast<Slot>(slot))) == 0) continue;
-    const int signo = kSignalOf[slot];
+  const auto skipped = [&](std::uint32_t slot, const struct sigaction& found) {
+    if ((skipIgnored & bitOf(slot)) != 0 && isIgnored(found)) return true;
+    return (onlyDefault & bitOf(slot)) != 0 && (isIgnored(found) || isFunction(found));
+  };
+  Slots held = 0;
+  for (std::uint32_t slot = 0; slot < table.count; ++slot) {
+    if ((wanted & bitOf(slot)) == 0) continue;
+    const int signo = table.signal[slot];
     bool ok = true;
     if (dispositions.users[slot] == 0) {
       struct sigaction found {};
       ok = ::sigaction(signo, nullptr, &found) == 0;
-      if (ok && isIgnored(found) && (skipIgnored & bitOf(static_cast<Slot>(slot))) != 0) continue;
+      if (ok && skipped(slot, found)) continue;
       if (ok) {
         // Read before ours is in place, so a handler never sees a half-written one.
         dispositions.found[slot] = found;
         ok = ::sigaction(signo, &ours, nullptr) == 0;
       }
-    } else if (isIgnored(dispositions.found[slot]) && (skipIgnored & bitOf(static_cast<Slot>(slot))) != 0) {
+    } else if (skipped(slot, dispositions.found[slot])) {
       continue;
     }
     if (!ok) {
       error.message = "sigaction: " + reason(errno);
       for (std::uint32_t undo = 0; undo < slot; ++undo) {
-        if ((held & bitOf(static_cast<Slot>(undo))) == 0) continue;
-        if (--dispositions.users[undo] == 0) ::sigaction(kSignalOf[undo], &dispositions.found[undo], nullptr);
+        if ((held & bitOf(undo)) == 0) continue;
+        if (--dispositions.users[undo] == 0)
+          ::sigaction(table.signal[undo], &dispositions.found[undo], nullptr);
       }
       return std::nullopt;
     }
     ++dispositions.users[slot];
-    held |= bitOf(static_cast<Slot>(slot));
+    held |= bitOf(slot);
   }
   return held;
 }
 
-void release(std::uint32_t held) {
+void release(Slots held) {
+  const SignalTable& table = signalTable();
   const std::lock_guard lock(installMutex);
-  for (std::uint32_t slot = 0; slot < kSlots; ++slot) {
-    if ((held & bitOf(static_cast<Slot>(slot))) == 0) continue;
-    if (--dispositions.users[slot] == 0) ::sigaction(kSignalOf[slot], &dispositions.found[slot], nullptr);
+  for (std::uint32_t slot = 0; slot < table.count; ++slot) {
+    if ((held & bitOf(slot)) == 0) continue;
+    if (--dispositions.users[slot] == 0) ::sigaction(table.signal[slot], &dispositions.found[slot], nullptr);
   }
 }
 
@@ -417,7 +539,7 @@ std::optional<SignalPipe> SignalPipe::install(Error& error) {
   if (!selectable(signalEnds[0], error)) return fail(error.message);
   // In place before the handlers, so the first signal already has somewhere to go.
   pipeWriteFd.store(signalEnds[1], std::memory_order_release);
-  const std::optional<std::uint32_t> held = acquire(kPipeSignals, kPipeSignals & ~kPipeForced, error);
+  const std::optional<Slots> held = acquire(kPipeSignals, kPipeSignals & ~kPipeForced, 0, error);
   if (!held) {
     pipeWriteFd.store(-1);
     return fail(error.message);
@@ -451,9 +573,22 @@ std::optional<Signal> SignalPipe::take() {
 
 // ---- the terminal put back ----------------------------------------------------------
 
+ScreenWrite::ScreenWrite() {
+  ::pthread_sigmask(SIG_BLOCK, &signalTable().blockable, &previous_);
+  screenRecord.writing.store(true);
+}
+
+ScreenWrite::~ScreenWrite() {
+  screenRecord.writing.store(false);
+  ::pthread_sigmask(SIG_SETMASK, &previous_, nullptr);
+}
+
+void setScreenMidFrame(bool midFrame) { screenRecord.midFrame.store(midFrame); }
+
 std::optional<TerminalRestore> TerminalRestore::install(Error& error) {
   ensureAlternateStack();
-  const std::optional<std::uint32_t> held = acquire(kRestoreSignals, kRestoreSignals & ~kCrashSignals, error);
+  const std::optional<Slots> held =
+      acquire(restoreSignals(), restoreSignals() & ~kCrashSignals, endingSignals(), error);
   if (!held) return std::nullopt;
   crashing.store(false);
   return TerminalRestore(*held);
@@ -470,6 +605,7 @@ TerminalRestore::~TerminalRestore() {
     screenRecord.fd.store(-1, std::memory_order_release);
     screenRecord.cursorHidden.store(false);
     screenRecord.altScreen.store(false);
+    screenRecord.midFrame.store(false);
     screenRecord.claimed.store(false);
   }
   release(held_);

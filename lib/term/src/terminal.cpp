@@ -3,7 +3,10 @@
 #include <fcntl.h>
 #include <sys/ioctl.h>
 #include <sys/select.h>
+#include <sys/stat.h>
 #include <unistd.h>
+#include <algorithm>
+#include <array>
 #include <cerrno>
 #include <cstring>
 #include <utility>
@@ -40,7 +43,28 @@ std::optional<Size> size(int fd, Error* error) {
     if (error != nullptr) error->message = std::string("reading the terminal size: ") + detail::reason(errno);
     return std::nullopt;
   }
-  return Size{.columns = ws.ws_col, .rows = ws.ws_row};
+  return Size{.columns = std::min<int>(ws.ws_col, kLargestSize.columns),
+              .rows = std::min<int>(ws.ws_row, kLargestSize.rows)};
+}
+
+int openWriter(int fd) {
+  if (!isTerminal(fd)) return -1;
+  std::array<char, 256> path{};
+  if (::ttyname_r(fd, path.data(), path.size()) != 0) return -1;
+  int own = -1;
+  do {
+    own = ::open(path.data(), O_WRONLY | O_NOCTTY | O_NONBLOCK | O_CLOEXEC);
+  } while (own == -1 && errno == EINTR);
+  if (own == -1) return -1;
+  // The very device: a name can be taken over by another terminal since.
+  struct stat mine {};
+  struct stat theirs {};
+  if (::fstat(own, &mine) != 0 || ::fstat(fd, &theirs) != 0 || mine.st_rdev != theirs.st_rdev ||
+      own >= FD_SETSIZE) {
+    ::close(own);
+    return -1;
+  }
+  return own;
 }
 
 bool inForegroundGroup(int fd) {

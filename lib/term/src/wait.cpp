@@ -65,14 +65,24 @@ void WakePipe::drain() const {
 }
 
 WaitResult waitReadable(std::span<const int> fds, std::optional<std::chrono::nanoseconds> timeout) {
+  return waitReady(fds, -1, timeout);
+}
+
+WaitResult waitReady(std::span<const int> fds, int writeFd, std::optional<std::chrono::nanoseconds> timeout) {
   WaitResult result;
   fd_set readable;
   FD_ZERO(&readable);
+  fd_set writable;
+  FD_ZERO(&writable);
   int highest = -1;
   for (const int fd : fds) {
     if (fd < 0) continue;
     FD_SET(fd, &readable);
     highest = std::max(highest, fd);
+  }
+  if (writeFd >= 0) {
+    FD_SET(writeFd, &writable);
+    highest = std::max(highest, writeFd);
   }
   timeval limit{};
   timeval* limitPointer = nullptr;
@@ -83,7 +93,8 @@ WaitResult waitReadable(std::span<const int> fds, std::optional<std::chrono::nan
     limit.tv_usec = static_cast<decltype(limit.tv_usec)>(micros % 1'000'000);
     limitPointer = &limit;
   }
-  const int count = ::select(highest + 1, &readable, nullptr, nullptr, limitPointer);
+  const int count =
+      ::select(highest + 1, &readable, writeFd >= 0 ? &writable : nullptr, nullptr, limitPointer);
   if (count == -1) {
     if (errno == EINTR) {
       result.interrupted = true;
@@ -95,6 +106,7 @@ WaitResult waitReadable(std::span<const int> fds, std::optional<std::chrono::nan
   for (std::size_t i = 0; i < fds.size() && i < 32; ++i) {
     if (fds[i] >= 0 && FD_ISSET(fds[i], &readable)) result.ready |= 1U << i;
   }
+  result.writable = writeFd >= 0 && FD_ISSET(writeFd, &writable);
   return result;
 }
 
@@ -118,6 +130,21 @@ ReadResult readSome(int fd, std::span<char> buffer) {
     }
     result.code = errno;
     result.error.message = "read: " + reason(errno);
+    return result;
+  }
+}
+
+WriteResult writeSome(int fd, std::string_view bytes) {
+  WriteResult result;
+  for (;;) {
+    const ssize_t n = ::write(fd, bytes.data(), bytes.size());
+    if (n >= 0) {
+      result.count = static_cast<std::size_t>(n);
+      return result;
+    }
+    if (errno == EINTR) continue;
+    if (errno == EAGAIN || errno == EWOULDBLOCK) return result;
+    result.error.message = "write: " + reason(errno);
     return result;
   }
 }

@@ -11,6 +11,7 @@
 #include <vector>
 
 #include <vantor/loop/key.hpp>
+#include <vantor/term/answers.hpp>
 
 #include "visible.hpp"
 
@@ -74,24 +75,24 @@ constexpr Named kSpecialKeys[] = {
     {"\x1b[2~", "insert"},
     {"\x1b\x1b[2~", "alt+insert"},
     {"\x1b[1;5A", "ctrl+up"},
-    {"\x1b[Oa", "alt+ctrl+up"},
+    {"\x1b[1;7A", "alt+ctrl+up"},
     {"\x1b[1;5B", "ctrl+down"},
     {"\x1b[1;7B", "alt+ctrl+down"},
     {"\x1b[1;5C", "ctrl+right"},
-    {"\x1b[Oc", "alt+ctrl+right"},
+    {"\x1b[1;7C", "alt+ctrl+right"},
     {"\x1b[1;5D", "ctrl+left"},
     {"\x1b[1;7D", "alt+ctrl+left"},
     {"\x1b[7^", "ctrl+home"},
     {"\x1b\x1b[7^", "alt+ctrl+home"},
     {"\x1b[1;5F", "ctrl+end"},
     {"\x1b[1;7F", "alt+ctrl+end"},
-    {"\x1b[OA", "shift+up"},
+    {"\x1b[1;2A", "shift+up"},
     {"\x1b\x1b[a", "alt+shift+up"},
     {"\x1b[b", "shift+down"},
     {"\x1b[1;4B", "alt+shift+down"},
     {"\x1b[1;2C", "shift+right"},
     {"\x1b\x1b[c", "alt+shift+right"},
-    {"\x1b[OD", "shift+left"},
+    {"\x1b[d", "shift+left"},
     {"\x1b[1;4D", "alt+shift+left"},
     {"\x1b[7$", "shift+home"},
     {"\x1b[1;4H", "alt+shift+home"},
@@ -168,6 +169,12 @@ TEST(KeyDecoder, TableHasEveryKindAndEachEntryDecodesToItself) {
       plainKinds.insert(static_cast<int>(entry.kind));
     }
     const DecodeResult result = decodeInput(entry.bytes);
+    if (entry.bytes.starts_with("\x1b[O")) {
+      // The focus-out report ends at its O: the letter after it is a key.
+      ASSERT_EQ(result.keys.size(), 1U) << visible(entry.bytes);
+      EXPECT_EQ(keyName(result.keys[0]), entry.bytes.substr(3)) << visible(entry.bytes);
+      continue;
+    }
     ASSERT_EQ(result.keys.size(), 1U) << visible(entry.bytes);
     EXPECT_EQ(result.keys[0], (KeyEvent{entry.kind, "", entry.alt})) << visible(entry.bytes);
   }
@@ -192,7 +199,7 @@ TEST(KeyDecoder, GroupsAndCharacters) {
        {"alt+f"}},
       {"\x1b\x7f", {"alt+backspace"}},
       {"\x1b ", {"alt+ "}},
-      {"\x1bOx", {"alt+O", "alt+x"}},    // not a sequence: alt for the group
+      {"\x1bOx", {"alt+O", "x"}},        // not a key of the table: alt+O, then x
       {"\x1b\x1b[A", {"alt+up"}},        // one group
       {"\x1b[A\x1b[B", {"up", "down"}},  // two groups
       {"\x1b[A\x1b", {"up", "esc"}},
@@ -212,8 +219,8 @@ TEST(KeyDecoder, GroupsAndCharacters) {
       {"\x1b[1;", {}},  // a sequence cut by the read
       {"\x1b[99z"
        "q",
-       {"q"}},                              // the sequence ends at its final byte
-      {"\x1b\x1b[", {"alt+esc", "alt+["}},  // three characters: not dropped
+       {"q"}},                          // the sequence ends at its final byte
+      {"\x1b\x1b[", {"alt+esc", "["}},  // not dropped: alt on one character
       {"a b\r\n", {"a", " ", "b", "enter", "ctrl+j"}},
       {"\t", {"tab"}},
       {"\x7f", {"backspace"}},
@@ -245,7 +252,7 @@ TEST(KeyDecoder, KeysAfterASequenceInTheSameGroup) {
       {"\x1b[99zq", {"q"}},               // an unrecognised sequence is dropped, not what follows
       {"\x1b[1;2;3 ~ab", {"a", "b"}},     // parameters, an intermediate byte, the final byte
       {"\x1b\x1b[99zq", {"q"}},
-      {"\x1b[1\x01q", {}},  // no final byte: the group is dropped whole
+      {"\x1b[1\x01q", {"ctrl+a", "q"}},  // a byte with no place in it ends it unfinished
       {"j\x1b[Bk\x1b[Aa", {"j", "down", "k", "up", "a"}},
   };
   for (const Decoding& c : cases) {
@@ -323,12 +330,75 @@ TEST(KeyDecoder, MouseReportsAreTakenOutWhereverTheyStand) {
   }
 }
 
-// ---- input cut by the size of a read ----
+// ---- alt on one character, strings, cancelled sequences ----
+
+// ESC and one character is that character with Alt; the rest of the read
+// is keys of their own.
+TEST(KeyDecoder, AltTakesOneCharacter) {
+  const std::vector<Decoding> cases = {
+      {"\x1bxjjj", {"alt+x", "j", "j", "j"}},
+      {"hello\x1b"
+       "bbad",
+       {"h", "e", "l", "l", "o", "alt+b", "b", "a", "d"}},
+      {"\x1b\xc3\xa9\xc3\xa9", {"alt+\xc3\xa9", "\xc3\xa9"}},
+      {"\x1b\x1b"
+       "ab",
+       {"alt+esc", "a", "b"}},
+      {"\x1bO"
+       "Ax",
+       {"up", "x"}},
+      {"\x1b\x7f\x7f", {"alt+backspace", "backspace"}},
+  };
+  for (const Decoding& c : cases) {
+    EXPECT_EQ(names(c.input), c.names) << visible(c.input);
+  }
+}
+
+// OSC, DCS, SOS, PM and APC strings are dropped to their terminator, whatever
+// they hold; CAN and SUB cancel a sequence under way and go with it; focus
+// reports are dropped. Only the keys around them are left.
+TEST(KeyDecoder, StringsCancelledSequencesAndFocusReportsAreNoKeys) {
+  const std::vector<Decoding> cases = {
+      {"ab\x1b]0;x\acdefgh", {"a", "b", "c", "d", "e", "f", "g", "h"}},
+      {"ab\x1bP1$r0m\x1b\\cd", {"a", "b", "c", "d"}},
+      {"a\x1bXsos\x1b\\b\x1b^pm\ac\x1b_apc\x1b\\d", {"a", "b", "c", "d"}},
+      {"\x1b]11;rgb:aaaa/aaaa/aaaa\x1b[A", {"up"}},  // an ESC ends a string and begins what follows
+      {"\x1b]2;\xff\xfe title\a"
+       "j",
+       {"j"}},                   // what a string holds is never decoded
+      {"\x1b]0;x\x18j", {"j"}},  // CAN cancels a string
+      {"ab\x1b[1\x18"
+       "cd",
+       {"a", "b", "c", "d"}},
+      {"ab\x1b[1;5\x1a"
+       "cd",
+       {"a", "b", "c", "d"}},
+      {"a\x1bO\x18"
+       "b",
+       {"a", "b"}},
+      {"a\x1b\x18"
+       "b",
+       {"a", "b"}},
+      {"\x18\x1a", {"ctrl+x", "ctrl+z"}},  // on their own they are keys
+      {"ab\x1b[Icd\x1b[Oef", {"a", "b", "c", "d", "e", "f"}},
+      {"\x1b[O"
+       "A",
+       {"A"}},
+      {"\x1b[>0;276;0c\x1b[?1;2$y"
+       "k",
+       {"k"}},  // answers of other questions
+  };
+  for (const Decoding& c : cases) {
+    EXPECT_EQ(names(c.input), c.names) << visible(c.input);
+  }
+}
+
+// ---- input read by read ----
 
 struct Reads {
   const char* what;
-  std::vector<std::pair<std::string, bool>> reads;  // bytes, and whether the read filled its buffer
-  std::vector<std::string> names;                   // every key, in order, after a final flush
+  std::vector<std::string> reads;
+  std::vector<std::string> names;  // every key, in order, after a final flush
   bool invalid = false;
   bool stillHeld = false;  // after the flush: a character's start waits on
 };
@@ -339,37 +409,47 @@ std::vector<std::string> namesOf(const DecodeResult& result) {
   return out;
 }
 
+// Reads one after another, none waiting past its time, then a flush.
 TEST(InputDecoder, KeysCutByAReadAreDecodedWhole) {
   const std::string full(255, 'k');
   const std::vector<Reads> cases = {
-      {"a character cut in two", {{full + "\xc3", true}, {"\x9f", false}}, {}},
-      {"three-byte character", {{"\xe6", false}, {"\x97\xa5", false}}, {"\xe6\x97\xa5"}},
-      {"four bytes in three reads",
-       {{"\xf0\x9f", false}, {"\x98", false}, {"\x80", false}},
-       {"\xf0\x9f\x98\x80"}},
-      {"a sequence cut in a full read", {{std::string(253, 'k') + "\x1b[", true}, {"B", false}}, {}},
-      {"alt and a cut character stay together",
-       {{std::string(254, 'k') + "\x1b\xc3", true}, {"\xa9", false}},
-       {}},
-      {"an unfinished control sequence", {{std::string(251, 'k') + "\x1b[200", true}, {"~x", false}}, {}},
-      // A short read is decoded as it stands: a lone ESC is a key at once.
-      {"a lone ESC", {{"\x1b", false}}, {"esc"}},
-      {"ESC [ alone", {{"\x1b[", false}}, {"alt+["}},
-      {"a sequence across short reads", {{"\x1b[", false}, {"B", false}}, {"alt+[", "B"}},
-      // What a full read holds back and never gets is decoded by the flush.
-      {"a held ESC never continued", {{std::string(255, 'k') + "\x1b", true}}, {}},
+      {"a character cut in two", {full + "\xc3", "\x9f"}, {}},
+      {"three-byte character", {"\xe6", "\x97\xa5"}, {"\xe6\x97\xa5"}},
+      {"four bytes in three reads", {"\xf0\x9f", "\x98", "\x80"}, {"\xf0\x9f\x98\x80"}},
+      {"a sequence cut after its ESC", {"\x1b", "[B"}, {"down"}},
+      {"a sequence cut after ESC [", {"\x1b[", "1;5A"}, {"ctrl+up"}},
+      {"a sequence cut in its parameters", {"j\x1b[1;", "5", "A", "k"}, {"j", "ctrl+up", "k"}},
+      {"an SS3 key in two", {"\x1bO", "B"}, {"down"}},
+      {"alt and a key of the table", {"\x1b\x1b", "[A"}, {"alt+up"}},
+      {"alt and a cut character stay together", {std::string(254, 'k') + "\x1b\xc3", "\xa9"}, {}},
+      {"a mouse report in pieces", {"\x1b[", "M ", "!!j"}, {"j"}},
+      {"a string over many reads", {"a\x1b]11;rgb:", "aaaa/aaaa", "/aaaa\x1b", "\\b"}, {"a", "b"}},
+      {"a string to BEL over reads",
+       {"\x1bP", "1$r", "0m",
+        "\a"
+        "c"},
+       {"c"}},
+      {"a string ended by ESC, then a key", {"\x1b]0;t\x1b", "[Aj"}, {"up", "j"}},
+      // What never gets its rest is decoded as it stands by the flush.
+      {"a lone ESC", {"\x1b"}, {"esc"}},
+      {"ESC [ alone", {"\x1b["}, {"alt+["}},
+      {"ESC O alone", {"\x1bO"}, {"alt+O"}},
+      {"ESC ] alone", {"\x1b]"}, {"alt+]"}},
+      {"ESC ESC alone", {"\x1b\x1b"}, {"alt+esc"}},
+      {"an unfinished control sequence", {"\x1b[1;"}, {}},
+      {"a string's ESC never continued", {"\x1b]0;t\x1b"}, {}},
       // A lead byte waits for its continuation however long it takes; it
       // is invalid only once a byte comes that cannot continue it.
-      {"a held character not finished yet", {{"ab\xc3", false}}, {"a", "b"}, false, true},
-      {"a held character broken by the next byte", {{"ab\xc3", false}, {"x", false}}, {"a", "b"}, true},
-      {"invalid input is not held", {{"a\xff", false}}, {}, true},
+      {"a held character not finished yet", {"ab\xc3"}, {"a", "b"}, false, true},
+      {"a held character broken by the next byte", {"ab\xc3", "x"}, {"a", "b"}, true},
+      {"invalid input is not held", {"a\xff"}, {}, true},
   };
   for (const Reads& c : cases) {
     InputDecoder decoder;
     std::vector<std::string> got;
     bool invalid = false;
-    for (const auto& [bytes, more] : c.reads) {
-      const DecodeResult result = decoder.feed(bytes, more);
+    for (const std::string& bytes : c.reads) {
+      const DecodeResult result = decoder.feed(bytes);
       invalid = invalid || result.invalidUtf8;
       for (std::string& name : namesOf(result)) got.push_back(std::move(name));
     }
@@ -384,7 +464,7 @@ TEST(InputDecoder, KeysCutByAReadAreDecodedWhole) {
     }
     // Cut or not, the keys are those of the whole input in one read.
     std::string whole;
-    for (const auto& read : c.reads) whole += read.first;
+    for (const std::string& read : c.reads) whole += read;
     EXPECT_EQ(got, namesOf(decodeInput(whole))) << c.what;
     EXPECT_FALSE(decodeInput(whole).invalidUtf8) << c.what;
   }
@@ -392,58 +472,92 @@ TEST(InputDecoder, KeysCutByAReadAreDecodedWhole) {
 
 TEST(InputDecoder, HoldsOnlyWhatCouldStillGrow) {
   InputDecoder decoder;
-  const DecodeResult complete = decoder.feed(std::string(253, 'k') + "\x1b[A", true);
+  const DecodeResult complete = decoder.feed(std::string(253, 'k') + "\x1b[A");
   EXPECT_FALSE(decoder.holding()) << "a finished sequence is not held";
   EXPECT_EQ(complete.keys.size(), 254U);
-  const DecodeResult cut = decoder.feed(std::string(254, 'j') + "\x1b\x1b", true);
+  const DecodeResult cut = decoder.feed(std::string(254, 'j') + "\x1b\x1b");
   EXPECT_TRUE(decoder.holding());
+  EXPECT_EQ(decoder.held(), 2U);
   EXPECT_EQ(cut.keys.size(), 254U) << "the characters before the cut are not held";
-  const DecodeResult rest = decoder.feed("[A", false);
+  const DecodeResult rest = decoder.feed("[A");
   EXPECT_EQ(namesOf(rest), std::vector<std::string>{"alt+up"});
   EXPECT_FALSE(decoder.holding());
+  // A string under way holds nothing: its bytes are dropped as they come.
+  (void)decoder.feed("\x1b]11;" + std::string(300, 'a'));
+  EXPECT_TRUE(decoder.holding());
+  EXPECT_EQ(decoder.held(), 0U);
 }
 
 // A sequence kept open read after read (parameter bytes without end) is held
-// only up to a bound; then it is decoded as it stands (an unrecognised
-// sequence, dropped) and what follows comes as keys.
+// only up to a bound; past it, it is dropped up to its final byte without
+// being held, and what follows comes as keys.
 TEST(InputDecoder, HoldsAnOpenSequenceOnlySoLong) {
   InputDecoder decoder;
-  std::size_t keys = decoder.feed(std::string(254, 'k') + "\x1b[", true).keys.size();
+  std::size_t keys = decoder.feed(std::string(254, 'k') + "\x1b[").keys.size();
   EXPECT_EQ(keys, 254U);
+  std::size_t mostHeld = decoder.held();
   for (int read = 0; read < 8; ++read) {
-    keys += decoder.feed(std::string(256, '1'), true).keys.size();
+    keys += decoder.feed(std::string(256, '1')).keys.size();
+    mostHeld = std::max(mostHeld, decoder.held());
   }
-  EXPECT_GT(keys, 254U + 6U * 256U) << "all but about one read's worth comes through";
-  EXPECT_LT(keys, 254U + 8U * 256U) << "the open sequence is dropped";
+  EXPECT_LE(mostHeld, InputDecoder::kLongestHeld);
+  EXPECT_EQ(keys, 254U) << "its parameter bytes are no keys";
+  EXPECT_EQ(namesOf(decoder.feed("1;2~xy")), (std::vector<std::string>{"x", "y"}));
+  EXPECT_FALSE(decoder.holding());
 }
 
-// What is held waits for a time only when the rest is most likely on its
-// way (a sequence cut by a full read); a character's start waits without one.
-TEST(InputDecoder, OnlyACutSequenceWaitsForATime) {
+// Past the bound a string is still dropped to its terminator, over as many
+// reads as it takes: a 70,000-byte answer leaves nothing for the keys.
+TEST(InputDecoder, ALongStringIsDroppedWhole) {
   InputDecoder decoder;
+  const std::string answer = "\x1b]11;rgb:" + std::string(70'000, 'a') + "\x1b\\";
+  std::vector<std::string> got;
+  for (std::size_t at = 0; at < answer.size(); at += 256) {
+    for (std::string& name : namesOf(decoder.feed(std::string_view(answer).substr(at, 256)))) {
+      got.push_back(std::move(name));
+    }
+    EXPECT_LE(decoder.held(), 1U);
+  }
+  for (std::string& name : namesOf(decoder.feed("j"))) got.push_back(std::move(name));
+  EXPECT_EQ(got, std::vector<std::string>{"j"});
+}
+
+// Only an escape sequence that a read leaves unfinished waits for a time
+// (the loop's escape wait); a character's start and a string under way wait
+// without one.
+TEST(InputDecoder, OnlyAnUnfinishedSequenceWaitsForATime) {
+  constexpr std::chrono::nanoseconds wait = std::chrono::milliseconds(7);
+  InputDecoder decoder({.escapeWait = wait, .owed = nullptr});
   EXPECT_EQ(decoder.waitFor(), std::nullopt);
-  (void)decoder.feed(std::string(255, 'k') + "\x1b", true);
-  EXPECT_EQ(decoder.waitFor(), InputDecoder::kSequenceGrace);
+  (void)decoder.feed("k\x1b");
+  EXPECT_EQ(decoder.waitFor(), wait);
   EXPECT_EQ(namesOf(decoder.flush()), std::vector<std::string>{"esc"});
-  (void)decoder.feed("\xc3", false);
+  EXPECT_EQ(decoder.waitFor(), std::nullopt);
+  (void)decoder.feed("\xc3");
   EXPECT_TRUE(decoder.holding());
   EXPECT_EQ(decoder.waitFor(), std::nullopt) << "a character waits however long its rest takes";
-  EXPECT_EQ(namesOf(decoder.feed("\xa9", false)), std::vector<std::string>{"\xc3\xa9"});
-  // A mouse report cut by a full read waits like a sequence, though its
-  // bytes may look like a character's start.
-  (void)decoder.feed(std::string(253, 'k') + "\x1b[M\xe8", true);
-  EXPECT_EQ(decoder.waitFor(), InputDecoder::kSequenceGrace);
-  const DecodeResult rest = decoder.feed("!!", false);
+  EXPECT_EQ(namesOf(decoder.feed("\xa9")), std::vector<std::string>{"\xc3\xa9"});
+  (void)decoder.feed("\x1b\xc3");
+  EXPECT_EQ(decoder.waitFor(), std::nullopt) << "alt and a character's start";
+  EXPECT_EQ(namesOf(decoder.feed("\xa9")), std::vector<std::string>{"alt+\xc3\xa9"});
+  (void)decoder.feed("\x1b]0;title");
+  EXPECT_EQ(decoder.waitFor(), std::nullopt) << "a string waits for its terminator";
+  EXPECT_TRUE(namesOf(decoder.flush()).empty());
+  (void)decoder.feed("\a");
+  // A mouse report cut off waits like a sequence, though its bytes may look
+  // like a character's start.
+  (void)decoder.feed("\x1b[M\xe8");
+  EXPECT_EQ(decoder.waitFor(), wait);
+  const DecodeResult rest = decoder.feed("!!");
   ASSERT_EQ(rest.mouse.size(), 1U);
   EXPECT_EQ(rest.mouse[0].raw, "\xe8!!");
   EXPECT_FALSE(decoder.holding());
 }
 
-// Input that begins with ESC and whose every read ends inside a character
-// (a group that never ends, each read cut mid-character): the hold stays
-// within its bound, so every read is decoded in bounded work and the whole
-// megabyte in time linear in its size; no character is lost.
-TEST(InputDecoder, TheHoldIsBoundedOnAMegabyteThatNeverEndsAGroup) {
+// Input that begins with ESC and whose every read ends inside a character:
+// the hold stays within its bound, so every read is decoded in bounded work
+// and the whole megabyte in time linear in its size; no character is lost.
+TEST(InputDecoder, TheHoldIsBoundedOnAMegabyteCutInsideCharacters) {
   std::string input = "\x1b";
   while (input.size() < (std::size_t{1} << 20U)) input += "\xc3\xa9";  // é
   const std::size_t characters = (input.size() - 1) / 2;
@@ -452,7 +566,7 @@ TEST(InputDecoder, TheHoldIsBoundedOnAMegabyteThatNeverEndsAGroup) {
   std::size_t mostHeld = 0;
   const auto start = std::chrono::steady_clock::now();
   for (std::size_t at = 0; at < input.size(); at += 256) {
-    const DecodeResult result = decoder.feed(std::string_view(input).substr(at, 256), true);
+    const DecodeResult result = decoder.feed(std::string_view(input).substr(at, 256));
     ASSERT_FALSE(result.invalidUtf8) << "read at " << at;
     keys += result.keys.size();
     mostHeld = std::max(mostHeld, decoder.held());
@@ -465,6 +579,84 @@ TEST(InputDecoder, TheHoldIsBoundedOnAMegabyteThatNeverEndsAGroup) {
   std::cout << "1 MiB beginning with ESC, every read cut inside a character: " << seconds << " s, at most "
             << mostHeld << " bytes held\n";
   RecordProperty("held", static_cast<int>(mostHeld));
+}
+
+// ---- answers the terminal owes ----
+
+struct LateCase {
+  const char* name;
+  int colours;    // owed before
+  int positions;  // owed before
+  std::vector<std::string> reads;
+  std::vector<std::string> keys;  // after a final flush
+  int coloursLeft;
+  int positionsLeft;
+};
+
+void PrintTo(const LateCase& c, std::ostream* os) { *os << c.name; }
+
+class LateAnswers : public ::testing::TestWithParam<LateCase> {};
+
+// Late answers never reach the keys and are counted off as they come; a
+// position report is the report only while one is owed.
+TEST_P(LateAnswers, AreDroppedAndTheKeysAroundThemKept) {
+  const LateCase& c = GetParam();
+  term::OwedAnswers owed;
+  owed.owe(c.colours, c.positions);
+  InputDecoder decoder({.escapeWait = InputDecoder::kEscapeWait, .owed = &owed});
+  std::vector<std::string> got;
+  for (const std::string& read : c.reads) {
+    for (std::string& name : namesOf(decoder.feed(read))) got.push_back(std::move(name));
+  }
+  for (std::string& name : namesOf(decoder.flush())) got.push_back(std::move(name));
+  EXPECT_EQ(got, c.keys);
+  EXPECT_EQ(owed.colours(), c.coloursLeft);
+  EXPECT_EQ(owed.positions(), c.positionsLeft);
+  EXPECT_FALSE(decoder.holding());
+}
+
+const std::string kWhite = "\x1b]11;rgb:ffff/ffff/ffff\x1b\\";
+const std::string kPosition = "\x1b[24;1R";
+
+INSTANTIATE_TEST_SUITE_P(
+    Inputs, LateAnswers,
+    ::testing::Values(
+        LateCase{"nothingOwed", 0, 0, {kWhite + kPosition + "j"}, {"j"}, 0, 0},
+        LateCase{"whole", 1, 1, {kWhite + kPosition}, {}, 0, 0},
+        LateCase{"amongKeys", 1, 1, {"j" + kWhite + "k" + kPosition + "l"}, {"j", "k", "l"}, 0, 0},
+        LateCase{"belEnds", 2, 0, {"\x1b]10;rgb:0000/0000/0000\a", "x"}, {"x"}, 1, 0},
+        LateCase{"inPieces", 1, 1, {"\x1b]11;rgb:ff", "ff/ffff/", "ffff\x1b", "\\\x1b[24", ";1R"}, {}, 0, 0},
+        LateCase{"aByteAtATime",
+                 1,
+                 1,
+                 {"\x1b", "]", "1", "1", ";", "r", "g", "b", ":", "0", "\a", "\x1b", "[", "2", ";", "3", "R"},
+                 {},
+                 0,
+                 0},
+        // While a position is owed it is the report, not the key of that form.
+        LateCase{"positionWhileOwed", 0, 1, {"\x1b[1;2R"}, {}, 0, 0},
+        LateCase{"positionOnlyWhileOwed", 1, 0, {"\x1b[1;2R"}, {"f15"}, 1, 0},
+        LateCase{"oneReportPerOwed", 0, 1, {"\x1b[1;3R\x1b[1;3R"}, {"alt+f3"}, 0, 0},
+        // Keys that begin like an answer are keys.
+        LateCase{"arrowKeys", 1, 1, {"\x1b[A\x1b[1;5A"}, {"up", "ctrl+up"}, 1, 1},
+        LateCase{"altBracket", 1, 1, {"\x1b]"}, {"alt+]"}, 1, 1},
+        LateCase{"loneEsc", 1, 1, {"\x1b"}, {"esc"}, 1, 1},
+        LateCase{"altKeyAfterEsc", 1, 1, {"\x1b\x1b[A"}, {"alt+up"}, 1, 1},
+        LateCase{"endedByAnotherEsc", 1, 1, {"\x1b]11;rgb:0000/0000/0000" + kPosition + "j"}, {"j"}, 0, 0},
+        // However long, an answer is dropped to its end.
+        LateCase{"tooLong", 1, 0, {"\x1b]11;" + std::string(300, 'a'), "\ak"}, {"k"}, 0, 0},
+        LateCase{"otherStringsAreNoColours", 1, 0, {"\x1b]12;rgb:0/0/0\a"}, {}, 1, 0}),
+    [](const auto& param) { return std::string(param.param.name); });
+
+// While answers are owed the wait is longer: their pieces come over the
+// slow link that made them late.
+TEST(InputDecoder, WaitsLongerWhileAnswersAreOwed) {
+  term::OwedAnswers owed;
+  InputDecoder decoder({.escapeWait = std::chrono::milliseconds(5), .owed = &owed});
+  (void)decoder.feed("\x1b");
+  EXPECT_EQ(decoder.waitFor(), std::chrono::milliseconds(5));
+  owed.owe(1, 0);
+  EXPECT_EQ(decoder.waitFor(), InputDecoder::kAnswerWait);
 }
 
 TEST(KeyNames, EveryControlKeyByCode) {

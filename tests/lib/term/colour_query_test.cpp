@@ -283,6 +283,8 @@ INSTANTIATE_TEST_SUITE_P(
         EndCase{"rgba", "\x1b]11;rgba:ffff/ffff/ffff/ffff\x1b\\\x1b[1;1R", std::nullopt},
         EndCase{"overLong", "\x1b]11;rgb:" + std::string(200, 'f') + "\a\x1b[1;1R", std::nullopt},
         EndCase{"pastTheBound", "\x1b]11;rgb:" + std::string(300, 'f') + "\a\x1b[1;1R", std::nullopt},
+        EndCase{"farPastTheBound", "\x1b]11;rgb:" + std::string(70'000, 'f') + "\x1b\\\x1b[1;1R",
+                std::nullopt},
         // The answer ends at an ESC that begins the position answer.
         EndCase{"escThenPosition", "\x1b]11;rgb:ffff/ffff/ffff\x1b\x1b[1;1R", kWhite},
         EndCase{"keyLikeNoiseFirst", "\x1b[A\x1b]11;rgb:0000/0000/0000\a\x1b[1;1R", kBlack}),

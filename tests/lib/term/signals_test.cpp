@@ -16,6 +16,7 @@
 #include <functional>
 #include <string>
 #include <thread>
+#include <vector>
 
 #include "term_test_support.hpp"
 
@@ -305,13 +306,90 @@ TEST_P(EndingSignal, RestoresTheTerminalAndDiesOfTheSignal) {
   EXPECT_TRUE(testing::sameMode(pty.mode(), before)) << testing::describeMode(pty.mode());
 }
 
-INSTANTIATE_TEST_SUITE_P(Signals, EndingSignal,
-                         ::testing::Values(EndingCase{"int", SIGINT}, EndingCase{"term", SIGTERM},
-                                           EndingCase{"hup", SIGHUP}, EndingCase{"quit", SIGQUIT},
-                                           EndingCase{"pipe", SIGPIPE}, EndingCase{"segv", SIGSEGV},
-                                           EndingCase{"bus", SIGBUS}, EndingCase{"fpe", SIGFPE},
-                                           EndingCase{"ill", SIGILL}, EndingCase{"abrt", SIGABRT}),
+// Every signal whose default action ends the process, as this system has
+// them.
+std::vector<EndingCase> endingCases() {
+  std::vector<EndingCase> cases = {
+      {"int", SIGINT},   {"term", SIGTERM}, {"hup", SIGHUP},   {"quit", SIGQUIT},     {"pipe", SIGPIPE},
+      {"segv", SIGSEGV}, {"bus", SIGBUS},   {"fpe", SIGFPE},   {"ill", SIGILL},       {"abrt", SIGABRT},
+      {"usr1", SIGUSR1}, {"usr2", SIGUSR2}, {"alrm", SIGALRM}, {"vtalrm", SIGVTALRM}, {"prof", SIGPROF},
+      {"xcpu", SIGXCPU}, {"xfsz", SIGXFSZ}, {"sys", SIGSYS},   {"trap", SIGTRAP},
+  };
+#if defined(__linux__)
+  cases.insert(cases.end(), {{"io", SIGIO}, {"pwr", SIGPWR}, {"stkflt", SIGSTKFLT}});
+#endif
+#if defined(SIGEMT)
+  cases.push_back({"emt", SIGEMT});
+#endif
+#if defined(SIGRTMIN) && defined(SIGRTMAX)
+  cases.insert(cases.end(), {{"rtmin", SIGRTMIN}, {"rtmin1", SIGRTMIN + 1}, {"rtmax", SIGRTMAX}});
+#endif
+  return cases;
+}
+
+INSTANTIATE_TEST_SUITE_P(Signals, EndingSignal, ::testing::ValuesIn(endingCases()),
                          [](const auto& param) { return std::string(param.param.name); });
+
+// A signal that ends the process by default but has a handler of someone
+// else's is theirs: it runs, the process lives on, the terminal untouched.
+TEST(TerminalRestore, ASignalWithAHandlerOfItsOwnIsLeftAlone) {
+  testing::Pty pty;
+  testing::Pipe output;
+  setPlain(SIGUSR1, countPlain);  // inherited by the child
+  plainCalls = 0;
+  const pid_t child = startChild(pty, output, [] {
+    ::kill(::getpid(), SIGUSR1);
+    return plainCalls == 1 ? 7 : 8;
+  });
+  (void)::signal(SIGUSR1, SIG_DFL);
+  ASSERT_GE(child, 0);
+  const std::string written = readAll(output.read());
+  const int status = reap(child);
+  ASSERT_TRUE(WIFEXITED(status)) << "killed by " << (WIFSIGNALED(status) ? WTERMSIG(status) : 0);
+  EXPECT_EQ(WEXITSTATUS(status), 7) << "the handler found ran, once";
+  EXPECT_EQ(written, "");
+}
+
+// A frame being written on another thread is written whole before the
+// restore bytes, and a frame the terminal took only part of is ended with
+// CAN first, so the restore bytes are never read as part of a sequence.
+TEST(TerminalRestore, RestoreBytesNeverLandInsideAFrame) {
+  struct Case {
+    const char* name;
+    bool midFrame;
+    std::string expected;
+  };
+  for (const Case& c : {Case{"whole", false, "<frame...frame><show><leave>"},
+                        Case{"partOfAFrame", true, "<frame...frame>\x18<show><leave>"}}) {
+    testing::Pty pty;
+    testing::Pipe output;
+    const int out = output.write();
+    const bool midFrame = c.midFrame;
+    const pid_t child = startChild(pty, output, [out, midFrame]() -> int {
+      std::atomic<bool> started{false};
+      std::thread writer([&] {
+        const ScreenWrite writing;
+        (void)!::write(out, "<frame...", 9);
+        started.store(true);
+        // The signal comes now; its handler runs on the other thread, which
+        // does not block it, and waits for this write to end.
+        std::this_thread::sleep_for(std::chrono::milliseconds(50));
+        (void)!::write(out, "frame>", 6);
+        setScreenMidFrame(midFrame);
+      });
+      while (!started.load()) std::this_thread::yield();
+      ::kill(::getpid(), SIGTERM);
+      writer.join();
+      for (;;) ::pause();
+    });
+    ASSERT_GE(child, 0);
+    const std::string written = readAll(output.read());
+    const int status = reap(child);
+    ASSERT_TRUE(WIFSIGNALED(status)) << c.name;
+    EXPECT_EQ(WTERMSIG(status), SIGTERM) << c.name;
+    EXPECT_EQ(testing::visible(written), testing::visible(c.expected)) << c.name;
+  }
+}
 
 // Deep enough to overflow any stack, with a frame the compiler keeps.
 [[gnu::noinline]] int descend(int depth) {

@@ -83,6 +83,7 @@ struct Fault {
   std::string type;          // demangled
   std::string origin;        // "Init", "Update", "View", "an effect", "the event loop"
   std::vector<void*> stack;  // where it was thrown, when recorded
+  bool outOfMemory = false;  // a std::bad_alloc: memory could not be had
 };
 
 // ---- what the shell tells the core --------------------------------------

@@ -30,6 +30,10 @@ struct Options {
   // messages, so a key whose result comes at once (a filter's matches) is
   // drawn once, with the result; 0 draws it without waiting.
   std::chrono::nanoseconds taskFrameHold = std::chrono::milliseconds(4);
+  // How long an escape sequence that a read leaves unfinished waits for its
+  // rest (a lone ESC is esc once it has passed): only a read that ends
+  // inside a sequence waits, so this is the latency of esc typed alone.
+  std::chrono::nanoseconds escapeWait = std::chrono::milliseconds(25);
   // Where task effects run; null: work::Pool::shared().
   work::Pool* pool = nullptr;
 };
@@ -39,12 +43,43 @@ struct RunResult {
   Stats stats;
 };
 
+namespace detail {
+class Inbox;
+}  // namespace detail
+
+class TerminalPort;
+
+// Hands messages to a running loop's Update from any thread: a task that
+// streams what it finds, a thread of the program's own. Each posted message
+// is delivered once, in the order posted, among the loop's other messages;
+// one posted before the run starts waits for it, one posted after the run
+// ended is dropped. Copies reach the same loop, and a Poster may outlive the
+// loop it came from (it then posts into nothing). Thread-safe.
+class Poster {
+ public:
+  Poster() = default;  // posts into nothing
+  void post(Message message) const;
+
+ private:
+  friend class EventLoop;
+  explicit Poster(std::shared_ptr<detail::Inbox> inbox) : inbox_(std::move(inbox)) {}
+  std::shared_ptr<detail::Inbox> inbox_;
+};
+
 // Runs a model on the calling thread, the update thread: the shell around a
-// Core. It waits in one select() over the terminal, the signal pipe and a
-// wake pipe, with the core's next deadline as its time-out; reads and
-// decodes keys, takes signals and the ends of tasks, feeds them to the core
-// with the time, and does what the core answers: draws frames, runs tasks on
-// the bounded pool (each with its stop token) and stops superseded ones.
+// Core. It waits in one select() over the terminal (for input, and for the
+// output while a frame is still to be written), the signal pipe and a wake
+// pipe, with the core's next deadline as its time-out; reads and decodes
+// keys, takes signals and the ends of tasks, feeds them to the core with the
+// time, and does what the core answers: draws frames, runs tasks on the
+// bounded pool (each with its stop token) and stops superseded ones. All of
+// the terminal goes through a TerminalPort (port.hpp).
+//
+// A terminal that stops reading (a frozen client, flow control) never holds
+// the loop: frames are written as far as the terminal takes them, and while
+// the rest waits the loop goes on with keys and signals, keeping only the
+// newest frame to draw once the terminal reads again. A write that fails
+// ends the run with its error ("write: <reason>").
 class EventLoop {
  public:
   template <class M>
@@ -61,12 +96,23 @@ class EventLoop {
   // a fault or an error. An exception escaping Init, Update, View or an
   // effect is a fault: the terminal is restored, "Caught panic:" and the
   // fault's text go to the output, and its type, origin and the stack where
-  // it was thrown to standard error; the run returns without an error.
-  // At the end pending timers are cancelled and tasks still queued or
-  // running are stopped; running ones are not waited for, and what they
-  // yield is dropped. No thread touches the loop after run() returns. Call
-  // once.
+  // it was thrown to standard error; the run returns without an error. A
+  // failure to allocate memory is no fault but an error ("out of memory
+  // (std::bad_alloc from Update)"). At the end pending timers are cancelled
+  // and tasks still queued or running are stopped; running ones are not
+  // waited for, and what they yield is dropped. What is left to write goes
+  // out while the terminal takes it (a terminal that takes nothing for
+  // 250 ms is given up on), then the mode is put back. No thread touches the
+  // loop after run() returns. Call once.
   RunResult run();
+  // The same on `port` instead of the terminal (a test's fake); the options
+  // that choose and set up the terminal (inputFd, outputFd, handleSignals)
+  // are the port's business then.
+  RunResult run(TerminalPort& port);
+
+  // Posts `message` to this loop (see Poster); thread-safe.
+  void post(Message message) const;
+  [[nodiscard]] Poster poster() const;
 
  private:
   struct State;

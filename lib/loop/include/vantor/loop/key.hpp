@@ -1,11 +1,10 @@
 #pragma once
 // Key events and the decoder that turns terminal input into them. The decoder
-// does no I/O: it is fed the bytes of one read.
+// does no I/O: it is fed the bytes of each read.
 
 #include <chrono>
 #include <cstddef>
 #include <cstdint>
-#include <memory>
 #include <optional>
 #include <span>
 #include <string>
@@ -14,7 +13,6 @@
 
 namespace vantor::term {
 class OwedAnswers;
-class AnswerFilter;
 }  // namespace vantor::term
 
 namespace vantor::loop {
@@ -95,89 +93,108 @@ struct KeyEvent {
 // "alt+" when alt is set, then the characters or the kind's name.
 std::string keyName(const KeyEvent& key);
 
-// One escape sequence of the decoder's table: the whole group `bytes` gives
-// a key of `kind`, with Alt when `alt` is set.
+// One escape sequence of the decoder's table: the whole sequence `bytes`
+// gives a key of `kind`, with Alt when `alt` is set.
 struct KeySequence {
   KeyKind kind;
   std::string_view bytes;
   bool alt;
 };
-// The table the decoder matches groups against (183 sequences).
+// The table the decoder matches sequences against (183 sequences). The
+// eight that begin ESC [ O are never met: ESC [ O is the terminal's report
+// that it lost the focus, and ends there, so what follows it is keys.
 std::span<const KeySequence> keySequences();
 
 struct MouseEvent {
   std::string raw;  // the three bytes after ESC [M
 };
 
-// X10 mouse reports (ESC [ M and three bytes of any value) taken out of
-// input wherever they stand, so the keys around them are decoded as keys
-// (a report's bytes are no UTF-8: a column past 95 is a byte above 127).
-struct MouseSplit {
-  std::string keys;  // the input without the reports
-  std::vector<MouseEvent> reports;
-  std::string unfinished;  // a report cut off at the end (ESC [ M and at most two bytes)
-};
-MouseSplit splitMouseReports(std::string_view bytes);
-
 struct DecodeResult {
   std::vector<KeyEvent> keys;
   std::vector<MouseEvent> mouse;
   bool invalidUtf8 = false;  // "could not decode rune": no key of the read is delivered
 };
-// Decodes the bytes of one read on their own. Mouse reports are taken out
-// first (one cut off at the end is dropped). The rest is cut into groups of
-// characters: an ESC begins a new group unless the group so far is exactly
-// one ESC (so "j ESC [B" is "j" and "down", and "ESC ESC [A" is "alt+up");
-// a group is decoded whole against the sequence table, or character by
-// character.
-DecodeResult decodeInput(std::string_view bytes);
 
-// Decodes terminal input read by read, so that a character or an escape
-// sequence that the size of a read cut in two is decoded whole once the rest
-// arrives, while a key on its own is never held back. At most
-// kLongestHeld bytes are held, so the work per read stays bounded however
-// the input comes.
+// Decodes terminal input read by read. It keeps what it holds across reads,
+// so a read is no unit of meaning:
+// - A key of the table, a control sequence (ESC [, parameter and
+//   intermediate bytes, one final byte), an SS3 key (ESC O and one byte)
+//   or an X10 mouse report (ESC [ M and three bytes of any value) ends
+//   where it ends; what follows it is decoded on its own. A control
+//   sequence nothing names is dropped, focus reports (ESC [ I, ESC [ O)
+//   among them.
+// - ESC and one character is that character with Alt; ESC ESC and a key of
+//   the table is that key with Alt when the table says so.
+// - OSC, DCS, SOS, PM and APC strings (ESC ], P, X, ^, _) are read to their
+//   terminator (BEL, or ST: ESC \; another ESC ends one too and begins
+//   what follows) however many reads that takes, and dropped: answers of
+//   the terminal are never keys.
+// - CAN and SUB cancel a sequence under way; they are dropped with it and
+//   decoding goes on after them.
+// - A sequence that a read leaves unfinished (a lone ESC among them) waits
+//   for its rest: waitFor() says how long, and flush() decodes it as it
+//   stands once that has passed (a lone ESC is esc). A character cut by a
+//   read waits for its rest however long that takes, and is invalid only
+//   once a byte comes that cannot continue it.
+// At most kLongestHeld bytes are held: a control sequence longer than that
+// is dropped, to its final byte, without being held, so the work per read
+// stays bounded however the input comes.
 class InputDecoder {
  public:
   static constexpr std::size_t kLongestHeld = 256;
-  // How long an unfinished escape sequence waits for its rest. The rest of
-  // a full read is normally in the terminal's buffer already; this only
-  // bounds the wait when it never comes.
-  static constexpr std::chrono::milliseconds kSequenceGrace{50};
+  // How long an unfinished sequence waits for its rest by default: long
+  // enough for the rest of a key that a link or a multiplexer split, short
+  // enough that esc alone is not felt to wait.
+  static constexpr std::chrono::nanoseconds kEscapeWait = std::chrono::milliseconds(25);
+  // The wait while the terminal owes answers to questions it was slow to
+  // answer: their pieces come over the same slow link.
+  static constexpr std::chrono::nanoseconds kAnswerWait = std::chrono::milliseconds(100);
 
-  InputDecoder();
-  // Takes the late answers `owed` counts out of the input first (see
-  // term::AnswerFilter).
-  explicit InputDecoder(term::OwedAnswers& owed);
-  InputDecoder(InputDecoder&&) noexcept;
-  InputDecoder& operator=(InputDecoder&&) noexcept;
-  InputDecoder(const InputDecoder&) = delete;
-  InputDecoder& operator=(const InputDecoder&) = delete;
-  ~InputDecoder();
+  struct Settings {
+    std::chrono::nanoseconds escapeWait = kEscapeWait;
+    // Answers the terminal still owes (see term::OwedAnswers): a cursor
+    // position report while one is owed is that report, not the key of its
+    // form, and colour answers are counted off as they are dropped.
+    term::OwedAnswers* owed = nullptr;
+  };
 
-  // Decodes `bytes` after whatever is held from before. An unfinished UTF-8
-  // character at the end is held for the next read (with the escape group it
-  // belongs to); it waits for its rest however long that takes, and is
-  // invalid input only once a byte comes that cannot continue it. When
-  // `more` is set, the read filled its buffer and the rest is most likely on
-  // its way: an unfinished escape sequence (or mouse report) at the end is
-  // held as well. A short read is decoded whole, so a lone ESC is "esc" at
-  // once.
-  DecodeResult feed(std::string_view bytes, bool more);
-  // Decodes what is held as it stands, because the rest did not come in
-  // time; an unfinished character stays held.
+  InputDecoder() = default;
+  explicit InputDecoder(Settings settings) : settings_(settings) {}
+
+  // Decodes `bytes` after whatever is held from before.
+  DecodeResult feed(std::string_view bytes);
+  // Decodes an unfinished sequence as it stands, because its rest did not
+  // come in time; an unfinished character stays held, and so does a string
+  // under way (it waits for its terminator).
   DecodeResult flush();
-  // How long what is held may wait before flush(); nullopt when nothing
-  // waits for a time (nothing is held, or only a character's start).
-  [[nodiscard]] std::optional<std::chrono::milliseconds> waitFor() const;
+  // How long what is held may wait before flush(), from the read that left
+  // it; nullopt when nothing waits for a time (nothing is held, a
+  // character's start, a string under way).
+  [[nodiscard]] std::optional<std::chrono::nanoseconds> waitFor() const;
+  // Something is held, or a string or an over-long sequence is under way.
   [[nodiscard]] bool holding() const;
-  // The bytes held, here and in the answer filter.
-  [[nodiscard]] std::size_t held() const;
+  // The bytes held.
+  [[nodiscard]] std::size_t held() const { return held_.size(); }
 
  private:
+  enum class Mode : std::uint8_t {
+    input,
+    string,        // inside a string, dropping it
+    stringEscape,  // a string's ESC ended the last read: ST, or what follows
+    longSequence,  // a control sequence past the bound, dropped to its end
+  };
+  void decode(std::string_view data, bool asItStands, DecodeResult& result);
+  std::size_t skipString(std::string_view data, std::size_t at);
+  void endString();
+
+  Settings settings_;
+  Mode mode_ = Mode::input;
   std::string held_;
-  bool heldMouse_ = false;  // held_ ends with a mouse report cut off
-  std::unique_ptr<term::AnswerFilter> answers_;
+  std::string stringHead_;  // the first bytes of a string under way
 };
+
+// Decodes the whole of `bytes` as input that ends there: an unfinished
+// sequence is decoded as it stands, and an unfinished character is invalid.
+DecodeResult decodeInput(std::string_view bytes);
 
 }  // namespace vantor::loop

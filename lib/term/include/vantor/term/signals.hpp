@@ -8,6 +8,7 @@
 // ends or stops the process. The dispositions found come back when the last
 // owner of a signal goes.
 
+#include <csignal>
 #include <cstdint>
 #include <optional>
 #include <string_view>
@@ -49,10 +50,10 @@ class SignalPipe {
   std::optional<Signal> take();
 
  private:
-  SignalPipe(int readFd, int writeFd, std::uint32_t held) : readFd_(readFd), writeFd_(writeFd), held_(held) {}
+  SignalPipe(int readFd, int writeFd, std::uint64_t held) : readFd_(readFd), writeFd_(writeFd), held_(held) {}
   int readFd_ = -1;
   int writeFd_ = -1;
-  std::uint32_t held_ = 0;  // the signals this instance installed
+  std::uint64_t held_ = 0;  // the signals this instance installed
 };
 
 // The bytes that undo (show, leave) and redo (hide, enter) what a program
@@ -66,11 +67,18 @@ struct ScreenBytes {
 
 // Puts the terminal back however a signal ends or stops the process, for as
 // long as an instance lives:
-// - SIGINT, SIGTERM and SIGHUP while no SignalPipe takes them, SIGQUIT and
-//   SIGPIPE: the terminal is put back, then the handler found before runs if
-//   it was a function, else the signal is raised again with its default
-//   action, so the process ends as it would have. A signal that was ignored
-//   when the first instance was made stays ignored.
+// - SIGINT, SIGTERM and SIGHUP while no SignalPipe takes them: the terminal
+//   is put back, then the handler found before runs if it was a function,
+//   else the signal is raised again with its default action, so the process
+//   ends as it would have. A signal that was ignored when the first
+//   instance was made stays ignored.
+// - Every other signal whose default action ends the process (SIGQUIT,
+//   SIGPIPE, SIGUSR1, SIGUSR2, SIGALRM, SIGVTALRM, SIGPROF, SIGXCPU,
+//   SIGXFSZ, SIGSYS, SIGTRAP, the real-time signals, and those the system
+//   adds: SIGIO, SIGPWR and SIGSTKFLT on Linux, SIGEMT where it exists):
+//   taken only while at its default action (one ignored, or with a handler
+//   of someone else's, is left as it is), put back, then raised again with
+//   the default action.
 // - SIGSEGV, SIGBUS, SIGFPE, SIGILL and SIGABRT: put back, then raised again
 //   with the default action (exit status and core dump stay true). These run
 //   on an alternate signal stack, which install() gives the calling thread
@@ -80,9 +88,10 @@ struct ScreenBytes {
 //   Signal::continued. SIGCONT after any other stop puts the mode back too.
 // "Put back" is the mode a RawMode found before its change, and the cursor
 // and the alternate screen of the claimed screen, written with
-// async-signal-safe calls only. Instances may live on several threads at
-// once (the dispositions are taken by the first and put back by the last).
-// Failure: "sigaction: <reason>".
+// async-signal-safe calls only; a terminal that takes nothing of those
+// bytes for 200 ms is given up on, and the mode put back all the same.
+// Instances may live on several threads at once (the dispositions are taken
+// by the first and put back by the last). Failure: "sigaction: <reason>".
 class TerminalRestore {
  public:
   static std::optional<TerminalRestore> install(Error& error);
@@ -103,10 +112,34 @@ class TerminalRestore {
   void setAltScreen(bool on);
 
  private:
-  explicit TerminalRestore(std::uint32_t held) : held_(held), owner_(true) {}
-  std::uint32_t held_ = 0;
+  explicit TerminalRestore(std::uint64_t held) : held_(held), owner_(true) {}
+  std::uint64_t held_ = 0;
   bool owner_ = false;
   bool screen_ = false;  // this instance holds the screen claim
 };
+
+// A frame's bytes being written on the claimed screen: while one lives, the
+// signals whose handlers write there (all but the faults) are blocked on this
+// thread, and a handler running on another thread waits for it to go (at
+// most 200 ms), so the bytes that put the terminal back never land inside an
+// escape sequence of the frame. Keep it around the write call alone.
+class ScreenWrite {
+ public:
+  ScreenWrite();
+  ~ScreenWrite();
+  ScreenWrite(const ScreenWrite&) = delete;
+  ScreenWrite& operator=(const ScreenWrite&) = delete;
+  ScreenWrite(ScreenWrite&&) = delete;
+  ScreenWrite& operator=(ScreenWrite&&) = delete;
+
+ private:
+  sigset_t previous_{};
+};
+
+// Says whether what was written on the claimed screen ends inside a frame
+// whose rest is still to be written (a terminal that stopped reading took
+// part of it): a handler then writes CAN before its own bytes, which ends
+// whatever sequence the terminal was reading.
+void setScreenMidFrame(bool midFrame);
 
 }  // namespace vantor::term

@@ -21,14 +21,26 @@ struct Size {
   friend bool operator==(const Size&, const Size&) = default;
 };
 
+// The largest window anything is drawn for: a size the terminal reports
+// beyond it is taken as this bound, so the work and the memory a frame takes
+// stay bounded whatever the terminal says (65535 x 65535 cells would be four
+// billion). Far larger than a screen shows at any legible font.
+inline constexpr Size kLargestSize{.columns = 4096, .rows = 2048};
+
 bool isTerminal(int fd);
 // Writes all of `bytes` (in one write() unless the descriptor takes them in
 // parts), retrying on interruption and waiting in select() while a
 // non-blocking descriptor is full. False when the descriptor fails.
 bool writeAll(int fd, std::string_view bytes);
-// nullopt with `error` filled ("reading the terminal size: <reason>") when the
-// size cannot be read.
+// The window's size, each side at most kLargestSize's; nullopt with `error`
+// filled ("reading the terminal size: <reason>") when it cannot be read.
 std::optional<Size> size(int fd, Error* error = nullptr);
+// A descriptor of its own for writing to the terminal `fd` is open on, with
+// writes that never wait (O_NONBLOCK): set on `fd` itself, the flag would
+// change the open file that the shell and every other process of the
+// terminal share, and stay changed if the program died. -1 when `fd` is no
+// terminal or its device cannot be opened again. The caller closes it.
+int openWriter(int fd);
 // The calling process belongs to the terminal's foreground process group.
 bool inForegroundGroup(int fd);
 

@@ -8,6 +8,7 @@
 #include <cstdint>
 #include <optional>
 #include <span>
+#include <string_view>
 
 #include <vantor/term/terminal.hpp>
 
@@ -41,6 +42,8 @@ class WakePipe {
 struct WaitResult {
   // Bit i set: fds[i] is readable (or at its end, or failed: a read tells).
   std::uint32_t ready = 0;
+  // The descriptor waited on for writing takes bytes (or failed: a write tells).
+  bool writable = false;
   // A signal arrived before anything was ready; nothing is set.
   bool interrupted = false;
   Error error;  // "select: <reason>"
@@ -50,6 +53,8 @@ struct WaitResult {
 // readable, or `timeout` has passed (nullopt: no limit; zero: only looks).
 // Descriptors must be below FD_SETSIZE (see selectable()).
 WaitResult waitReadable(std::span<const int> fds, std::optional<std::chrono::nanoseconds> timeout);
+// The same, and until `writeFd` (when not negative) takes bytes.
+WaitResult waitReady(std::span<const int> fds, int writeFd, std::optional<std::chrono::nanoseconds> timeout);
 
 // Whether select() can hold `fd`; otherwise `error` reads "cannot select on
 // file descriptor N which is larger than 1024".
@@ -64,5 +69,13 @@ struct ReadResult {
 };
 // One read() of at most buffer.size() bytes, retried when interrupted.
 ReadResult readSome(int fd, std::span<char> buffer);
+
+struct WriteResult {
+  std::size_t count = 0;  // bytes taken; 0 with no error: the descriptor is full
+  Error error;            // "write: <reason>"
+};
+// One write() of `bytes`, retried when interrupted; on a non-blocking
+// descriptor that is full it takes nothing and that is no error.
+WriteResult writeSome(int fd, std::string_view bytes);
 
 }  // namespace vantor::term
