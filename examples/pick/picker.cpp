@@ -58,12 +58,17 @@ Picker::Picker(vantor::style::Output output, std::shared_ptr<LineReader> reader,
     : output_(output), list_(makeList()), reader_(std::move(reader)), outcome_(std::move(outcome)) {
   std::vector<Effect> start;
   start.push_back(list_.setFilterMode(list::FilterMode::live));
+  start.push_back(list_.setScorer(list::Scorer::lines));
   if (!query.empty()) start.push_back(list_.setFilterText(query));
   start_ = loop::batch(std::move(start));
 }
 
 Effect Picker::Init() {
-  return loop::batch({loop::enterAltScreen(), std::move(start_), list_.startSpinner(), readNext()});
+  // The first read starts from the first update, not from here: what Init
+  // asks for holds the first frame (up to a second), and a producer that is
+  // slow to write its first line must not keep the screen blank.
+  return loop::batch(
+      {loop::enterAltScreen(), std::move(start_), list_.startSpinner(), loop::message(StartReading{})});
 }
 
 Effect Picker::readNext() const {
@@ -104,6 +109,7 @@ Effect Picker::choose() {
 
 Effect Picker::update(const Message& msg) {
   if (const auto* read = msg.as<LinesRead>()) return take(*read->batch);
+  if (msg.is<StartReading>()) return readNext();
   if (const auto* key = msg.as<loop::KeyEvent>()) {
     if (list::matches(*key, keys_.choose)) return choose();
     if (list::matches(*key, keys_.cancel)) {
@@ -136,12 +142,15 @@ Outcome run(const Options& options) {
   // go to that same terminal, so standard output holds the chosen line alone.
   loop::EventLoop eventLoop(
       Picker(output, std::make_shared<LineReader>(options.inputFd), options.query, outcome),
-      // A key's frame waits up to 50 ms for its matches, so it is drawn
-      // once, with them. A million lines take longer to rank than the loop's
-      // usual hold, and a frame drawn without the matches would keep them
-      // back a whole frame interval more when they come. Past 50 ms (many
-      // millions of lines, a loaded machine) the typed text is drawn first.
-      loop::Options{.inputFd = -1, .outputFd = -1, .taskFrameHold = std::chrono::milliseconds(50)});
+      // A key's frame waits for nothing: the typed text is drawn at once,
+      // and the matches in the frame after they come (a text typed before,
+      // or a small search, has them in the same frame). Frames come at most
+      // every 4 ms, so matches that come soon after the typed text are not
+      // held back a whole 60 Hz interval.
+      loop::Options{.inputFd = -1,
+                    .outputFd = -1,
+                    .frameInterval = std::chrono::milliseconds(4),
+                    .taskFrameHold = std::chrono::nanoseconds(0)});
   const loop::RunResult result = eventLoop.run();
   if (!result.error.empty()) {
     outcome->ending = Ending::failed;

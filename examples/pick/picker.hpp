@@ -41,6 +41,9 @@ struct Outcome {
   std::string inputError;  // why reading the lines stopped early, if it did
 };
 
+// Starts the first read, from the first update.
+struct StartReading {};
+
 // A batch the reading task took.
 struct LinesRead {
   std::shared_ptr<const LineBatch> batch;
