@@ -78,19 +78,23 @@ void shareOut(work::Pool& pool, std::size_t threads, std::size_t count, const Fn
   });
 }
 
-// What one share does for each line it matches.
+// What one share does for each line it matches. It collects into its
+// own vectors (handed to the share at the end), so threads never write
+// next to each other.
 struct Matcher {
   const detail::PreparedQuery& query;
   std::size_t ordered;
-  Share& share;
+  bool everyLine;  // an empty query: every line, in list order
+  std::vector<LineRanking::Key> matches;
+  std::vector<LineRanking::Key> top;
   detail::Scratch scratch;
 
-  void operator()(std::size_t index, std::string_view line) {
+  void operator()(std::size_t index, std::string_view line, bool ascii = false) {
     int score = 0;
-    if (!detail::scoreLine(query, line, scratch, score, nullptr)) return;
-    const LineRanking::Key key = LineRanking::key(score, line.size(), index);
-    share.matches.push_back(key);
-    keepBest(share.top, ordered, key);
+    if (!detail::scoreLine(query, line, scratch, score, nullptr, ascii)) return;
+    const LineRanking::Key key = LineRanking::key(score, everyLine ? 0 : line.size(), index);
+    matches.push_back(key);
+    keepBest(top, ordered, key);
   }
 };
 
@@ -125,10 +129,14 @@ class PackedLines {
     for (std::size_t p = pieceOf(begin); p < pieces_.size() && starts_[p] < end; ++p) {
       const std::size_t from = std::max(begin, starts_[p]) - starts_[p];
       const std::size_t to = std::min(end, starts_[p + 1]) - starts_[p];
+      if (from >= to) continue;
+      // One look at the piece's bytes spares one at each line's, where the
+      // scoring asks (a query of one character looks at every byte anyway).
+      const bool ascii = !query.oneAscii && detail::isAscii(pieces_[p].bytes);
       if (query.anchor.empty()) {
-        for (std::size_t i = from; i < to; ++i) match(starts_[p] + i, pieces_[p][i]);
+        plainScan(p, from, to, ascii, match);
       } else {
-        skipScan(p, from, to, query.anchor, match);
+        skipScan(p, from, to, ascii, query.anchor, match);
       }
     }
   }
@@ -156,8 +164,17 @@ class PackedLines {
            1;
   }
 
-  void skipScan(std::size_t p, std::size_t from, std::size_t to, const std::vector<std::uint8_t>& anchor,
-                Matcher& match) const {
+  void plainScan(std::size_t p, std::size_t from, std::size_t to, bool ascii, Matcher& match) const {
+    for (std::size_t i = from; i < to; ++i) match(starts_[p] + i, pieces_[p][i], ascii);
+  }
+
+  // Where most lines hold the anchor (a broad query), skipping costs more
+  // than it saves: after this many lines in a row found without one
+  // skipped, the rest of the piece is read line by line.
+  static constexpr int kSkipsMissed = 4;
+
+  void skipScan(std::size_t p, std::size_t from, std::size_t to, bool ascii,
+                const std::vector<std::uint8_t>& anchor, Matcher& match) const {
     const PackedTexts& piece = pieces_[p];
     const char* const data = piece.bytes.data();
     const auto lineStart = [&](std::size_t i) -> std::size_t { return i == 0 ? 0 : piece.ends[i - 1]; };
@@ -172,18 +189,26 @@ class PackedLines {
     std::size_t at = lineStart(from);
     for (std::size_t k = 0; k < kinds; ++k) next[k] = find(k, at);
     std::size_t line = from;
+    int missed = 0;
     while (true) {
       std::size_t hit = limit;
       for (std::size_t k = 0; k < kinds; ++k) hit = std::min(hit, next[k]);
       if (hit >= limit) return;
       // The line holding it: the first whose end is past it.
-      line = static_cast<std::size_t>(std::upper_bound(piece.ends.begin() + static_cast<std::ptrdiff_t>(line),
-                                                       piece.ends.begin() + static_cast<std::ptrdiff_t>(to),
-                                                       static_cast<std::uint32_t>(hit)) -
-                                      piece.ends.begin());
-      match(starts_[p] + line, piece[line]);
+      const auto found =
+          static_cast<std::size_t>(std::upper_bound(piece.ends.begin() + static_cast<std::ptrdiff_t>(line),
+                                                    piece.ends.begin() + static_cast<std::ptrdiff_t>(to),
+                                                    static_cast<std::uint32_t>(hit)) -
+                                   piece.ends.begin());
+      missed = found == line ? missed + 1 : 0;
+      line = found;
+      match(starts_[p] + line, piece[line], ascii);
       at = piece.ends[line];
       ++line;
+      if (missed == kSkipsMissed) {
+        plainScan(p, line, to, ascii, match);
+        return;
+      }
       for (std::size_t k = 0; k < kinds; ++k) {
         if (next[k] < at) next[k] = find(k, at);
       }
@@ -342,10 +367,15 @@ struct LineRankingBuilder {
     const std::size_t ordered = std::max<std::size_t>(options.ordered, 1);
     const auto one = [&](std::size_t s) {
       Share& share = shares[s];
+      Matcher match{.query = prepared,
+                    .ordered = ordered,
+                    .everyLine = prepared.terms.empty(),
+                    .matches = {},
+                    .top = {},
+                    .scratch = {}};
       // Room for every line of the share: pages never touched cost nothing,
       // and growing would copy what a broad query matched.
-      share.matches.reserve(share.end - share.begin);
-      Matcher match{.query = prepared, .ordered = ordered, .share = share, .scratch = {}};
+      match.matches.reserve(share.end - share.begin);
       for (std::size_t from = share.begin; from < share.end; from += kLinesPerCheck) {
         if (stop()) return;
         const std::size_t to = std::min(share.end, from + kLinesPerCheck);
@@ -355,6 +385,8 @@ struct LineRankingBuilder {
           lines.scan(from, to, prepared, match);
         }
       }
+      share.matches = std::move(match.matches);
+      share.top = std::move(match.top);
     };
     shareOut(pool, threads, shareCount, one);
     if (stop()) {

@@ -46,10 +46,12 @@ constexpr std::size_t kMostOccurrences = std::size_t{1} << 20U;
 
 enum class Class : std::uint8_t { word, lower, upper, slash, separator };
 
-constexpr std::array<Class, 128> kAsciiClass = [] {
-  std::array<Class, 128> table{};
+// By byte: a byte beyond ASCII has a class only so that a pass that finds
+// out late that its line is not ASCII may read it.
+constexpr std::array<Class, 256> kAsciiClass = [] {
+  std::array<Class, 256> table{};
   for (std::size_t c = 0; c < table.size(); ++c) {
-    Class k = Class::separator;  // controls, blanks, punctuation
+    Class k = c < 0x80 ? Class::separator : Class::word;  // controls, blanks, punctuation
     if (c >= 'a' && c <= 'z') k = Class::lower;
     if (c >= 'A' && c <= 'Z') k = Class::upper;
     if (c >= '0' && c <= '9') k = Class::word;
@@ -130,14 +132,6 @@ std::size_t lastComponentStart(std::string_view line) {
   return i;
 }
 
-bool isAscii(std::string_view s) {
-  std::uint64_t seen = 0;
-  std::size_t i = 0;
-  for (; i + 8 <= s.size(); i += 8) seen |= load(s.data() + i);
-  for (; i < s.size(); ++i) seen |= static_cast<unsigned char>(s[i]);
-  return (seen & kHigh) == 0;
-}
-
 bool sameByte(const Unit& unit, char c) { return (static_cast<std::uint8_t>(c) | unit.mask) == unit.value; }
 
 // Calls fn(offset) for each byte of line[from, end) that is `unit`, in
@@ -187,53 +181,51 @@ std::int64_t runScore(std::size_t count, std::size_t at, std::size_t characters,
   return score;
 }
 
-// The best placement of a fuzzy term over the occurrences of its characters
-// (lists[i] from starts[i] on, ascending); kNone when there is none.
-// Positions, when asked for, get the byte offsets of the placement.
-std::int64_t bestPlacement(std::span<const std::vector<Occurrence>* const> lists,
-                           std::span<const std::size_t> starts, std::size_t characters, Scratch& scratch,
-                           std::vector<Offset>* positions) {
-  const std::size_t m = lists.size();
-  if (scratch.rows.size() < m) scratch.rows.resize(m);
-  std::vector<Cell>& first = scratch.rows[0];
-  first.clear();
-  for (std::size_t k = starts[0]; k < lists[0]->size(); ++k) {
-    const Occurrence& o = (*lists[0])[k];
-    first.push_back({.at = o.at, .byte = o.byte, .from = 0, .score = kMatch + o.bonus});
+// Builds a row of the placement table from the occurrences of its
+// character, added in ascending order: each cell is reached from the cell
+// of the row before right before it (a run), or from the best of those at
+// least two before, less the gap.
+class RowBuilder {
+ public:
+  RowBuilder(const std::vector<Cell>& before, std::vector<Cell>& row) : before_(before), row_(row) {
+    row_.clear();
   }
-  for (std::size_t i = 1; i < m; ++i) {
-    const std::vector<Cell>& before = scratch.rows[i - 1];
-    std::vector<Cell>& row = scratch.rows[i];
-    row.clear();
-    std::size_t p = 0;
-    std::int64_t gapBest = kNone;  // the best of (score + kGapExtend * at) over the cells at least two before
-    std::uint32_t gapFrom = 0;
-    const std::vector<Occurrence>& list = *lists[i];
-    for (std::size_t k = starts[i]; k < list.size(); ++k) {
-      const Occurrence& o = list[k];
-      while (p < before.size() && before[p].at + 1 < o.at) {
-        const std::int64_t v = before[p].score + kGapExtend * static_cast<std::int64_t>(before[p].at);
-        if (v > gapBest) {
-          gapBest = v;
-          gapFrom = static_cast<std::uint32_t>(p);
-        }
-        ++p;
+
+  void add(std::uint32_t at, std::uint32_t byte, std::int64_t earned) {
+    while (p_ < before_.size() && before_[p_].at + 1 < at) {
+      const std::int64_t v = before_[p_].score + kGapExtend * static_cast<std::int64_t>(before_[p_].at);
+      if (v > gapBest_) {
+        gapBest_ = v;
+        gapFrom_ = static_cast<std::uint32_t>(p_);
       }
-      std::int64_t best = kNone;
-      std::uint32_t from = 0;
-      if (gapBest != kNone) {
-        best = gapBest - kGapOpen - kGapExtend * (static_cast<std::int64_t>(o.at) - 2);
-        from = gapFrom;
-      }
-      if (p < before.size() && before[p].at + 1 == o.at && before[p].score + kNext >= best) {
-        best = before[p].score + kNext;
-        from = static_cast<std::uint32_t>(p);
-      }
-      if (best != kNone)
-        row.push_back({.at = o.at, .byte = o.byte, .from = from, .score = kMatch + o.bonus + best});
+      ++p_;
     }
-    if (row.empty()) return kNone;
+    std::int64_t best = kNone;
+    std::uint32_t from = 0;
+    if (gapBest_ != kNone) {
+      best = gapBest_ - kGapOpen - kGapExtend * (static_cast<std::int64_t>(at) - 2);
+      from = gapFrom_;
+    }
+    if (p_ < before_.size() && before_[p_].at + 1 == at && before_[p_].score + kNext >= best) {
+      best = before_[p_].score + kNext;
+      from = static_cast<std::uint32_t>(p_);
+    }
+    if (best != kNone)
+      row_.push_back({.at = at, .byte = byte, .from = from, .score = kMatch + earned + best});
   }
+
+ private:
+  const std::vector<Cell>& before_;
+  std::vector<Cell>& row_;
+  std::size_t p_ = 0;
+  std::int64_t gapBest_ = kNone;  // the best of (score + kGapExtend * at) over the cells at least two before
+  std::uint32_t gapFrom_ = 0;
+};
+
+// The best end of a filled table of m rows (kNone when the last row is
+// empty), its positions (the byte offsets of the placement) when asked for.
+std::int64_t bestEnd(const Scratch& scratch, std::size_t m, std::size_t characters,
+                     std::vector<Offset>* positions) {
   const std::vector<Cell>& last = scratch.rows[m - 1];
   std::int64_t best = kNone;
   std::size_t end = 0;
@@ -254,6 +246,27 @@ std::int64_t bestPlacement(std::span<const std::vector<Occurrence>* const> lists
     }
   }
   return best;
+}
+
+// The best placement of a fuzzy term over the occurrences of its characters
+// (lists[i] from starts[i] on, ascending); kNone when there is none.
+std::int64_t bestPlacement(std::span<const std::vector<Occurrence>* const> lists,
+                           std::span<const std::size_t> starts, std::size_t characters, Scratch& scratch,
+                           std::vector<Offset>* positions) {
+  const std::size_t m = lists.size();
+  if (scratch.rows.size() < m) scratch.rows.resize(m);
+  std::vector<Cell>& first = scratch.rows[0];
+  first.clear();
+  for (std::size_t k = starts[0]; k < lists[0]->size(); ++k) {
+    const Occurrence& o = (*lists[0])[k];
+    first.push_back({.at = o.at, .byte = o.byte, .from = 0, .score = kMatch + o.bonus});
+  }
+  for (std::size_t i = 1; i < m; ++i) {
+    RowBuilder row(scratch.rows[i - 1], scratch.rows[i]);
+    const std::vector<Occurrence>& list = *lists[i];
+    for (std::size_t k = starts[i]; k < list.size(); ++k) row.add(list[k].at, list[k].byte, list[k].bonus);
+  }
+  return bestEnd(scratch, m, characters, positions);
 }
 
 // The score of the first placement alone (lists[i][starts[i]]), for a line
@@ -388,28 +401,39 @@ class AsciiLine {
       if (positions != nullptr) positions->push_back(static_cast<Offset>(where));
       return best;
     }
-    if (scratch.lists.size() < m) scratch.lists.resize(m);
-    scratch.listViews.clear();
-    bool many = false;
-    // Each list from the character's first placement on: the first
-    // placement is then every list's first entry.
-    for (std::size_t i = 0; i < m; ++i) {
-      std::vector<Occurrence>& list = scratch.lists[i];
-      list.clear();
+    // The table's rows straight from the occurrences, each character's
+    // from its first placement on.
+    if (scratch.rows.size() < m) scratch.rows.resize(m);
+    std::vector<Cell>& row0 = scratch.rows[0];
+    row0.clear();
+    forEachByte(line_, first[0], term.units[0], [&](std::size_t at) {
+      row0.push_back({.at = static_cast<std::uint32_t>(at),
+                      .byte = static_cast<std::uint32_t>(at),
+                      .from = 0,
+                      .score = kMatch + bonusAt(at)});
+      return row0.size() < kMostOccurrences;
+    });
+    bool many = row0.size() >= kMostOccurrences;
+    for (std::size_t i = 1; i < m && !many; ++i) {
+      RowBuilder row(scratch.rows[i - 1], scratch.rows[i]);
       forEachByte(line_, first[i], term.units[i], [&](std::size_t at) {
-        list.push_back({.at = static_cast<std::uint32_t>(at),
-                        .byte = static_cast<std::uint32_t>(at),
-                        .bonus = static_cast<std::int32_t>(bonusAt(at))});
-        const bool full = list.size() >= kMostOccurrences;
-        many = many || full;
-        return !full;
+        row.add(static_cast<std::uint32_t>(at), static_cast<std::uint32_t>(at), bonusAt(at));
+        many = scratch.rows[i].size() >= kMostOccurrences;
+        return !many;
       });
-      scratch.listViews.push_back(&list);
     }
-    scratch.starts.assign(m, 0);
-    const std::span<const std::vector<Occurrence>* const> view(scratch.listViews);
-    if (many) return firstPlacementScore(view, scratch.starts, line_.size(), positions);
-    return bestPlacement(view, scratch.starts, line_.size(), scratch, positions);
+    if (!many) return bestEnd(scratch, m, line_.size(), positions);
+    // Past the bound: the first placement.
+    std::int64_t score = 0;
+    for (std::size_t i = 0; i < m; ++i) {
+      score += kMatch + bonusAt(first[i]);
+      if (i > 0) {
+        const std::int64_t gap = static_cast<std::int64_t>(first[i]) - first[i - 1] - 1;
+        score += gap == 0 ? kNext : -kGapOpen - kGapExtend * (gap - 1);
+      }
+      if (positions != nullptr) positions->push_back(first[i]);
+    }
+    return score + (first[m - 1] + 1 == line_.size() ? kEnd : 0);
   }
 
   std::string_view line_;
@@ -655,20 +679,27 @@ std::optional<bool> scoreOneAscii(const Unit& unit, std::string_view line, int& 
 
 }  // namespace
 
+bool isAscii(std::string_view s) {
+  std::uint64_t seen = 0;
+  std::size_t i = 0;
+  for (; i + 8 <= s.size(); i += 8) seen |= load(s.data() + i);
+  for (; i < s.size(); ++i) seen |= static_cast<unsigned char>(s[i]);
+  return (seen & kHigh) == 0;
+}
+
 bool scoreLine(const PreparedQuery& query, std::string_view line, Scratch& scratch, int& score,
-               std::vector<Offset>* positions) {
+               std::vector<Offset>* positions, bool ascii) {
   score = 0;
   if (query.terms.empty()) return true;
   if (line.size() > std::numeric_limits<Offset>::max()) return false;
-  if (query.terms.size() == 1 && query.terms[0].kind == Term::Kind::fuzzy && query.units == 1 &&
-      query.terms[0].ascii) {
+  if (query.oneAscii) {
     if (const std::optional<bool> one = scoreOneAscii(query.terms[0].units[0], line, score, positions))
       return *one;
     return scoreDecoded(query, line, scratch, score, positions);
   }
   const std::size_t before = positions != nullptr ? positions->size() : 0;
-  const bool matched = isAscii(line) ? scoreAscii(query, line, scratch, score, positions)
-                                     : scoreDecoded(query, line, scratch, score, positions);
+  const bool matched = ascii || isAscii(line) ? scoreAscii(query, line, scratch, score, positions)
+                                              : scoreDecoded(query, line, scratch, score, positions);
   if (positions != nullptr) {
     if (!matched) {
       positions->resize(before);

@@ -37,6 +37,8 @@ struct PreparedQuery {
   // beyond ASCII that folds to it); empty when no such character is known,
   // and every line is looked at.
   std::vector<std::uint8_t> anchor;
+  // One fuzzy term of one ASCII character: scored in one pass of its own.
+  bool oneAscii = false;
 };
 
 PreparedQuery prepare(const std::vector<Term>& terms);
@@ -62,8 +64,12 @@ struct Scratch {
 };
 
 // Scores one line; false when it does not match. Positions (ascending,
-// each once) are filled when asked for.
+// each once) are filled when asked for. `ascii`: the line is known to hold
+// ASCII alone (else it is looked at).
 bool scoreLine(const PreparedQuery& query, std::string_view line, Scratch& scratch, int& score,
-               std::vector<Offset>* positions);
+               std::vector<Offset>* positions, bool ascii = false);
+
+// No byte beyond ASCII.
+bool isAscii(std::string_view bytes);
 
 }  // namespace vantor::fuzzy::detail

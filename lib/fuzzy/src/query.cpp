@@ -174,6 +174,8 @@ PreparedQuery prepare(const std::vector<Term>& terms) {
     }
     out.terms.push_back(std::move(prepared));
   }
+  out.oneAscii =
+      out.terms.size() == 1 && out.terms[0].kind == Term::Kind::fuzzy && out.units == 1 && out.terms[0].ascii;
   return out;
 }
 
