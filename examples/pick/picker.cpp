@@ -130,6 +130,22 @@ vantor::text::Block Picker::frame() const { return list_.draw(output_); }
 
 std::string Picker::View() const { return frame().text(); }
 
+loop::Options loopOptions() {
+  // Keys come from the terminal (standard input holds the lines) and frames
+  // go to that same terminal, so standard output holds the chosen line alone.
+  // A key's frame waits for nothing: the typed text is drawn at once, and
+  // the matches in the frame after they come (a text typed before, or a
+  // small search, has them in the same frame). Frames come at most every
+  // 4 ms, so matches that come soon after the typed text are not held back
+  // a whole 60 Hz interval. A stray byte that is not UTF-8 (a key sent in
+  // another encoding, line noise) is dropped: it must not end the pick.
+  return {.inputFd = -1,
+          .outputFd = -1,
+          .frameInterval = std::chrono::milliseconds(4),
+          .taskFrameHold = std::chrono::nanoseconds(0),
+          .dropInvalidInput = true};
+}
+
 Outcome run(const Options& options) {
   auto outcome = std::make_shared<Outcome>();
   // The terminal is asked nothing: its background is taken from COLORFGBG
@@ -138,19 +154,8 @@ Outcome run(const Options& options) {
       .profile = vantor::colour::detectProfile(vantor::colour::systemGetenv, true),
       .darkBackground = vantor::colour::isDark(
           vantor::term::fallbackBackground(vantor::colour::systemGetenv("COLORFGBG")))};
-  // Keys come from the terminal (standard input holds the lines) and frames
-  // go to that same terminal, so standard output holds the chosen line alone.
   loop::EventLoop eventLoop(
-      Picker(output, std::make_shared<LineReader>(options.inputFd), options.query, outcome),
-      // A key's frame waits for nothing: the typed text is drawn at once,
-      // and the matches in the frame after they come (a text typed before,
-      // or a small search, has them in the same frame). Frames come at most
-      // every 4 ms, so matches that come soon after the typed text are not
-      // held back a whole 60 Hz interval.
-      loop::Options{.inputFd = -1,
-                    .outputFd = -1,
-                    .frameInterval = std::chrono::milliseconds(4),
-                    .taskFrameHold = std::chrono::nanoseconds(0)});
+      Picker(output, std::make_shared<LineReader>(options.inputFd), options.query, outcome), loopOptions());
   const loop::RunResult result = eventLoop.run();
   if (!result.error.empty()) {
     outcome->ending = Ending::failed;

@@ -14,6 +14,7 @@
 
 #include <vantor/list/key_binding.hpp>
 #include <vantor/list/list_view.hpp>
+#include <vantor/loop/event_loop.hpp>
 #include <vantor/loop/message.hpp>
 #include <vantor/style/style.hpp>
 #include <vantor/text/block.hpp>
@@ -86,6 +87,10 @@ class Picker {
   vantor::loop::Effect start_;  // what setting the list up asked for, for Init
   bool reading_ = true;
 };
+
+// How the event loop runs the picker: keys from the terminal and frames to
+// it, a key's frame drawn at once, stray bytes dropped.
+vantor::loop::Options loopOptions();
 
 // Draws on the terminal (/dev/tty) and reads keys from it; returns once the
 // user chose, gave up, or the run could not go on.

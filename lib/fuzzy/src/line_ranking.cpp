@@ -32,6 +32,7 @@ struct Share {
   std::size_t end = 0;
   std::vector<LineRanking::Key> matches;
   std::vector<LineRanking::Key> top;  // a min-heap of the best
+  std::size_t bytes = 0;              // of the lines matched
 };
 
 // Keeps the best `limit` keys seen in a min-heap.
@@ -88,10 +89,12 @@ struct Matcher {
   std::vector<LineRanking::Key> matches;
   std::vector<LineRanking::Key> top;
   detail::Scratch scratch;
+  std::size_t bytes = 0;
 
   void operator()(std::size_t index, std::string_view line, bool ascii = false) {
     int score = 0;
     if (!detail::scoreLine(query, line, scratch, score, nullptr, ascii)) return;
+    bytes += line.size();
     const LineRanking::Key key = LineRanking::key(score, everyLine ? 0 : line.size(), index);
     matches.push_back(key);
     keepBest(top, ordered, key);
@@ -257,7 +260,10 @@ LineRanking::LineRanking(LineRanking&&) noexcept = default;
 LineRanking& LineRanking::operator=(LineRanking&&) noexcept = default;
 
 LineRanking::LineRanking(const LineRanking& other)
-    : matches_(other.matches_), top_(other.top_), stopped_(other.stopped_) {}
+    : matches_(other.matches_),
+      top_(other.top_),
+      matchedBytes_(other.matchedBytes_),
+      stopped_(other.stopped_) {}
 
 LineRanking& LineRanking::operator=(const LineRanking& other) {
   if (this != &other) *this = LineRanking(other);
@@ -372,7 +378,8 @@ struct LineRankingBuilder {
                     .everyLine = prepared.terms.empty(),
                     .matches = {},
                     .top = {},
-                    .scratch = {}};
+                    .scratch = {},
+                    .bytes = 0};
       // Room for every line of the share: pages never touched cost nothing,
       // and growing would copy what a broad query matched.
       match.matches.reserve(share.end - share.begin);
@@ -387,6 +394,7 @@ struct LineRankingBuilder {
       }
       share.matches = std::move(match.matches);
       share.top = std::move(match.top);
+      share.bytes = match.bytes;
     };
     shareOut(pool, threads, shareCount, one);
     if (stop()) {
@@ -398,6 +406,7 @@ struct LineRankingBuilder {
     std::vector<LineRanking::Key> best;
     for (Share& share : shares) {
       total += share.matches.size();
+      ranking.matchedBytes_ += share.bytes;
       best.insert(best.end(), share.top.begin(), share.top.end());
     }
     const auto behind = [](LineRanking::Key a, LineRanking::Key b) { return a > b; };

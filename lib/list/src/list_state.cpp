@@ -208,10 +208,12 @@ std::shared_ptr<const FilterMatches> ListState::keptMatches() const {
 }
 
 std::size_t ListState::matchingWork() const {
-  if (scorer_ != Scorer::lines) return items_.size();
+  const std::size_t characters = std::max<std::size_t>(1, fuzzy::characterCount(filterText_));
+  if (scorer_ != Scorer::lines) return items_.valueBytes() * characters;
   const fuzzy::Query query(filterText_);
   const RecentMatches* within = narrowestKept(query, recent_, items_.generation());
-  return within != nullptr ? within->matches->size() : items_.size();
+  return (within != nullptr ? within->matches->lineRanking()->matchedBytes() : items_.valueBytes()) *
+         characters;
 }
 
 ListState::Taken ListState::take(const FilterResult& result) {

@@ -578,16 +578,16 @@ Effect ListView::setScorer(Scorer scorer) {
 }
 
 bool ListView::matchNow() {
-  // A search this small costs less on the update thread than a frame drawn
-  // without its matches.
-  static constexpr std::size_t kMatchNowItems = 8192;
+  // A search this small (well under a millisecond) costs less on the update
+  // thread than a frame drawn without its matches.
+  static constexpr std::size_t kMatchNowWork = std::size_t{1} << 18U;
   if (state_.scorer() != Scorer::lines) return false;
   if (std::shared_ptr<const FilterMatches> kept = state_.keptMatches()) {
     (void)takeFilterResult(
         {.text = state_.filterText(), .generation = state_.items().generation(), .matches = std::move(kept)});
     return true;
   }
-  if (state_.matchingWork() > kMatchNowItems) return false;
+  if (state_.matchingWork() > kMatchNowWork) return false;
   (void)takeFilterResult(match(state_.requestMatch()));
   return true;
 }

@@ -54,7 +54,9 @@ class Shell {
       : options_(options),
         core_(std::move(program),
               CoreOptions{.frameInterval = options.frameInterval, .taskFrameHold = options.taskFrameHold}),
-        pool_(options.pool != nullptr ? *options.pool : work::Pool::shared()) {}
+        pool_(options.pool != nullptr ? *options.pool : work::Pool::shared()) {
+    decoder_.setDropInvalid(options.dropInvalidInput);
+  }
 
   RunResult run();
 

@@ -277,12 +277,14 @@ struct Character {
 
 // The characters of some bytes, by the one strict decoder (no overlong
 // forms, no surrogates, nothing above U+10FFFF); false at the first byte that
-// is not UTF-8.
-bool decodeCharacters(std::string_view bytes, std::vector<Character>& out) {
+// is not UTF-8, unless such bytes are dropped.
+bool decodeCharacters(std::string_view bytes, std::vector<Character>& out, bool dropInvalid) {
   while (!bytes.empty()) {
     const text::DecodedRune decoded = text::decodeRune(bytes);
     if (!decoded.valid) {
-      return false;
+      if (!dropInvalid) return false;
+      bytes.remove_prefix(1);
+      continue;
     }
     const auto length = static_cast<std::size_t>(decoded.length);
     out.push_back({decoded.rune, bytes.substr(0, length)});
@@ -499,10 +501,10 @@ MouseSplit splitMouseReports(std::string_view bytes) {
 namespace {
 
 // The keys of input that holds no mouse report.
-DecodeResult decodeKeys(std::string_view bytes) {
+DecodeResult decodeKeys(std::string_view bytes, bool dropInvalid = false) {
   DecodeResult result;
   std::vector<Character> characters;
-  if (!decodeCharacters(bytes, characters)) {
+  if (!decodeCharacters(bytes, characters, dropInvalid)) {
     result.invalidUtf8 = true;
     return result;
   }
@@ -561,7 +563,7 @@ DecodeResult InputDecoder::feed(std::string_view bytes, bool more) {
   held_ += mouseTail;
   heldMouse_ = !mouseTail.empty();
   keys.resize(keys.size() - keep);
-  return withMouse(decodeKeys(keys), std::move(split.reports));
+  return withMouse(decodeKeys(keys, dropInvalid_), std::move(split.reports));
 }
 
 DecodeResult InputDecoder::flush() {
@@ -574,7 +576,7 @@ DecodeResult InputDecoder::flush() {
   const std::size_t keep = unfinishedUtf8(split.keys);
   held_.assign(split.keys, split.keys.size() - keep, keep);
   split.keys.resize(split.keys.size() - keep);
-  return withMouse(decodeKeys(split.keys), std::move(split.reports));
+  return withMouse(decodeKeys(split.keys, dropInvalid_), std::move(split.reports));
 }
 
 std::optional<std::chrono::milliseconds> InputDecoder::waitFor() const {

@@ -65,8 +65,8 @@ inline RefClass refClass(char32_t c) {
 }
 
 struct RefScores {
-  std::int64_t match = 16, lastComponent = 18, component = 12, word = 10, caseChange = 8, next = 8, gapOpen = 6,
-               gapExtend = 1, end = 4;
+  std::int64_t match = 16, lastComponent = 18, component = 12, word = 10, caseChange = 8, next = 8,
+               gapOpen = 6, gapExtend = 1, end = 4;
 };
 
 // What each character of the line earns when a term's character is placed
@@ -175,7 +175,8 @@ inline std::int64_t refPlacementScore(std::string_view line, const std::vector<O
   std::int64_t before = -1;
   for (const Offset byte : bytes) {
     const auto at = static_cast<std::int64_t>(
-        std::find_if(chars.begin(), chars.end(), [&](const LineChar& c) { return c.byte == byte; }) - chars.begin());
+        std::find_if(chars.begin(), chars.end(), [&](const LineChar& c) { return c.byte == byte; }) -
+        chars.begin());
     total += s.match + bonuses[static_cast<std::size_t>(at)];
     if (before >= 0) {
       const std::int64_t gap = at - before - 1;

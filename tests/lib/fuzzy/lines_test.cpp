@@ -106,32 +106,20 @@ TEST(LineQuery, NarrowsOnlyWhatItsMatchesCannotLeave) {
     bool narrows;
   };
   const std::vector<Case> cases = {
-      {"main", "mai", true},
-      {"main", "man", true},  // man is in main in order
-      {"main", "mna", false},
-      {"mai", "main", false},
+      {"main", "mai", true},      {"main", "man", true},  // man is in main in order
+      {"main", "mna", false},     {"mai", "main", false},
       {"main .c", "main", true},  // a term added
-      {"main", "main .c", false},
-      {"'abc", "ac", true},
-      {"abc", "'ac", false},
-      {"'abcd", "'bc", true},
-      {"^abcd", "^abc", true},
-      {"^abcd", "'bcd", true},
-      {"^bcd", "^abc", false},
-      {"xabc$", "abc$", true},
-      {"abc$", "bc$", true},
-      {"abc$", "'abc", true},
-      {"^abc$", "^ab", true},
-      {"^ab", "^abc$", false},
-      {"!foo", "!foo", true},
-      {"!foob", "!foo", false},  // fewer lines hold foob: more lines are left
-      {"!foo", "!foob", false},
-      {"foo !bar", "foo", true},
+      {"main", "main .c", false}, {"'abc", "ac", true},
+      {"abc", "'ac", false},      {"'abcd", "'bc", true},
+      {"^abcd", "^abc", true},    {"^abcd", "'bcd", true},
+      {"^bcd", "^abc", false},    {"xabc$", "abc$", true},
+      {"abc$", "bc$", true},      {"abc$", "'abc", true},
+      {"^abc$", "^ab", true},     {"^ab", "^abc$", false},
+      {"!foo", "!foo", true},     {"!foob", "!foo", false},  // fewer lines hold foob: more lines are left
+      {"!foo", "!foob", false},   {"foo !bar", "foo", true},
       {"Foo", "foo", true},  // with case: among those without
-      {"foo", "Foo", false},
-      {"FooBar", "Foo", true},
-      {"anything", "", true},
-      {"foo$x", "foo$", false},  // $ inside is a character: no suffix any more
+      {"foo", "Foo", false},      {"FooBar", "Foo", true},
+      {"anything", "", true},     {"foo$x", "foo$", false},  // $ inside is a character: no suffix any more
       {"foo\\ ", "foo\\", false},
   };
   for (const Case& c : cases) {
@@ -142,9 +130,21 @@ TEST(LineQuery, NarrowsOnlyWhatItsMatchesCannotLeave) {
 // Each query against a handful of lines, and exactly the lines it selects.
 TEST(LineQuery, TermsAndCaseSelectExactlyTheirLines) {
   const std::vector<std::string> lines = {
-      "src/main.c",        "src/Main.java", "docs/MAIN.md",      "tests/test_main.py", "Makefile",
-      "GNUmakefile",       "my file.txt",   "my_file.txt",       "caf\u00e9.txt",     "CAF\u00c9.TXT",
-      "stra\u017fe.txt",   "\u212aelvin",   "kelvin",            "a\\b",              "",
+      "src/main.c",
+      "src/Main.java",
+      "docs/MAIN.md",
+      "tests/test_main.py",
+      "Makefile",
+      "GNUmakefile",
+      "my file.txt",
+      "my_file.txt",
+      "caf\u00e9.txt",
+      "CAF\u00c9.TXT",
+      "stra\u017fe.txt",
+      "\u212aelvin",
+      "kelvin",
+      "a\\b",
+      "",
       "x\xff\xfey bytes",
   };
   struct Case {
@@ -169,14 +169,15 @@ TEST(LineQuery, TermsAndCaseSelectExactlyTheirLines) {
       {"my file", {"my file.txt", "my_file.txt"}},  // two terms, both in each
       {"caf\u00e9", {"caf\u00e9.txt", "CAF\u00c9.TXT"}},
       {"CAF\u00c9", {"CAF\u00c9.TXT"}},
-      {"'strase", {"stra\u017fe.txt"}},  // long s folds to s
+      {"'strase", {"stra\u017fe.txt"}},       // long s folds to s
       {"kelvin", {"\u212aelvin", "kelvin"}},  // and the Kelvin sign to k
       {"Kelvin", {}},
       {"a\\b", {"a\\b"}},
       {"xy", {"x\xff\xfey bytes"}},
-      {"^$", {"src/main.c",  "src/Main.java", "docs/MAIN.md", "tests/test_main.py", "Makefile", "GNUmakefile",
-              "my file.txt", "my_file.txt",   "caf\u00e9.txt", "CAF\u00c9.TXT",      "stra\u017fe.txt", "\u212aelvin",
-              "kelvin",      "a\\b",          "",             "x\xff\xfey bytes"}},
+      {"^$",
+       {"src/main.c", "src/Main.java", "docs/MAIN.md", "tests/test_main.py", "Makefile", "GNUmakefile",
+        "my file.txt", "my_file.txt", "caf\u00e9.txt", "CAF\u00c9.TXT", "stra\u017fe.txt", "\u212aelvin",
+        "kelvin", "a\\b", "", "x\xff\xfey bytes"}},
   };
   // Packed, the lines a query cannot match are skipped over unread.
   const Packed packed(lines);
@@ -185,7 +186,8 @@ TEST(LineQuery, TermsAndCaseSelectExactlyTheirLines) {
     const std::vector<std::string> got = ranked(ranking, lines);
     EXPECT_EQ(std::set<std::string>(got.begin(), got.end()), c.selected) << "query \"" << c.query << "\"";
     EXPECT_EQ(got.size(), c.selected.size()) << "query \"" << c.query << "\"";
-    EXPECT_EQ(ranked(fuzzy::rankLines(Query(c.query), packed.pieces), lines), got) << "query \"" << c.query << "\"";
+    EXPECT_EQ(ranked(fuzzy::rankLines(Query(c.query), packed.pieces), lines), got)
+        << "query \"" << c.query << "\"";
   }
 }
 
@@ -212,7 +214,8 @@ TEST(LineScore, BetterPlacementsWin) {
     const std::optional<int> better = fuzzy::scoreLine(Query(c.query), c.better);
     const std::optional<int> worse = fuzzy::scoreLine(Query(c.query), c.worse);
     ASSERT_TRUE(better && worse) << c.query;
-    EXPECT_GT(*better, *worse) << c.why << ": \"" << c.query << "\" in " << c.better << " against " << c.worse;
+    EXPECT_GT(*better, *worse) << c.why << ": \"" << c.query << "\" in " << c.better << " against "
+                               << c.worse;
   }
 }
 
@@ -248,8 +251,9 @@ TEST(LineScore, PositionsAreTheBestPlacement) {
 // other characters (decoded), every kind of term.
 TEST(LineScore, RandomisedAgainstTheReference) {
   std::mt19937 random(2024);
-  const std::vector<std::string> pieces = {"a", "b", "c", "s", "S", "k", "/", "_", "-", ".", " ", "x", "A", "B",
-                                           "1", "\u00e9", "\u00c9", "\u017f", "\u212a", "\xff", "\u4e2d", "e"};
+  const std::vector<std::string> pieces = {"a",      "b",      "c",      "s",    "S",      "k", "/", "_",
+                                           "-",      ".",      " ",      "x",    "A",      "B", "1", "\u00e9",
+                                           "\u00c9", "\u017f", "\u212a", "\xff", "\u4e2d", "e"};
   const std::size_t asciiPieces = 15;  // the first pieces
   bool asciiOnly = false;
   const auto text = [&](std::size_t most) {
@@ -335,8 +339,9 @@ TEST(LineRanking, TheLineAUserLooksForComesFirst) {
 
 std::vector<std::string> manyPaths(std::size_t count) {
   std::mt19937 random(7);
-  const std::vector<std::string> parts = {"usr", "lib", "share", "src", "main", "doc", "x86_64", "bin", "etc",
-                                          "Make", "file", "config", "ssh", "libc", "so", "c", "h", "py", "cmake"};
+  const std::vector<std::string> parts = {"usr", "lib", "share", "src",  "main",   "doc", "x86_64",
+                                          "bin", "etc", "Make",  "file", "config", "ssh", "libc",
+                                          "so",  "c",   "h",     "py",   "cmake"};
   std::vector<std::string> out;
   for (std::size_t i = 0; i < count; ++i) {
     std::string path;
@@ -379,7 +384,8 @@ TEST(LineRanking, EveryRankAskedForIsInItsPlace) {
     const std::vector<std::size_t> expected = expectedOrder(query, lines);
     for (const unsigned threads : {1U, 4U}) {
       SCOPED_TRACE("\"" + std::string(typed) + "\" on " + std::to_string(threads) + " threads");
-      const LineRanking flat = fuzzy::rankLines(query, views(lines), {.threads = threads, .minLinesPerThread = 1000});
+      const LineRanking flat =
+          fuzzy::rankLines(query, views(lines), {.threads = threads, .minLinesPerThread = 1000});
       const LineRanking ofPieces =
           fuzzy::rankLines(query, pieces, {.threads = threads, .minLinesPerThread = 1000, .ordered = 64});
       ASSERT_EQ(flat.size(), expected.size());
@@ -387,7 +393,8 @@ TEST(LineRanking, EveryRankAskedForIsInItsPlace) {
       EXPECT_LE(ofPieces.ordered(), std::min<std::size_t>(64, expected.size()));
       // From the end first, then from the top, then anywhere.
       std::vector<std::size_t> asks;
-      for (std::size_t r = expected.size(); r-- > expected.size() - std::min<std::size_t>(expected.size(), 50);) {
+      for (std::size_t r = expected.size();
+           r-- > expected.size() - std::min<std::size_t>(expected.size(), 50);) {
         asks.push_back(r);
       }
       for (std::size_t r = 0; r < expected.size(); r += 1 + r / 3) asks.push_back(r);
@@ -433,13 +440,13 @@ TEST(LineRanking, WithinTheMatchesOfABroaderQueryIsTheSame) {
 TEST(LineRanking, AStopEndsItEmptyAndStopped) {
   const std::vector<std::string> lines = manyPaths(100000);
   std::atomic<int> asked{0};
-  const LineRanking stopped = fuzzy::rankLines(Query("s"), views(lines),
-                                               {.threads = 4,
-                                                .minLinesPerThread = 1000,
-                                                .stopRequested = [&] { return asked.fetch_add(1) >= 2; }});
+  const LineRanking stopped = fuzzy::rankLines(
+      Query("s"), views(lines),
+      {.threads = 4, .minLinesPerThread = 1000, .stopRequested = [&] { return asked.fetch_add(1) >= 2; }});
   EXPECT_TRUE(stopped.stopped());
   EXPECT_TRUE(stopped.empty());
-  const LineRanking whole = fuzzy::rankLines(Query("s"), views(lines), {.stopRequested = [] { return false; }});
+  const LineRanking whole =
+      fuzzy::rankLines(Query("s"), views(lines), {.stopRequested = [] { return false; }});
   EXPECT_FALSE(whole.stopped());
   EXPECT_FALSE(whole.empty());
 }
@@ -455,7 +462,8 @@ TEST(LineRanking, ErasingAnEntryIsRankingTheListWithoutItsLine) {
     lines.erase(lines.begin() + static_cast<std::ptrdiff_t>(gone));
     const std::vector<std::size_t> expected = expectedOrder(query, lines);
     ASSERT_EQ(ranking.size(), expected.size());
-    for (std::size_t r = 0; r < expected.size(); ++r) ASSERT_EQ(ranking.index(r), expected[r]) << "rank " << r;
+    for (std::size_t r = 0; r < expected.size(); ++r)
+      ASSERT_EQ(ranking.index(r), expected[r]) << "rank " << r;
   }
 }
 

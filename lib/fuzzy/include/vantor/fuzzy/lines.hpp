@@ -123,6 +123,8 @@ class LineRanking {
   [[nodiscard]] std::size_t ordered() const;
   // Every match, in list order.
   [[nodiscard]] std::span<const Key> matches() const { return matches_; }
+  // The bytes of the lines matched, together.
+  [[nodiscard]] std::size_t matchedBytes() const { return matchedBytes_; }
   // Asked to stop before it was done: no matches.
   [[nodiscard]] bool stopped() const { return stopped_; }
 
@@ -142,6 +144,7 @@ class LineRanking {
   std::vector<Key> matches_;  // list order
   std::vector<Key> top_;      // the best, ordered, when made
   mutable std::unique_ptr<Order> order_;
+  std::size_t matchedBytes_ = 0;
   bool stopped_ = false;
 };
 

@@ -135,8 +135,8 @@ class ListState {
   // The line scorer's matches kept for the filter text and these items, if
   // any (taken at once instead of matching again).
   [[nodiscard]] std::shared_ptr<const FilterMatches> keptMatches() const;
-  // How many filter values a match of the text would look at: the matches
-  // of a kept text it narrows, else every item.
+  // What a match of the text would cost, as the bytes it reads (the lines
+  // of a kept text it narrows, else every item's) times its characters.
   [[nodiscard]] std::size_t matchingWork() const;
   // What a matching effect for the current text and items works on; notes
   // that one is on its way for these items.

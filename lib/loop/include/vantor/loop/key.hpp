@@ -173,9 +173,13 @@ class InputDecoder {
   [[nodiscard]] bool holding() const;
   // The bytes held, here and in the answer filter.
   [[nodiscard]] std::size_t held() const;
+  // Bytes that are not UTF-8 left out of the keys (each byte that begins no
+  // character), instead of making a read invalid input.
+  void setDropInvalid(bool drop) { dropInvalid_ = drop; }
 
  private:
   std::string held_;
+  bool dropInvalid_ = false;
   bool heldMouse_ = false;  // held_ ends with a mouse report cut off
   std::unique_ptr<term::AnswerFilter> answers_;
 };
