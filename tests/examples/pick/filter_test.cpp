@@ -55,7 +55,8 @@ TEST(PickFilter, TheLineAUserLooksForComesFirst) {
       {"main.c",
        {"/usr/share/cmake-3.25/Modules/CheckIPOSupported/main.c",
         "/usr/share/cmake-3.25/Modules/FortranCInterface/Verify/main.c"}},
-      {"libc.so", {"/usr/lib/x86_64-linux-gnu/libc.so", "/usr/lib32/libc.so.6", "/usr/lib/x86_64-linux-gnu/libc.so.6"}},
+      {"libc.so",
+       {"/usr/lib/x86_64-linux-gnu/libc.so", "/usr/lib32/libc.so.6", "/usr/lib/x86_64-linux-gnu/libc.so.6"}},
       {"sshd_config", {"/etc/ssh/sshd_config", "/usr/share/openssh/sshd_config"}},
       {"makefile", {"/home/ada/src/vantor/Makefile", "/home/ada/src/tinyhttp/Makefile"}},
       {"^/etc .conf$", {"/etc/gai.conf", "/etc/host.conf"}},
@@ -66,7 +67,8 @@ TEST(PickFilter, TheLineAUserLooksForComesFirst) {
   for (const Case& c : cases) {
     const Filtered f = filterFile(kPaths, c.query);
     ASSERT_GE(f.lines.size(), c.first.size()) << c.query;
-    EXPECT_EQ(std::vector<std::string>(f.lines.begin(), f.lines.begin() + static_cast<std::ptrdiff_t>(c.first.size())),
+    EXPECT_EQ(std::vector<std::string>(f.lines.begin(),
+                                       f.lines.begin() + static_cast<std::ptrdiff_t>(c.first.size())),
               c.first)
         << "query \"" << c.query << "\"";
     EXPECT_EQ(f.outcome.matched, f.lines.size());

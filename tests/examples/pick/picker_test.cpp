@@ -36,13 +36,16 @@ void take(const loop::Step& step, Driven& run) {
 std::vector<loop::Event> finish(Driven& run) {
   std::vector<loop::Event> events;
   for (const loop::StartTask& task : run.pending) {
-    events.emplace_back(loop::TaskFinished{.id = task.id, .message = task.task.run(vantor::work::StopToken())});
+    events.emplace_back(
+        loop::TaskFinished{.id = task.id, .message = task.task.run(vantor::work::StopToken())});
   }
   run.pending.clear();
   return events;
 }
 
-bool holds(const std::string& frame, const std::string& text) { return frame.find(text) != std::string::npos; }
+bool holds(const std::string& frame, const std::string& text) {
+  return frame.find(text) != std::string::npos;
+}
 
 TEST(PickerLoop, AKeysFrameComesBeforeItsMatches) {
   // Enough lines that their ranking is not made on the update thread.
@@ -62,7 +65,8 @@ TEST(PickerLoop, AKeysFrameComesBeforeItsMatches) {
   Driven run;
   take(core.start(now, loop::WindowSizeEvent{.width = 80, .height = 24}), run);
   // Every line read and shown.
-  for (int round = 0; round < 10 && (run.frames.empty() || !holds(run.frames.back(), "8000 lines")); ++round) {
+  for (int round = 0; round < 10 && (run.frames.empty() || !holds(run.frames.back(), "8000 lines"));
+       ++round) {
     now += std::chrono::milliseconds(100);
     take(core.step(now, finish(run)), run);
   }
@@ -73,7 +77,8 @@ TEST(PickerLoop, AKeysFrameComesBeforeItsMatches) {
 
   run.frames.clear();
   now += std::chrono::seconds(1);
-  take(core.step(now, {loop::Message(loop::KeyEvent{.kind = loop::KeyKind::characters, .characters = "v"})}), run);
+  take(core.step(now, {loop::Message(loop::KeyEvent{.kind = loop::KeyKind::characters, .characters = "v"})}),
+       run);
   ASSERT_EQ(run.pending.size(), 1U) << "the ranking, started";
   ASSERT_EQ(run.frames.size(), 1U) << "drawn in the same step";
   EXPECT_TRUE(holds(run.frames[0], "Filter: v")) << run.frames[0];
@@ -86,12 +91,14 @@ TEST(PickerLoop, AKeysFrameComesBeforeItsMatches) {
 
   // Typed again, the kept matches come in the key's own frame, with no task.
   now += std::chrono::seconds(1);
-  take(core.step(now, {loop::Message(loop::KeyEvent{.kind = loop::KeyKind::backspace, .characters = {}})}), run);
+  take(core.step(now, {loop::Message(loop::KeyEvent{.kind = loop::KeyKind::backspace, .characters = {}})}),
+       run);
   now += std::chrono::milliseconds(100);
   take(core.step(now, finish(run)), run);
   now += std::chrono::seconds(1);
   run.frames.clear();
-  take(core.step(now, {loop::Message(loop::KeyEvent{.kind = loop::KeyKind::characters, .characters = "v"})}), run);
+  take(core.step(now, {loop::Message(loop::KeyEvent{.kind = loop::KeyKind::characters, .characters = "v"})}),
+       run);
   EXPECT_TRUE(run.pending.empty());
   ASSERT_EQ(run.frames.size(), 1U);
   EXPECT_TRUE(holds(run.frames[0], "Filter: v") && holds(run.frames[0], "4000 lines")) << run.frames[0];
