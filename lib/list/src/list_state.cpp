@@ -14,7 +14,7 @@ namespace {
 // for at most this many times the items (beyond a floor), the oldest going
 // first.
 constexpr std::size_t kKeptTexts = 16;
-constexpr std::size_t kKeptPerItem = 2;
+constexpr std::size_t kKeptPerItem = 4;
 constexpr std::size_t kKeptFloor = std::size_t{1} << 16U;
 
 // The kept matches the query narrows that hold the fewest.
