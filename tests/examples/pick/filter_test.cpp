@@ -9,7 +9,9 @@
 
 #include <gtest/gtest.h>
 
-#include <cstdio>
+#include <array>
+#include <fstream>
+#include <sstream>
 #include <string>
 #include <vector>
 
@@ -21,26 +23,34 @@ struct Filtered {
   std::vector<std::string> lines;
 };
 
-// Filters the file at `path` into a temporary file and reads it back.
+// A file of no name (unlinked at once), open for reading and writing.
+int anonymousFile() {
+  char path[] = "/tmp/vantor-pick-filter-XXXXXX";
+  const int fd = ::mkstemp(path);
+  EXPECT_GE(fd, 0);
+  ::unlink(path);
+  return fd;
+}
+
+// Filters the file at `path` into a file of no name and reads it back.
 Filtered filterFile(const std::string& path, const std::string& query) {
   const int input = ::open(path.c_str(), O_RDONLY);
   EXPECT_GE(input, 0) << path;
-  std::FILE* out = std::tmpfile();
+  const int output = anonymousFile();
   Filtered f;
-  f.outcome = filterLines(input, ::fileno(out), query);
+  f.outcome = filterLines(input, output, query);
   ::close(input);
-  std::rewind(out);
-  std::string line;
-  for (int c = std::fgetc(out); c != EOF; c = std::fgetc(out)) {
-    if (c == '\n') {
-      f.lines.push_back(line);
-      line.clear();
-    } else {
-      line += static_cast<char>(c);
-    }
+  std::string written;
+  EXPECT_EQ(::lseek(output, 0, SEEK_SET), 0);
+  std::array<char, 4096> buffer{};
+  for (ssize_t n = ::read(output, buffer.data(), buffer.size()); n > 0;
+       n = ::read(output, buffer.data(), buffer.size())) {
+    written.append(buffer.data(), static_cast<std::size_t>(n));
   }
-  EXPECT_TRUE(line.empty()) << "every line written ends with a newline";
-  std::fclose(out);
+  ::close(output);
+  std::istringstream lines(written);
+  for (std::string line; std::getline(lines, line);) f.lines.push_back(line);
+  EXPECT_TRUE(written.empty() || written.back() == '\n') << "every line written ends with a newline";
   return f;
 }
 
@@ -78,15 +88,9 @@ TEST(PickFilter, TheLineAUserLooksForComesFirst) {
 
 TEST(PickFilter, AnEmptyQueryWritesEveryLineAsItCame) {
   const Filtered f = filterFile(kPaths, "");
-  std::FILE* in = std::fopen(kPaths.c_str(), "r");
+  std::ifstream in(kPaths);
   std::vector<std::string> all;
-  char buffer[4096];
-  while (std::fgets(buffer, sizeof buffer, in) != nullptr) {
-    std::string line = buffer;
-    if (!line.empty() && line.back() == '\n') line.pop_back();
-    all.push_back(line);
-  }
-  std::fclose(in);
+  for (std::string line; std::getline(in, line);) all.push_back(line);
   EXPECT_EQ(f.lines, all);
 }
 

@@ -4,9 +4,11 @@
 
 #include "picker.hpp"
 
+#include <unistd.h>
+
 #include <gtest/gtest.h>
 
-#include <cstdio>
+#include <cstdlib>
 #include <memory>
 #include <string>
 #include <vector>
@@ -48,18 +50,24 @@ bool holds(const std::string& frame, const std::string& text) {
 }
 
 TEST(PickerLoop, AKeysFrameComesBeforeItsMatches) {
-  // Enough lines that their ranking is not made on the update thread.
-  std::FILE* file = std::tmpfile();
+  // Enough lines that their ranking is not made on the update thread, in
+  // a file of no name.
+  char path[] = "/tmp/vantor-pick-loop-XXXXXX";
+  const int file = ::mkstemp(path);
+  ASSERT_GE(file, 0);
+  ::unlink(path);
+  std::string input;
   for (int i = 0; i < 8000; ++i) {
-    std::fprintf(file, "%s line %04d of the input, long enough to count\n", i % 2 == 0 ? "even" : "odd", i);
+    input += std::string(i % 2 == 0 ? "even" : "odd") + " line " + std::to_string(i) +
+             " of the input, long enough to count\n";
   }
-  std::fflush(file);
-  std::rewind(file);
+  ASSERT_EQ(::write(file, input.data(), input.size()), static_cast<ssize_t>(input.size()));
+  ASSERT_EQ(::lseek(file, 0, SEEK_SET), 0);
 
   auto outcome = std::make_shared<Outcome>();
   const loop::Options options = loopOptions();
   EXPECT_EQ(options.taskFrameHold.count(), 0) << "no frame waits for a task";
-  loop::Core core(Picker(vantor::style::Output{}, std::make_shared<LineReader>(::fileno(file)), "", outcome),
+  loop::Core core(Picker(vantor::style::Output{}, std::make_shared<LineReader>(file), "", outcome),
                   {.frameInterval = options.frameInterval, .taskFrameHold = options.taskFrameHold});
   auto now = loop::Clock::now();
   Driven run;
@@ -102,7 +110,7 @@ TEST(PickerLoop, AKeysFrameComesBeforeItsMatches) {
   EXPECT_TRUE(run.pending.empty());
   ASSERT_EQ(run.frames.size(), 1U);
   EXPECT_TRUE(holds(run.frames[0], "Filter: v") && holds(run.frames[0], "4000 lines")) << run.frames[0];
-  std::fclose(file);
+  ::close(file);
 }
 
 }  // namespace
