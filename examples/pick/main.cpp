@@ -42,11 +42,11 @@ Search terms:
   !abc        the line does not hold abc (also !^abc, !abc$)
   a b         a space joins terms: a line must match every one of them;
               a backslash before a space keeps it in the term (a\ b)
-A term with an upper-case letter matches case and all; any other ignores
-case. The best match of a term is where it earns most: at the start of the
-last path component (after the last /), of another component or of a word,
-its characters next to each other, and near the end; the shorter of two
-lines that score the same comes first.
+A term with an upper-case letter in it is matched with case; any other
+ignores case. A term is placed where it earns most: at the start of the last
+path component (after the last /), of another component or of a word, its
+characters next to each other, and at the end of the line; of two lines that
+score the same, the shorter comes first.
 
 Keys:
   up, down, ctrl+p, ctrl+n    move the selection
