@@ -37,7 +37,8 @@ std::vector<bool> starts(std::string_view line) {
 
 std::string lineScorer(std::string_view input) {
   if (input.empty()) return {};
-  const std::size_t queryBytes = std::min<std::size_t>(static_cast<std::uint8_t>(input[0]) % 32, input.size() - 1);
+  const std::size_t queryBytes =
+      std::min<std::size_t>(static_cast<std::uint8_t>(input[0]) % 32, input.size() - 1);
   const std::string_view typed = input.substr(1, queryBytes);
   std::vector<std::string> lines;
   std::string_view rest = input.substr(1 + queryBytes);
@@ -56,7 +57,8 @@ std::string lineScorer(std::string_view input) {
   for (const std::string& line : lines) {
     const std::optional<fuzzy::LineMatch> m = fuzzy::matchLine(query, line);
     scores.push_back(fuzzy::scoreLine(query, line));
-    if (m.has_value() != scores.back().has_value()) return fail("matched with positions only, or without", typed, line);
+    if (m.has_value() != scores.back().has_value())
+      return fail("matched with positions only, or without", typed, line);
     if (!m) continue;
     if (m->score != *scores.back()) return fail("the score differs with positions", typed, line);
     const std::vector<bool> at = starts(line);
@@ -95,12 +97,13 @@ std::string lineScorer(std::string_view input) {
     const fuzzy::LineRanking broad = fuzzy::rankLines(shorter, views, {.threads = 1});
     within = fuzzy::rankLines(query, pieces, {.threads = 2, .minLinesPerThread = 1, .within = &broad});
   }
-  const std::size_t expected = static_cast<std::size_t>(std::count_if(
-      scores.begin(), scores.end(), [](const std::optional<int>& s) { return s.has_value(); }));
+  const std::size_t expected = static_cast<std::size_t>(
+      std::count_if(scores.begin(), scores.end(), [](const std::optional<int>& s) { return s.has_value(); }));
   for (const fuzzy::LineRanking* r : {&sequential, &parallel, &packed}) {
     if (r->size() != expected) return fail("a ranking does not hold every match", typed, input);
   }
-  if (within && within->size() != expected) return fail("the narrowed ranking does not hold every match", typed, input);
+  if (within && within->size() != expected)
+    return fail("the narrowed ranking does not hold every match", typed, input);
   for (std::size_t r = 0; r < sequential.size(); ++r) {
     const std::size_t index = sequential.index(r);
     if (!scores[index] || sequential.score(r) != std::clamp(*scores[index], -32768, 32767)) {
@@ -111,15 +114,14 @@ std::string lineScorer(std::string_view input) {
     }
     if (r == 0) continue;
     const std::size_t before = sequential.index(r - 1);
-    const bool ordered =
-        sequential.score(r - 1) > sequential.score(r) ||
-        (sequential.score(r - 1) == sequential.score(r) &&
-         (query.empty() ? before < index
-                        : (std::min<std::size_t>(lines[before].size(), 0xFFFF) <
-                               std::min<std::size_t>(lines[index].size(), 0xFFFF) ||
-                           (std::min<std::size_t>(lines[before].size(), 0xFFFF) ==
-                                std::min<std::size_t>(lines[index].size(), 0xFFFF) &&
-                            before < index))));
+    const bool ordered = sequential.score(r - 1) > sequential.score(r) ||
+                         (sequential.score(r - 1) == sequential.score(r) &&
+                          (query.empty() ? before < index
+                                         : (std::min<std::size_t>(lines[before].size(), 0xFFFF) <
+                                                std::min<std::size_t>(lines[index].size(), 0xFFFF) ||
+                                            (std::min<std::size_t>(lines[before].size(), 0xFFFF) ==
+                                                 std::min<std::size_t>(lines[index].size(), 0xFFFF) &&
+                                             before < index))));
     if (!ordered) return fail("ranking out of order", typed, input);
   }
   return {};

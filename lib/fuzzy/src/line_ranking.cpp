@@ -26,6 +26,7 @@ constexpr std::size_t kOrderStep = 1024;
 
 constexpr std::uint64_t kScoreBias = 1U << 15U;
 constexpr std::uint64_t kLowest = 0xFFFF;
+constexpr std::uint64_t kMostIndex = 0x7FFFFFFF;
 
 struct Share {
   std::size_t begin = 0;  // a range of lines (or of the matches searched within)
@@ -95,7 +96,7 @@ struct Matcher {
     int score = 0;
     if (!detail::scoreLine(query, line, scratch, score, nullptr, ascii)) return;
     bytes += line.size();
-    const LineRanking::Key key = LineRanking::key(score, everyLine ? 0 : line.size(), index);
+    const LineRanking::Key key = LineRanking::key(score, everyLine ? 0 : line.size(), index, ascii);
     matches.push_back(key);
     keepBest(top, ordered, key);
   }
@@ -236,19 +237,22 @@ struct LineRanking::Order {
   std::size_t back = 0;
 };
 
-LineRanking::Key LineRanking::key(int score, std::size_t length, std::size_t index) {
+// From the top: the score (biased, 16 bits), the line's length taken from
+// 0xFFFF (16 bits), the index taken from 2^31 - 1 (31 bits), and whether the
+// line is ASCII alone (1 bit: below the index, it orders nothing).
+LineRanking::Key LineRanking::key(int score, std::size_t length, std::size_t index, bool ascii) {
   const auto biased =
       static_cast<std::uint64_t>(std::clamp<std::int64_t>(score, -static_cast<std::int64_t>(kScoreBias),
                                                           static_cast<std::int64_t>(kScoreBias) - 1) +
                                  static_cast<std::int64_t>(kScoreBias));
   const std::uint64_t shorter = kLowest - std::min<std::uint64_t>(length, kLowest);
-  const std::uint64_t earlier = std::numeric_limits<std::uint32_t>::max() - index;
-  return (biased << 48U) | (shorter << 32U) | earlier;
+  const std::uint64_t earlier = kMostIndex - index;
+  return (biased << 48U) | (shorter << 32U) | (earlier << 1U) | (ascii ? 1U : 0U);
 }
 
-std::size_t LineRanking::indexOf(Key key) {
-  return std::numeric_limits<std::uint32_t>::max() - static_cast<std::uint32_t>(key & 0xFFFFFFFFU);
-}
+std::size_t LineRanking::indexOf(Key key) { return kMostIndex - ((key >> 1U) & kMostIndex); }
+
+bool LineRanking::asciiOf(Key key) { return (key & 1U) != 0; }
 
 int LineRanking::scoreOf(Key key) {
   return static_cast<int>(static_cast<std::int64_t>(key >> 48U) - static_cast<std::int64_t>(kScoreBias));
@@ -329,10 +333,10 @@ void LineRanking::eraseEntry(std::size_t rank) {
   const auto renumber = [gone](std::vector<Key>& keys) {
     keys.erase(std::remove_if(keys.begin(), keys.end(), [&](Key k) { return indexOf(k) == gone; }),
                keys.end());
-    // One index lower is one more in the key's low half, which keeps the
-    // order among the keys.
+    // One index lower is one more in the key's index field, which keeps
+    // the order among the keys.
     for (Key& k : keys) {
-      if (indexOf(k) > gone) ++k;
+      if (indexOf(k) > gone) k += 2;
     }
   };
   renumber(matches_);
@@ -346,8 +350,8 @@ void LineRanking::eraseEntry(std::size_t rank) {
 struct LineRankingBuilder {
   template <class Lines>
   static LineRanking build(const Query& query, const Lines& lines, const LineRankOptions& options) {
-    if (lines.size() > std::numeric_limits<std::uint32_t>::max()) {
-      throw std::length_error("vantor::fuzzy::rankLines: more than 2^32 - 1 lines");
+    if (lines.size() > kMostIndex) {
+      throw std::length_error("vantor::fuzzy::rankLines: more than 2^31 - 1 lines");
     }
     LineRanking ranking;
     const detail::PreparedQuery& prepared = query.prepared();
@@ -435,12 +439,12 @@ struct LineRankingBuilder {
       PackedLines::Cursor cursor(lines);
       for (const LineRanking::Key key : candidates) {
         const std::size_t i = LineRanking::indexOf(key);
-        match(i, cursor(i));
+        match(i, cursor(i), LineRanking::asciiOf(key));
       }
     } else {
       for (const LineRanking::Key key : candidates) {
         const std::size_t i = LineRanking::indexOf(key);
-        match(i, lines.at(i));
+        match(i, lines.at(i), LineRanking::asciiOf(key));
       }
     }
   }

@@ -688,18 +688,19 @@ bool isAscii(std::string_view s) {
 }
 
 bool scoreLine(const PreparedQuery& query, std::string_view line, Scratch& scratch, int& score,
-               std::vector<Offset>* positions, bool ascii) {
+               std::vector<Offset>* positions, bool& ascii) {
   score = 0;
   if (query.terms.empty()) return true;
   if (line.size() > std::numeric_limits<Offset>::max()) return false;
   if (query.oneAscii) {
-    if (const std::optional<bool> one = scoreOneAscii(query.terms[0].units[0], line, score, positions))
-      return *one;
-    return scoreDecoded(query, line, scratch, score, positions);
+    const std::optional<bool> one = scoreOneAscii(query.terms[0].units[0], line, score, positions);
+    ascii = one.has_value();
+    return one ? *one : scoreDecoded(query, line, scratch, score, positions);
   }
+  ascii = ascii || isAscii(line);
   const std::size_t before = positions != nullptr ? positions->size() : 0;
-  const bool matched = ascii || isAscii(line) ? scoreAscii(query, line, scratch, score, positions)
-                                              : scoreDecoded(query, line, scratch, score, positions);
+  const bool matched = ascii ? scoreAscii(query, line, scratch, score, positions)
+                             : scoreDecoded(query, line, scratch, score, positions);
   if (positions != nullptr) {
     if (!matched) {
       positions->resize(before);
@@ -718,14 +719,18 @@ bool scoreLine(const PreparedQuery& query, std::string_view line, Scratch& scrat
 std::optional<int> scoreLine(const Query& query, std::string_view line) {
   detail::Scratch scratch;
   int score = 0;
-  if (!detail::scoreLine(query.prepared(), line, scratch, score, nullptr)) return std::nullopt;
+  bool ascii = false;
+  if (!detail::scoreLine(query.prepared(), line, scratch, score, nullptr, ascii)) return std::nullopt;
   return score;
 }
 
 std::optional<LineMatch> matchLine(const Query& query, std::string_view line) {
   detail::Scratch scratch;
   LineMatch match;
-  if (!detail::scoreLine(query.prepared(), line, scratch, match.score, &match.positions)) return std::nullopt;
+  bool ascii = false;
+  if (!detail::scoreLine(query.prepared(), line, scratch, match.score, &match.positions, ascii)) {
+    return std::nullopt;
+  }
   return match;
 }
 

@@ -64,10 +64,11 @@ struct Scratch {
 };
 
 // Scores one line; false when it does not match. Positions (ascending,
-// each once) are filled when asked for. `ascii`: the line is known to hold
-// ASCII alone (else it is looked at).
+// each once) are filled when asked for. `ascii`: true when the line is known
+// to hold ASCII alone, else it is looked at; set to whether it does (where
+// the scoring found out: always when the line matched).
 bool scoreLine(const PreparedQuery& query, std::string_view line, Scratch& scratch, int& score,
-               std::vector<Offset>* positions, bool ascii = false);
+               std::vector<Offset>* positions, bool& ascii);
 
 // No byte beyond ASCII.
 bool isAscii(std::string_view bytes);

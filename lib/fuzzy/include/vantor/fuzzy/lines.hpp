@@ -132,9 +132,11 @@ class LineRanking {
   // indexes after it go down by one. O(size()).
   void eraseEntry(std::size_t rank);
 
-  static Key key(int score, std::size_t length, std::size_t index);
+  static Key key(int score, std::size_t length, std::size_t index, bool ascii = false);
   static std::size_t indexOf(Key key);
   static int scoreOf(Key key);
+  // The line held ASCII alone (its next search need not look).
+  static bool asciiOf(Key key);
 
  private:
   friend struct LineRankingBuilder;
@@ -165,7 +167,8 @@ struct LineRankOptions {
 };
 
 // Ranks the lines of all pieces as one list, as rank() does for the list's
-// matcher. Lines of 4 GiB or more never match.
+// matcher. Lines of 4 GiB or more never match; more than 2^31 - 1 lines
+// throw std::length_error.
 LineRanking rankLines(const Query& query, std::span<const PackedTexts> pieces,
                       const LineRankOptions& options = {});
 LineRanking rankLines(const Query& query, std::span<const std::string_view> lines,
