@@ -264,7 +264,8 @@ LineRanking::LineRanking(LineRanking&&) noexcept = default;
 LineRanking& LineRanking::operator=(LineRanking&&) noexcept = default;
 
 LineRanking::LineRanking(const LineRanking& other)
-    : matches_(other.matches_),
+    : parts_(other.parts_),
+      size_(other.size_),
       top_(other.top_),
       matchedBytes_(other.matchedBytes_),
       stopped_(other.stopped_) {}
@@ -284,7 +285,9 @@ LineRanking::Key LineRanking::at(std::size_t rank) const {
   if (rank < top_.size()) return top_[rank];
   if (!order_) {
     order_ = std::make_unique<Order>();
-    order_->keys = matches_;
+    order_->keys.reserve(size_);
+    for (const std::vector<Key>& part : parts_)
+      order_->keys.insert(order_->keys.end(), part.begin(), part.end());
   }
   Order& order = *order_;
   const std::scoped_lock lock(order.mutex);
@@ -339,7 +342,8 @@ void LineRanking::eraseEntry(std::size_t rank) {
       if (indexOf(k) > gone) k += 2;
     }
   };
-  renumber(matches_);
+  for (std::vector<Key>& part : parts_) renumber(part);
+  --size_;
   renumber(top_);
   order_.reset();
   // The first ranks stay what they were, less the one gone.
@@ -375,6 +379,7 @@ struct LineRankingBuilder {
     }
     StopCheck stop(options.stopRequested);
     const std::size_t ordered = std::max<std::size_t>(options.ordered, 1);
+    const Candidates candidates(within);
     const auto one = [&](std::size_t s) {
       Share& share = shares[s];
       Matcher match{.query = prepared,
@@ -391,7 +396,7 @@ struct LineRankingBuilder {
         if (stop()) return;
         const std::size_t to = std::min(share.end, from + kLinesPerCheck);
         if (within != nullptr) {
-          scanWithin(lines, within->matches().subspan(from, to - from), match);
+          scanWithin(lines, candidates, from, to, match);
         } else {
           lines.scan(from, to, prepared, match);
         }
@@ -418,34 +423,60 @@ struct LineRankingBuilder {
     std::partial_sort(best.begin(), best.begin() + static_cast<std::ptrdiff_t>(keep), best.end(), behind);
     best.resize(keep);
     ranking.top_ = std::move(best);
-    if (shares.size() == 1) {
-      ranking.matches_ = std::move(shares[0].matches);
-      return ranking;
+    ranking.size_ = total;
+    ranking.parts_.reserve(shares.size());
+    for (Share& share : shares) {
+      if (!share.matches.empty()) ranking.parts_.push_back(std::move(share.matches));
     }
-    ranking.matches_.resize(total);
-    std::vector<std::size_t> offsets(shares.size() + 1, 0);
-    for (std::size_t s = 0; s < shares.size(); ++s) offsets[s + 1] = offsets[s] + shares[s].matches.size();
-    shareOut(pool, threads, shares.size(), [&](std::size_t s) {
-      std::vector<LineRanking::Key>& part = shares[s].matches;
-      std::copy(part.begin(), part.end(), ranking.matches_.begin() + static_cast<std::ptrdiff_t>(offsets[s]));
-      std::vector<LineRanking::Key>().swap(part);
-    });
     return ranking;
   }
 
+  // The matches of a broader query, found by their place in its list order.
+  class Candidates {
+   public:
+    explicit Candidates(const LineRanking* within) {
+      if (within == nullptr) return;
+      parts_ = &within->parts_;
+      starts_.reserve(parts_->size() + 1);
+      std::size_t total = 0;
+      for (const std::vector<LineRanking::Key>& part : *parts_) {
+        starts_.push_back(total);
+        total += part.size();
+      }
+      starts_.push_back(total);
+    }
+    // fn(key) for the candidates from `from` to `to`.
+    template <class Fn>
+    void forRange(std::size_t from, std::size_t to, const Fn& fn) const {
+      if (from >= to) return;
+      auto p = static_cast<std::size_t>(std::upper_bound(starts_.begin(), starts_.end() - 1, from) -
+                                        starts_.begin()) -
+               1;
+      for (std::size_t i = from; i < to; ++p) {
+        const std::vector<LineRanking::Key>& part = (*parts_)[p];
+        for (std::size_t k = i - starts_[p]; k < part.size() && i < to; ++k, ++i) fn(part[k]);
+      }
+    }
+
+   private:
+    const std::vector<std::vector<LineRanking::Key>>* parts_ = nullptr;
+    std::vector<std::size_t> starts_;
+  };
+
   template <class Lines>
-  static void scanWithin(const Lines& lines, std::span<const LineRanking::Key> candidates, Matcher& match) {
+  static void scanWithin(const Lines& lines, const Candidates& candidates, std::size_t from, std::size_t to,
+                         Matcher& match) {
     if constexpr (std::is_same_v<Lines, PackedLines>) {
       PackedLines::Cursor cursor(lines);
-      for (const LineRanking::Key key : candidates) {
+      candidates.forRange(from, to, [&](LineRanking::Key key) {
         const std::size_t i = LineRanking::indexOf(key);
         match(i, cursor(i), LineRanking::asciiOf(key));
-      }
+      });
     } else {
-      for (const LineRanking::Key key : candidates) {
+      candidates.forRange(from, to, [&](LineRanking::Key key) {
         const std::size_t i = LineRanking::indexOf(key);
         match(i, lines.at(i), LineRanking::asciiOf(key));
-      }
+      });
     }
   }
 };

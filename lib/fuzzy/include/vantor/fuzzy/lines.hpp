@@ -37,6 +37,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <functional>
+#include <iterator>
 #include <memory>
 #include <optional>
 #include <span>
@@ -114,15 +115,66 @@ class LineRanking {
   LineRanking& operator=(LineRanking&&) noexcept;
   ~LineRanking();
 
-  [[nodiscard]] std::size_t size() const { return matches_.size(); }
-  [[nodiscard]] bool empty() const { return matches_.empty(); }
+  // Every match in list order, as the parts the ranking's threads made
+  // (kept as they are: joining them would write every match again).
+  class Matches {
+   public:
+    class Iterator {
+     public:
+      using iterator_category = std::forward_iterator_tag;
+      using value_type = Key;
+      using difference_type = std::ptrdiff_t;
+      using pointer = const Key*;
+      using reference = const Key&;
+      Iterator() = default;
+      Iterator(const std::vector<std::vector<Key>>* parts, std::size_t part, std::size_t at)
+          : parts_(parts), part_(part), at_(at) {
+        skipEmpty();
+      }
+      reference operator*() const { return (*parts_)[part_][at_]; }
+      Iterator& operator++() {
+        ++at_;
+        skipEmpty();
+        return *this;
+      }
+      Iterator operator++(int) {
+        Iterator before = *this;
+        ++*this;
+        return before;
+      }
+      friend bool operator==(const Iterator& a, const Iterator& b) {
+        return a.part_ == b.part_ && a.at_ == b.at_;
+      }
+
+     private:
+      void skipEmpty() {
+        while (parts_ != nullptr && part_ < parts_->size() && at_ == (*parts_)[part_].size()) {
+          ++part_;
+          at_ = 0;
+        }
+      }
+      const std::vector<std::vector<Key>>* parts_ = nullptr;
+      std::size_t part_ = 0;
+      std::size_t at_ = 0;
+    };
+    explicit Matches(const std::vector<std::vector<Key>>& parts) : parts_(parts) {}
+    [[nodiscard]] Iterator begin() const { return {&parts_, 0, 0}; }
+    [[nodiscard]] Iterator end() const { return {&parts_, parts_.size(), 0}; }
+    [[nodiscard]] const std::vector<std::vector<Key>>& parts() const { return parts_; }
+
+   private:
+    const std::vector<std::vector<Key>>& parts_;
+  };
+
+  [[nodiscard]] std::size_t size() const { return size_; }
+  [[nodiscard]] bool empty() const { return size_ == 0; }
   // The list index and the score of the match at `rank` (< size()).
   [[nodiscard]] std::size_t index(std::size_t rank) const;
   [[nodiscard]] int score(std::size_t rank) const;
   // How many ranks from the first are ordered now.
   [[nodiscard]] std::size_t ordered() const;
   // Every match, in list order.
-  [[nodiscard]] std::span<const Key> matches() const { return matches_; }
+  [[nodiscard]] Matches matches() const { return Matches(parts_); }
   // The bytes of the lines matched, together.
   [[nodiscard]] std::size_t matchedBytes() const { return matchedBytes_; }
   // Asked to stop before it was done: no matches.
@@ -143,8 +195,9 @@ class LineRanking {
   struct Order;
   Key at(std::size_t rank) const;
 
-  std::vector<Key> matches_;  // list order
-  std::vector<Key> top_;      // the best, ordered, when made
+  std::vector<std::vector<Key>> parts_;  // the matches in list order, part after part
+  std::size_t size_ = 0;
+  std::vector<Key> top_;  // the best, ordered, when made
   mutable std::unique_ptr<Order> order_;
   std::size_t matchedBytes_ = 0;
   bool stopped_ = false;
