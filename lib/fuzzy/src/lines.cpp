@@ -134,24 +134,45 @@ std::size_t lastComponentStart(std::string_view line) {
 
 bool sameByte(const Unit& unit, char c) { return (static_cast<std::uint8_t>(c) | unit.mask) == unit.value; }
 
-// Calls fn(offset) for each byte of line[from, end) that is `unit`, in
+// Calls fn(offset) for each byte of line[from, to) that is `unit`, in
 // order, until fn returns false; eight bytes at a time.
 template <class Fn>
-void forEachByte(std::string_view line, std::size_t from, const Unit& unit, const Fn& fn) {
+void forEachByte(std::string_view line, std::size_t from, std::size_t to, const Unit& unit, const Fn& fn) {
   const std::uint64_t mask = unit.mask * kLanes;
   const std::uint64_t value = unit.value * kLanes;
   const char* const data = line.data();
   std::size_t i = from;
-  for (; i + 8 <= line.size(); i += 8) {
+  for (; i + 8 <= to; i += 8) {
     std::uint64_t hits = zeroBytes((load(data + i) | mask) ^ value);
     while (hits != 0) {
       if (!fn(i + static_cast<std::size_t>(std::countr_zero(hits)) / 8)) return;
       hits &= hits - 1;
     }
   }
-  for (; i < line.size(); ++i) {
+  for (; i < to; ++i) {
     if (sameByte(unit, data[i]) && !fn(i)) return;
   }
+}
+
+template <class Fn>
+void forEachByte(std::string_view line, std::size_t from, const Unit& unit, const Fn& fn) {
+  forEachByte(line, from, line.size(), unit, fn);
+}
+
+// The last byte of line[0, before) that is `unit`, or npos; read from the
+// end, eight bytes at a time.
+std::size_t findByteBefore(std::string_view line, std::size_t before, const Unit& unit) {
+  const std::uint64_t mask = unit.mask * kLanes;
+  const std::uint64_t value = unit.value * kLanes;
+  std::size_t i = before;
+  for (; i >= 8; i -= 8) {
+    const std::uint64_t hits = zeroBytes((load(line.data() + i - 8) | mask) ^ value);
+    if (hits != 0) return i - 8 + static_cast<std::size_t>(63 - std::countl_zero(hits)) / 8;
+  }
+  while (i > 0) {
+    if (sameByte(unit, line[--i])) return i;
+  }
+  return std::string_view::npos;
 }
 
 std::size_t findByte(std::string_view line, std::size_t from, const Unit& unit) {
@@ -402,11 +423,18 @@ class AsciiLine {
       return best;
     }
     // The table's rows straight from the occurrences, each character's
-    // from its first placement on.
+    // from its first placement to its last (the last placement that leaves
+    // room for the characters after it).
     if (scratch.rows.size() < m) scratch.rows.resize(m);
+    if (scratch.last.size() < m) scratch.last.resize(m);
+    std::size_t before = line_.size();
+    for (std::size_t i = m; i-- > 0;) {
+      before = findByteBefore(line_, before, term.units[i]);
+      scratch.last[i] = static_cast<std::uint32_t>(before);
+    }
     std::vector<Cell>& row0 = scratch.rows[0];
     row0.clear();
-    forEachByte(line_, first[0], term.units[0], [&](std::size_t at) {
+    forEachByte(line_, first[0], scratch.last[0] + std::size_t{1}, term.units[0], [&](std::size_t at) {
       row0.push_back({.at = static_cast<std::uint32_t>(at),
                       .byte = static_cast<std::uint32_t>(at),
                       .from = 0,
@@ -416,7 +444,7 @@ class AsciiLine {
     bool many = row0.size() >= kMostOccurrences;
     for (std::size_t i = 1; i < m && !many; ++i) {
       RowBuilder row(scratch.rows[i - 1], scratch.rows[i]);
-      forEachByte(line_, first[i], term.units[i], [&](std::size_t at) {
+      forEachByte(line_, first[i], scratch.last[i] + std::size_t{1}, term.units[i], [&](std::size_t at) {
         row.add(static_cast<std::uint32_t>(at), static_cast<std::uint32_t>(at), bonusAt(at));
         many = scratch.rows[i].size() >= kMostOccurrences;
         return !many;

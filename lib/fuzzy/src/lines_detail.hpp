@@ -59,6 +59,7 @@ struct Scratch {
   std::vector<std::vector<Occurrence>> lists;             // one per unit of the query
   std::vector<std::vector<Cell>> rows;                    // the placement table, one row per unit of a term
   std::vector<std::uint32_t> first;                       // the earliest placement of each unit of the query
+  std::vector<std::uint32_t> last;                        // the latest placement of each unit of a term
   std::vector<const std::vector<Occurrence>*> listViews;  // the lists of one term
   std::vector<std::size_t> starts;                        // where each of them begins
 };
