@@ -5,9 +5,10 @@
 // first i + 1 placed with it there), each cell reached from the one right
 // before it (a run) or from the best of the earlier ones less the gap, so
 // the work is the number of occurrences, not the line's length times the
-// term's. A line of ASCII alone is read eight bytes at a time, and only from
-// where each character can first be placed; a line with other characters is
-// decoded once and compared under case folding.
+// term's. A line of ASCII alone is read eight bytes at a time, each
+// character only between its first and its last possible placement; a line
+// with other characters is decoded and compared under case folding. A query
+// of one character is scored in one pass of its own.
 
 #include <algorithm>
 #include <array>
