@@ -770,9 +770,12 @@ std::string linesJson(const std::vector<std::string>& lines) {
   return out + "]";
 }
 
-std::string keyJson(std::string_view key, double ms, const Change& change) {
+// ms runs to the last change of the screen; first_ms to the first (a key's
+// echo, when its results come in a later frame).
+std::string keyJson(std::string_view key, double ms, double firstMs, const Change& change) {
   return "{\"key\": " + jsonText(key) + ", \"changed\": " + (change.changed ? "true" : "false") +
          ", \"ms\": " + (change.changed ? fixed(ms) : "null") +
+         ", \"first_ms\": " + (change.changed ? fixed(firstMs) : "null") +
          ", \"bytes\": " + std::to_string(change.bytes) + "}";
 }
 
@@ -860,7 +863,8 @@ int main(int argc, char** argv) {
     session.send(key);
     session.collect(options.quiet, sent + options.limit);
     const Change change = session.settle();
-    keys.push_back(keyJson(key, msBetween(sent, change.last), change));
+    keys.push_back(keyJson(key, msBetween(sent, change.last),
+                           change.changes.empty() ? 0.0 : msBetween(sent, change.changes.front()), change));
   }
   if (!options.cycle.empty()) {
     std::string list = "[";

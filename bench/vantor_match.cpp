@@ -5,6 +5,14 @@
 //
 //   vantor-match [--threads=N] [--filter=]QUERY < items
 //   vantor-match --generate=N [--seed=S] > items
+//   vantor-match --floor[=RUNS] < items
+//
+// --floor times the least a keystroke's search of the items can cost: one
+// memchr pass over all their bytes, for a byte none of them holds, cut into
+// the pieces the list holds them in (256 lines) and shared out on the
+// threads a ranking uses (the shared pool's, at most fuzzy::kMaxThreads);
+// it writes {"threads": T, "bytes": B, "runs": R, "median_ms": M,
+// "min_ms": m} after one run that warms the pool.
 //
 // Exit status: 0 when something matched, 1 when nothing did, 2 on an error.
 //
@@ -19,6 +27,8 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <array>
+#include <atomic>
 #include <bit>
 #include <cerrno>
 #include <charconv>
@@ -40,6 +50,7 @@
 #include <vector>
 
 #include <vantor/fuzzy/fuzzy.hpp>
+#include <vantor/work/pool.hpp>
 
 #include "titles.hpp"
 
@@ -47,7 +58,8 @@ namespace {
 
 constexpr std::string_view kUsage =
     "usage: vantor-match [--threads=N] [--filter=]QUERY < items\n"
-    "       vantor-match --generate=N [--seed=S] > items\n";
+    "       vantor-match --generate=N [--seed=S] > items\n"
+    "       vantor-match --floor[=RUNS] < items\n";
 
 // Below this many bytes of input everything stays on the main thread.
 constexpr std::size_t kParallelBytes = std::size_t{1} << 20U;
@@ -320,6 +332,50 @@ int filter(std::string_view query, unsigned threads) {
   return ranking.empty() ? 1 : 0;
 }
 
+// The memchr pass over the items' bytes, timed (see --floor).
+int memchrFloor(std::size_t runs) {
+  Input input;
+  if (!input.read(STDIN_FILENO)) return fail("cannot read the items");
+  const std::string_view bytes = input.bytes();
+  std::array<std::size_t, 256> seen{};
+  for (const char c : bytes) ++seen[static_cast<unsigned char>(c)];
+  const auto absent = std::find(seen.begin(), seen.end(), 0);
+  if (absent == seen.end()) return fail("the items hold every byte value: nothing to look for");
+  const char wanted = static_cast<char>(absent - seen.begin());
+  // The pieces of 256 lines the list would hold.
+  std::vector<std::string_view> pieces;
+  for (std::size_t at = 0, lines = 0, start = 0; at < bytes.size(); ++at) {
+    if (bytes[at] == '\n' && ++lines % 256 == 0) {
+      pieces.push_back(bytes.substr(start, at + 1 - start));
+      start = at + 1;
+    }
+    if (at + 1 == bytes.size() && start < bytes.size()) pieces.push_back(bytes.substr(start));
+  }
+  vantor::work::Pool& pool = vantor::work::Pool::shared();
+  const std::size_t threads = std::min<std::size_t>(pool.size(), vantor::fuzzy::kMaxThreads);
+  const std::size_t shares = std::min(pieces.size(), threads * 4);
+  std::vector<double> ms;
+  std::atomic<std::size_t> found{0};
+  for (std::size_t run = 0; run <= runs; ++run) {
+    std::atomic<std::size_t> next{0};
+    const auto start = std::chrono::steady_clock::now();
+    pool.parallelFor(std::min(threads, shares), [&](std::size_t) {
+      for (std::size_t s = next.fetch_add(1); s < shares; s = next.fetch_add(1)) {
+        for (std::size_t p = pieces.size() * s / shares; p < pieces.size() * (s + 1) / shares; ++p) {
+          if (std::memchr(pieces[p].data(), wanted, pieces[p].size()) != nullptr) found.fetch_add(1);
+        }
+      }
+    });
+    const double took =
+        std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start).count();
+    if (run > 0) ms.push_back(took);  // the first starts the pool's threads
+  }
+  std::sort(ms.begin(), ms.end());
+  std::printf("{\"threads\": %zu, \"bytes\": %zu, \"runs\": %zu, \"median_ms\": %.3f, \"min_ms\": %.3f}\n",
+              threads, bytes.size(), runs, ms[ms.size() / 2], ms.front());
+  return found.load() == 0 ? 0 : 2;
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -327,9 +383,15 @@ int main(int argc, char** argv) {
   std::optional<std::uint64_t> generateCount;
   std::uint64_t seed = 1;
   unsigned threads = 0;
+  std::optional<std::uint64_t> floorRuns;
   for (int i = 1; i < argc; ++i) {
     const std::string_view arg = argv[i];
-    if (arg.starts_with("--filter=")) {
+    if (arg == "--floor") {
+      floorRuns = 20;
+    } else if (arg.starts_with("--floor=")) {
+      floorRuns = number(arg.substr(8));
+      if (!floorRuns || *floorRuns == 0) return fail("--floor takes a number of runs");
+    } else if (arg.starts_with("--filter=")) {
       query = arg.substr(9);
     } else if (arg.starts_with("--threads=")) {
       const auto n = number(arg.substr(10));
@@ -351,6 +413,7 @@ int main(int argc, char** argv) {
     }
   }
   if (generateCount) return generate(*generateCount, seed);
+  if (floorRuns) return memchrFloor(static_cast<std::size_t>(*floorRuns));
   if (!query) return fail("no query");
   try {
     return filter(*query, threads);

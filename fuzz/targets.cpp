@@ -554,6 +554,7 @@ std::span<const NamedTarget> targets() {
       {"style_built", styleBuilt},
       {"cli", commandLine},
       {"fuzzy", fuzzyMatch},
+      {"lines", lineScorer},
       {"markdown", markdownRender},
   });
   return kTargets;

@@ -22,6 +22,7 @@ std::string styleBuilt(std::string_view input);
 // completion request (fuzz/cli_target.cpp).
 std::string commandLine(std::string_view input);
 std::string fuzzyMatch(std::string_view input);
+std::string lineScorer(std::string_view input);
 std::string markdownRender(std::string_view input);  // markdown_target.cpp
 
 struct NamedTarget {

@@ -5,7 +5,9 @@
 //
 //   git ls-files | build/release/examples/vantor-pick
 //   vim "$(git ls-files | vantor-pick --query=readme)"
+//   find . -type f | vantor-pick --filter='src/ .cpp$ !test'
 
+#include <fcntl.h>
 #include <unistd.h>
 
 #include <cerrno>
@@ -20,6 +22,7 @@
 #include <vantor/cli/command.hpp>
 #include <vantor/term/terminal.hpp>
 
+#include "filter.hpp"
 #include "manual.hpp"
 #include "picker.hpp"
 
@@ -30,9 +33,23 @@ constexpr std::string_view kName = "vantor-pick";
 constexpr std::string_view kDescription = R"(Picks a line from standard input.
 
 The lines are listed as they are read, with their count in the status bar and
-a spinner that turns until the input ends. Typing filters them at once: a line
-matches when the typed characters occur in it in order, whatever their case,
-and the best matches come first, their matched characters underlined.
+a spinner that turns until the input ends. Typing filters them at once, the
+best matches first, their matched characters underlined.
+
+Search terms:
+  abc         the characters a, b, c in this order, anywhere in the line
+  'abc        abc as it stands (next to each other)
+  ^abc        the line starts with abc
+  abc$        the line ends with abc (^abc$: the line is abc)
+  !abc        the line does not hold abc (also !^abc, !abc$)
+  a b         a space joins terms: a line must match every one of them;
+              a backslash before a space keeps it in the term (a\ b)
+
+A term with an upper-case letter in it is matched with case; any other
+ignores case. A term is placed where it earns most: at the start of the last
+path component (after the last /), of another component or of a word, its
+characters next to each other, and at the end of the line; of two lines that
+score the same, the shorter comes first.
 
 Keys:
   up, down, ctrl+p, ctrl+n    move the selection
@@ -43,19 +60,27 @@ Keys:
   other keys                  edit the filter (backspace, ctrl+w, ctrl+u,
                               left, right, ctrl+a, ctrl+e, ...)
 
-The chosen line is written exactly as it was read (bytes that are not UTF-8
-included, which the screen shows as replacement characters), followed by a
-newline. A line ends at a newline only; a last line without one counts.
+The chosen line is written exactly as it was read, followed by a newline:
+bytes that are not UTF-8, control characters and the characters that would
+reorder or hide text on the screen (U+202A-U+202E, U+2066-U+2069, U+2028,
+U+2029, U+200B, U+FEFF, the tag characters) are written back as they came,
+and the screen shows each as a replacement character. A line ends at a
+newline only; a last line without one counts.
+
+With --filter=QUERY there is no screen: the lines that match QUERY are
+written to standard output, the best first, ranked as the screen ranks them.
 
 Exit status:
-  0    a line was chosen
-  1    enter with nothing matched (or nothing read)
-  2    an error: a bad flag, standard input is a terminal, no terminal to
-       draw on, or the chosen line could not be written
+  0    a line was chosen (--filter: at least one line matched)
+  1    enter with nothing matched, or nothing read (--filter: no line
+       matched)
+  2    an error: a bad flag, standard input is a terminal or closed, no
+       terminal to draw on, or the chosen lines could not be written
   130  esc or ctrl+c (or an interrupt): nothing was written)";
 
 constexpr std::string_view kExample =
-    "  git ls-files | vantor-pick\n  vim \"$(git ls-files | vantor-pick --query=readme)\"";
+    "  git ls-files | vantor-pick\n  vim \"$(git ls-files | vantor-pick --query=readme)\"\n"
+    "  find . -type f | vantor-pick --filter='src/ .cpp$ !test'";
 
 int exitStatus(pick::Ending ending) {
   switch (ending) {
@@ -73,12 +98,30 @@ int exitStatus(pick::Ending ending) {
 
 void complain(std::string_view what) { std::cerr << kName << ": " << what << '\n' << std::flush; }
 
-int pickLine(const std::string& query) {
+// Why standard input cannot hold the lines, or nothing. A closed one is
+// refused before anything is opened: the terminal opened for the keys would
+// take its number, and be read as the lines.
+std::string refusedInput() {
+  if (::fcntl(STDIN_FILENO, F_GETFD) == -1 && errno == EBADF) {
+    return "standard input is closed: give it the lines to pick from, as in: git ls-files | vantor-pick";
+  }
   if (::isatty(STDIN_FILENO) == 1) {
-    complain(
-        "standard input is a terminal: give it the lines to pick from, as in: git ls-files | vantor-pick");
+    return "standard input is a terminal: give it the lines to pick from, as in: git ls-files | vantor-pick";
+  }
+  return {};
+}
+
+int filterLines(const std::string& query) {
+  const pick::FilterOutcome outcome = pick::filterLines(STDIN_FILENO, STDOUT_FILENO, query);
+  if (!outcome.inputError.empty()) complain("reading standard input: " + outcome.inputError);
+  if (!outcome.outputError.empty()) {
+    complain("writing the lines: " + outcome.outputError);
     return 2;
   }
+  return outcome.matched > 0 ? 0 : 1;
+}
+
+int pickLine(const std::string& query) {
   const pick::Outcome outcome = pick::run({.query = query, .inputFd = STDIN_FILENO});
   // The screen is gone by now: what went wrong is said where it stays.
   if (!outcome.error.empty()) complain(outcome.error);
@@ -103,6 +146,10 @@ int main(int argc, char** argv) {
   command.flags = {vantor::cli::Flag{.name = "query",
                                      .shorthand = 'q',
                                      .usage = "start with this filter typed",
+                                     .defaultValue = std::string()},
+                   vantor::cli::Flag{.name = "filter",
+                                     .shorthand = 'f',
+                                     .usage = "no screen: write the lines that match this query, best first",
                                      .defaultValue = std::string()}};
   // The build has the program write its manual page from this command.
   if (argc == 4 && argv[1] == pick::kManualCommand) return pick::writeManual(command, argv[2], argv[3]);
@@ -110,9 +157,18 @@ int main(int argc, char** argv) {
   bool ran = false;
   command.run = [&](vantor::cli::Command& self, const std::vector<std::string>& words) -> std::string {
     if (!words.empty()) return "takes no arguments (the lines come on standard input)";
+    const vantor::cli::Flag& filter = *self.flag("filter");
+    const vantor::cli::Flag& query = *self.flag("query");
+    if (filter.changed && query.changed) return "--filter and --query do not go together";
     ran = true;
+    if (const std::string refused = refusedInput(); !refused.empty()) {
+      complain(refused);
+      status = 2;
+      return {};
+    }
     try {
-      status = pickLine(std::get<std::string>(self.flag("query")->value));
+      status = filter.changed ? filterLines(std::get<std::string>(filter.value))
+                              : pickLine(std::get<std::string>(query.value));
     } catch (const std::bad_alloc&) {
       // Memory that cannot be had is an error like any other here (the
       // event loop reports its own as the run's error).

@@ -58,12 +58,17 @@ Picker::Picker(vantor::style::Output output, std::shared_ptr<LineReader> reader,
     : output_(output), list_(makeList()), reader_(std::move(reader)), outcome_(std::move(outcome)) {
   std::vector<Effect> start;
   start.push_back(list_.setFilterMode(list::FilterMode::live));
+  start.push_back(list_.setScorer(list::Scorer::lines));
   if (!query.empty()) start.push_back(list_.setFilterText(query));
   start_ = loop::batch(std::move(start));
 }
 
 Effect Picker::Init() {
-  return loop::batch({loop::enterAltScreen(), std::move(start_), list_.startSpinner(), readNext()});
+  // The first read starts from the first update, not from here: what Init
+  // asks for holds the first frame (up to a second), and a producer that is
+  // slow to write its first line must not keep the screen blank.
+  return loop::batch(
+      {loop::enterAltScreen(), std::move(start_), list_.startSpinner(), loop::message(StartReading{})});
 }
 
 Effect Picker::readNext() const {
@@ -104,6 +109,7 @@ Effect Picker::choose() {
 
 Effect Picker::update(const Message& msg) {
   if (const auto* read = msg.as<LinesRead>()) return take(*read->batch);
+  if (msg.is<StartReading>()) return readNext();
   if (const auto* key = msg.as<loop::KeyEvent>()) {
     if (list::matches(*key, keys_.choose)) return choose();
     if (list::matches(*key, keys_.cancel)) {
@@ -124,6 +130,22 @@ vantor::text::Block Picker::frame() const { return list_.draw(output_); }
 
 std::string Picker::View() const { return frame().text(); }
 
+loop::Options loopOptions() {
+  // Keys come from the terminal (standard input holds the lines) and frames
+  // go to that same terminal, so standard output holds the chosen line alone.
+  // A key's frame waits for nothing: the typed text is drawn at once, and
+  // the matches in the frame after they come (a text typed before, or a
+  // small search, has them in the same frame). Frames come at most every
+  // 4 ms, so matches that come soon after the typed text are not held back
+  // a whole 60 Hz interval. A stray byte that is not UTF-8 (a key sent in
+  // another encoding, line noise) is dropped: it must not end the pick.
+  return {.inputFd = -1,
+          .outputFd = -1,
+          .frameInterval = std::chrono::milliseconds(4),
+          .taskFrameHold = std::chrono::nanoseconds(0),
+          .dropInvalidInput = true};
+}
+
 Outcome run(const Options& options) {
   auto outcome = std::make_shared<Outcome>();
   // The terminal is asked nothing: its background is taken from COLORFGBG
@@ -132,16 +154,8 @@ Outcome run(const Options& options) {
       .profile = vantor::colour::detectProfile(vantor::colour::systemGetenv, true),
       .darkBackground = vantor::colour::isDark(
           vantor::term::fallbackBackground(vantor::colour::systemGetenv("COLORFGBG")))};
-  // Keys come from the terminal (standard input holds the lines) and frames
-  // go to that same terminal, so standard output holds the chosen line alone.
   loop::EventLoop eventLoop(
-      Picker(output, std::make_shared<LineReader>(options.inputFd), options.query, outcome),
-      // A key's frame waits up to 50 ms for its matches, so it is drawn
-      // once, with them. A million lines take longer to rank than the loop's
-      // usual hold, and a frame drawn without the matches would keep them
-      // back a whole frame interval more when they come. Past 50 ms (many
-      // millions of lines, a loaded machine) the typed text is drawn first.
-      loop::Options{.inputFd = -1, .outputFd = -1, .taskFrameHold = std::chrono::milliseconds(50)});
+      Picker(output, std::make_shared<LineReader>(options.inputFd), options.query, outcome), loopOptions());
   const loop::RunResult result = eventLoop.run();
   if (!result.error.empty()) {
     outcome->ending = Ending::failed;

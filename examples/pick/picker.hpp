@@ -14,6 +14,7 @@
 
 #include <vantor/list/key_binding.hpp>
 #include <vantor/list/list_view.hpp>
+#include <vantor/loop/event_loop.hpp>
 #include <vantor/loop/message.hpp>
 #include <vantor/style/style.hpp>
 #include <vantor/text/block.hpp>
@@ -40,6 +41,9 @@ struct Outcome {
   std::string error;       // why the loop failed
   std::string inputError;  // why reading the lines stopped early, if it did
 };
+
+// Starts the first read, from the first update.
+struct StartReading {};
 
 // A batch the reading task took.
 struct LinesRead {
@@ -83,6 +87,10 @@ class Picker {
   vantor::loop::Effect start_;  // what setting the list up asked for, for Init
   bool reading_ = true;
 };
+
+// How the event loop runs the picker: keys from the terminal and frames to
+// it, a key's frame drawn at once, stray bytes dropped.
+vantor::loop::Options loopOptions();
 
 // Draws on the terminal (/dev/tty) and reads keys from it; returns once the
 // user chose, gave up, or the run could not go on.

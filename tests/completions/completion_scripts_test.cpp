@@ -211,7 +211,7 @@ TEST_F(BashCompletion, ThePickerCompletesItsOwnFlags) {
                         [](const Screen& screen) { return rowEquals(screen, "$ vantor-pick --query"); }));
   s.send("\x15vantor-pick -\t\t");
   ASSERT_TRUE(s.waitFor("the list of candidates", [](const Screen& screen) {
-    return rowMatches(screen, std::regex("^--help +--query +-h +-q$")) &&
+    return rowMatches(screen, std::regex("^--filter +--help +--query +-f +-h +-q$")) &&
            rowEquals(screen, "$ vantor-pick -");
   }));
   EXPECT_FALSE(s.contains("-zfile")) << s.dump();
@@ -333,13 +333,16 @@ TEST_F(FishCompletion, GivesTheSameAnswers) {
 TEST_F(FishCompletion, AnswersForThePickerToo) {
   const std::string query = "start with this filter typed";
   const std::string help = "help for vantor-pick";
+  const std::string filter = "no screen: write the lines that match this query, best first";
   struct Case {
     std::string line;
     std::vector<std::string> answers;
   };
   const Case cases[] = {
       {"vantor-pick --q", {"--query\t" + query}},
-      {"vantor-pick -", {"--help\t" + help, "--query\t" + query, "-h\t" + help, "-q\t" + query}},
+      {"vantor-pick -",
+       {"--filter\t" + filter, "--help\t" + help, "--query\t" + query, "-f\t" + filter, "-h\t" + help,
+        "-q\t" + query}},
       // A query may be anything, so the program leaves file names on.
       {"vantor-pick --query ", {"-zfile", "notes.txt"}},
       {"vantor-pick -z", {}},

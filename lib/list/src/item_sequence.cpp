@@ -27,6 +27,7 @@ struct ItemSequence::Chunk {
 struct ItemSequence::Index {
   std::vector<std::shared_ptr<const Chunk>> chunks;  // never an empty one
   std::vector<std::size_t> starts;                   // of each chunk, then the size
+  std::size_t bytes = 0;                             // of every chunk's values
 };
 
 namespace {
@@ -90,9 +91,11 @@ std::shared_ptr<Index> withStarts(std::shared_ptr<Index> index) {
   index->starts.clear();
   index->starts.reserve(index->chunks.size() + 1);
   std::size_t total = 0;
+  index->bytes = 0;
   for (const auto& chunk : index->chunks) {
     index->starts.push_back(total);
     total += chunk->size();
+    index->bytes += chunk->bytes.size();
   }
   index->starts.push_back(total);
   return index;
@@ -125,6 +128,8 @@ ItemSequence::ItemSequence(std::shared_ptr<const Index> index)
     : index_(std::move(index)), generation_(newGeneration()) {}
 
 std::size_t ItemSequence::size() const { return index_->starts.back(); }
+
+std::size_t ItemSequence::valueBytes() const { return index_->bytes; }
 
 std::pair<std::size_t, std::size_t> ItemSequence::locate(std::size_t i) const {
   const auto& starts = index_->starts;

@@ -4,14 +4,60 @@
 #include <vantor/list/list_state.hpp>
 
 #include <algorithm>
+#include <vector>
 
 namespace vantor::list {
+
+namespace {
+
+// Results kept for the line scorer: this many texts at most, and matches
+// for at most this many times the items (beyond a floor), the oldest going
+// first.
+constexpr std::size_t kKeptTexts = 16;
+constexpr std::size_t kKeptPerItem = 4;
+constexpr std::size_t kKeptFloor = std::size_t{1} << 16U;
+
+// The kept matches the query narrows that hold the fewest.
+const RecentMatches* narrowestKept(const fuzzy::Query& query, const std::vector<RecentMatches>& recent,
+                                   std::uint64_t generation) {
+  const RecentMatches* best = nullptr;
+  for (const RecentMatches& kept : recent) {
+    if (!kept.matches || kept.matches->items().generation() != generation) continue;
+    if (kept.matches->lineRanking() == nullptr) continue;
+    if (best != nullptr && kept.matches->size() >= best->matches->size()) continue;
+    if (query.narrows(fuzzy::Query(kept.text))) best = &kept;
+  }
+  return best;
+}
+
+std::optional<FilterMatches> matchLines(const MatchRequest& request,
+                                        const std::function<bool()>& stopRequested) {
+  for (const RecentMatches& kept : request.recent) {
+    if (kept.text == request.text && kept.matches &&
+        kept.matches->items().generation() == request.items.generation()) {
+      return *kept.matches;
+    }
+  }
+  fuzzy::Query query(request.text);
+  if (query.empty()) return FilterMatches::everyItem(request.items);
+  const RecentMatches* within = narrowestKept(query, request.recent, request.items.generation());
+  const std::vector<fuzzy::PackedTexts> pieces = request.items.filterValuePieces();
+  fuzzy::LineRanking ranking =
+      fuzzy::rankLines(query, pieces,
+                       {.stopRequested = stopRequested,
+                        .within = within != nullptr ? within->matches->lineRanking() : nullptr});
+  if (ranking.stopped()) return std::nullopt;
+  return FilterMatches(request.items, std::move(ranking), std::move(query));
+}
+
+}  // namespace
 
 std::optional<FilterResult> match(const MatchRequest& request, const std::function<bool()>& stopRequested) {
   auto matches = [&]() -> std::optional<FilterMatches> {
     if (request.text.empty() || request.state == FilterState::unfiltered) {
       return FilterMatches::everyItem(request.items);
     }
+    if (request.scorer == Scorer::lines) return matchLines(request, stopRequested);
     const std::vector<fuzzy::PackedTexts> pieces = request.items.filterValuePieces();
     fuzzy::Ranking ranking = fuzzy::rank(request.text, pieces, {.stopRequested = stopRequested});
     if (ranking.stopped()) return std::nullopt;
@@ -150,7 +196,24 @@ void ListState::resetFilter() {
 
 MatchRequest ListState::requestMatch() {
   requestedGeneration_ = items_.generation();
-  return {.text = filterText_, .state = filterState_, .items = items_};
+  return {.text = filterText_, .state = filterState_, .items = items_, .scorer = scorer_, .recent = recent_};
+}
+
+std::shared_ptr<const FilterMatches> ListState::keptMatches() const {
+  for (const RecentMatches& kept : recent_) {
+    if (kept.text == filterText_ && kept.matches->items().generation() == items_.generation())
+      return kept.matches;
+  }
+  return nullptr;
+}
+
+std::size_t ListState::matchingWork() const {
+  const std::size_t characters = std::max<std::size_t>(1, fuzzy::characterCount(filterText_));
+  if (scorer_ != Scorer::lines) return items_.valueBytes() * characters;
+  const fuzzy::Query query(filterText_);
+  const RecentMatches* within = narrowestKept(query, recent_, items_.generation());
+  return (within != nullptr ? within->matches->lineRanking()->matchedBytes() : items_.valueBytes()) *
+         characters;
 }
 
 ListState::Taken ListState::take(const FilterResult& result) {
@@ -162,7 +225,26 @@ ListState::Taken ListState::take(const FilterResult& result) {
   }
   matches_ = result.matches;
   matchedText_ = result.text;
+  if (scorer_ == Scorer::lines) keep(result.text, result.matches);
   return Taken::yes;
+}
+
+void ListState::keep(const std::string& text, const std::shared_ptr<const FilterMatches>& matches) {
+  if (matches->lineRanking() == nullptr) return;
+  // Kept for these items alone; the newest first.
+  std::erase_if(recent_, [&](const RecentMatches& kept) {
+    return kept.text == text || kept.matches->items().generation() != items_.generation();
+  });
+  recent_.insert(recent_.begin(), {text, matches});
+  const std::size_t most = std::max(kKeptFloor, kKeptPerItem * items_.size());
+  std::size_t held = 0;
+  std::size_t count = 0;
+  for (const RecentMatches& kept : recent_) {
+    if (count == kKeptTexts || (count > 0 && held + kept.matches->size() > most)) break;
+    held += kept.matches->size();
+    ++count;
+  }
+  recent_.resize(count);
 }
 
 bool ListState::matchesAreCurrent() const {

@@ -570,7 +570,31 @@ Effect ListView::takeFilterResult(const FilterResult& result) {
   return {};
 }
 
+Effect ListView::setScorer(Scorer scorer) {
+  if (scorer == state_.scorer()) return {};
+  state_.setScorer(scorer);
+  if (state_.filterState() == FilterState::unfiltered || state_.filterText().empty()) return {};
+  return matchingEffect();
+}
+
+bool ListView::matchNow() {
+  // A search this small (well under a millisecond) costs less on the update
+  // thread than a frame drawn without its matches.
+  static constexpr std::size_t kMatchNowWork = std::size_t{1} << 18U;
+  if (state_.scorer() != Scorer::lines) return false;
+  if (std::shared_ptr<const FilterMatches> kept = state_.keptMatches()) {
+    (void)takeFilterResult(
+        {.text = state_.filterText(), .generation = state_.items().generation(), .matches = std::move(kept)});
+    return true;
+  }
+  if (state_.matchingWork() > kMatchNowWork) return false;
+  (void)takeFilterResult(match(state_.requestMatch()));
+  return true;
+}
+
 Effect ListView::matchingEffect() {
+  // The rematch on its way, if any, is of no use then.
+  if (matchNow()) return loop::cancelTask(matchKey_);
   // Copies of the text and state, and the immutable items: the effect runs
   // off the update thread and must not see later changes. Copying the
   // sequence copies a pointer, never the items or their values. Keyed, so a

@@ -21,9 +21,13 @@ std::atomic<int> nextInputId{1};  // NOLINT(cppcoreguidelines-avoid-non-const-gl
 
 bool blank(char32_t c) { return text::isWhiteSpace(c); }
 
+// A character as the field shows it: one that could reorder or hide what
+// the screen shows is drawn as U+FFFD (text::printable), one cell.
+int cellsOf(char32_t c) { return text::shownAsReplacement(c) ? 1 : text::runeWidth(c); }
+
 int cells(std::u32string_view characters) {
   int w = 0;
-  for (const char32_t c : characters) w += text::runeWidth(c);
+  for (const char32_t c : characters) w += cellsOf(c);
   return w;
 }
 
@@ -206,24 +210,24 @@ void TextInput::fitWindow() {
     windowStart_ = cursor_;
     int w = 0;
     std::size_t end = windowStart_;
-    while (end < n && w + text::runeWidth(t[end]) <= width_) w += text::runeWidth(t[end++]);
+    while (end < n && w + cellsOf(t[end]) <= width_) w += cellsOf(t[end++]);
     windowEnd_ = end;
   } else if (cursor_ >= windowEnd_) {
     // The cursor cell follows the window: the field's extra column holds a
     // narrow one, a wide one takes a column of the field as well.
     windowEnd_ = cursor_;
-    const int cell = cursor_ < n ? text::runeWidth(t[cursor_]) : 1;
+    const int cell = cursor_ < n ? cellsOf(t[cursor_]) : 1;
     const int budget = std::min(width_, width_ + 1 - cell);
     int w = 0;
     std::size_t start = windowEnd_;
-    while (start > 0 && w + text::runeWidth(t[start - 1]) <= budget) w += text::runeWidth(t[--start]);
+    while (start > 0 && w + cellsOf(t[start - 1]) <= budget) w += cellsOf(t[--start]);
     windowStart_ = start;
   } else {
     // The window stays, but an edit inside it, or a narrower field, may have
     // made it too wide: give up characters after the cursor, then before it.
     int w = cells(t.substr(windowStart_, windowEnd_ - windowStart_));
-    while (w > width_ && windowEnd_ > cursor_ + 1) w -= text::runeWidth(t[--windowEnd_]);
-    while (w > width_ && windowStart_ < cursor_) w -= text::runeWidth(t[windowStart_++]);
+    while (w > width_ && windowEnd_ > cursor_ + 1) w -= cellsOf(t[--windowEnd_]);
+    while (w > width_ && windowStart_ < cursor_) w -= cellsOf(t[windowStart_++]);
   }
 }
 
@@ -306,7 +310,7 @@ Effect TextInput::update(const Message& msg) {
 
 text::Block TextInput::draw(const style::Output& output) const {
   const auto piece = [](std::u32string_view characters) {
-    std::string utf8 = text::encodeUtf8(characters);
+    std::string utf8 = text::printable(text::encodeUtf8(characters));
     const int width = text::displayWidth(utf8);
     return text::Block::line(std::move(utf8), width);
   };

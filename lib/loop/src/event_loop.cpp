@@ -64,7 +64,9 @@ class Shell {
         core_(std::move(program),
               CoreOptions{.frameInterval = options.frameInterval, .taskFrameHold = options.taskFrameHold}),
         pool_(options.pool != nullptr ? *options.pool : work::Pool::shared()),
-        inbox_(std::move(inbox)) {}
+        inbox_(std::move(inbox)) {
+    decoder_.setDropInvalid(options.dropInvalidInput);
+  }
 
   RunResult run();
 

@@ -609,6 +609,12 @@ void InputDecoder::decode(std::string_view data, bool asItStands, DecodeResult& 
         held_.assign(rest);
         return;
       case Token::Kind::invalid:
+        if (dropInvalid_) {
+          // The byte that begins no character goes, with an ESC before it
+          // (alt on no character is no key); decoding goes on after it.
+          at += rest[0] == kEsc ? std::size_t{2} : std::size_t{1};
+          continue;
+        }
         // Invalid input delivers nothing of its read.
         result = {};
         result.invalidUtf8 = true;

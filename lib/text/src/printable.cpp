@@ -8,18 +8,22 @@ namespace {
 
 constexpr std::string_view kReplacement = "\uFFFD";
 
-bool isControl(char32_t rune) { return rune < 0x20 || (rune >= 0x7F && rune < 0xA0); }
-
 // What stands for the character decoded from the front of `bytes`: itself,
 // a blank for a tab, or U+FFFD.
 std::string_view shown(std::string_view bytes, const DecodedRune& rune) {
   if (!rune.valid) return kReplacement;
   if (rune.rune == U'\t') return " ";
-  if (isControl(rune.rune)) return kReplacement;
+  if (shownAsReplacement(rune.rune)) return kReplacement;
   return bytes.substr(0, static_cast<std::size_t>(rune.length));
 }
 
 }  // namespace
+
+bool shownAsReplacement(char32_t rune) {
+  if (rune < 0x20 || (rune >= 0x7F && rune < 0xA0)) return rune != U'\t';
+  return (rune >= 0x202A && rune <= 0x202E) || (rune >= 0x2066 && rune <= 0x2069) || rune == 0x2028 ||
+         rune == 0x2029 || rune == 0x200B || rune == 0xFEFF || (rune >= 0xE0000 && rune <= 0xE007F);
+}
 
 std::string printable(std::string_view text) {
   std::vector<std::uint32_t> none;

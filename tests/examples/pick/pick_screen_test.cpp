@@ -201,5 +201,213 @@ TEST(PickScreen, RefusesAStandardInputThatIsTheTerminal) {
   EXPECT_TRUE(s.terminalRestored());
 }
 
+// Standard input closed (<&-): the terminal the picker opens for its keys
+// would take its number and be read as the lines.
+TEST(PickScreen, RefusesAClosedStandardInput) {
+  for (const std::string& flag : {std::string("--query=x"), std::string("--filter=x")}) {
+    SCOPED_TRACE(flag);
+    Options o;
+    o.program = "/bin/sh";
+    o.args = {"-c", "exec \"$0\" \"$1\" <&-", VANTOR_PICK, flag};
+    Session s(o);
+    ASSERT_TRUE(s.waitForExit());
+    EXPECT_EQ(*s.exitStatus(), (ExitStatus{true, 2, 0})) << s.exitStatus()->describe();
+    EXPECT_TRUE(s.waitForText("vantor-pick: standard input is closed"));
+    EXPECT_FALSE(s.altScreen());
+    EXPECT_TRUE(s.terminalRestored());
+  }
+}
+
+// A producer that writes nothing yet: the screen is up at once, and a key
+// typed then is shown at once. (The bounds only catch a hold of a second:
+// the first frame used to wait that long for the first line.)
+TEST(PickScreen, TheFirstFrameComesAtOnceWhileTheProducerIsSilent) {
+  Session s(picker());
+  ASSERT_TRUE(s.waitFor(
+      "the empty screen, still reading",
+      [](const Screen& sc) {
+        return sc.line(0).ends_with(filterLine("").substr(1)) && sc.line(2) == "  No lines" && spinning(sc);
+      },
+      600ms));
+  s.send("x");
+  ASSERT_TRUE(s.waitFor(
+      "the key typed", [](const Screen& sc) { return sc.line(0).ends_with(filterLine("x").substr(1)); },
+      300ms));
+  s.writeStdin("axe\nbee\n");
+  ASSERT_TRUE(s.waitFor("the lines, filtered", [](const Screen& sc) {
+    return sc.line(2) == "  1 line \u2022 1 filtered" && sc.line(4) == "\u2502 axe";
+  }));
+  s.send(keys::enter);
+  expectEnd(s, 0, "axe\n");
+}
+
+// The typed text is drawn in the frame after the key, not held back until
+// its matches come: with matches that take a while to make, a screen shows
+// the new text over the old matches first.
+TEST(PickScreen, TheTypedTextIsShownBeforeItsMatches) {
+  Session s(picker());
+  // Lines whose every character is a place for the query's: the best
+  // placement of eight "a" in 1,000 takes a while for each of them.
+  std::string input;
+  for (int i = 0; i < 300; ++i) input += std::string(1000, 'a') + "\n" + std::string(1000, 'b') + "\n";
+  s.writeStdin(input);
+  s.closeStdin();
+  ASSERT_TRUE(s.waitFor("every line", [](const Screen& sc) { return sc.line(2) == "  600 lines"; }));
+  s.send("aaaaaaaa");
+  EXPECT_TRUE(s.waitFor("the query over the old matches", [](const Screen& sc) {
+    return sc.line(0) == filterLine("aaaaaaaa") && sc.line(2) == "  600 lines";
+  }));
+  EXPECT_TRUE(s.waitFor("its matches", [](const Screen& sc) {
+    return sc.line(0) == filterLine("aaaaaaaa") && sc.line(2) == "  300 lines \u2022 300 filtered";
+  }));
+  s.send(keys::esc);
+  expectEnd(s, 130, "");
+}
+
+// Search terms on the screen: the rows as --filter writes them, the best
+// first, and the query typed again (a backspace) shows its matches at once.
+TEST(PickScreen, TermsRankAsTheFilterWritesThem) {
+  const std::string lines =
+      "/usr/lib/x86_64-linux-gnu/libjson-c.so.5\n/usr/share/cmake-3.25/Modules/CheckIPOSupported/main.c\n"
+      "/usr/lib/x86_64-linux-gnu/libc.so.6\n/home/ada/src/test/main.c\n/usr/lib/libc.a\n";
+  Session filtered(picker({"--filter=libc .so !json"}));
+  filtered.writeStdin(lines);
+  filtered.closeStdin();
+  expectEnd(filtered, 0, "/usr/lib/x86_64-linux-gnu/libc.so.6\n");
+  EXPECT_FALSE(filtered.altScreen()) << "no screen with --filter";
+
+  Session s(picker());
+  s.writeStdin(lines);
+  s.closeStdin();
+  ASSERT_TRUE(s.waitFor("every line", [](const Screen& sc) { return sc.line(2) == "  5 lines"; }));
+  s.send("main.c !test");
+  ASSERT_TRUE(s.waitFor("one line", [](const Screen& sc) {
+    return sc.line(2) == "  1 line \u2022 4 filtered" &&
+           sc.line(4) == "\u2502 /usr/share/cmake-3.25/Modules/CheckIPOSupported/main.c";
+  }));
+  for (int i = 0; i < 6; ++i) s.send(keys::backspace);
+  ASSERT_TRUE(s.waitFor("both main.c, the shorter first", [](const Screen& sc) {
+    return sc.line(0) == filterLine("main.c") && sc.line(2) == "  2 lines \u2022 3 filtered" &&
+           sc.line(4) == "\u2502 /home/ada/src/test/main.c";
+  }));
+  s.send(keys::enter);
+  expectEnd(s, 0, "/home/ada/src/test/main.c\n");
+}
+
+TEST(PickScreen, FilterStatuses) {
+  struct Case {
+    std::vector<std::string> args;
+    std::string input;
+    int status;
+    std::string written;
+  };
+  const std::vector<Case> cases = {
+      {{"--filter=an"}, "banana\nkiwi\nmango\n", 0, "mango\nbanana\n"},
+      {{"-f", "zz"}, "banana\nkiwi\n", 1, ""},
+      {{"--filter=a"}, "", 1, ""},
+      {{"--filter="}, "b\na\n", 0, "b\na\n"},  // nothing to filter by: every line as it came
+      {{"--filter=a", "--query=b"}, "a\n", 2, ""},
+      {{"--filter=a", "word"}, "a\n", 2, ""},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.args.front());
+    Session s(picker(c.args));
+    s.writeStdin(c.input);
+    s.closeStdin();
+    expectEnd(s, c.status, c.written);
+    EXPECT_FALSE(s.altScreen());
+  }
+  // Standard input on the terminal: refused as without --filter.
+  Options o;
+  o.program = VANTOR_PICK;
+  o.args = {"--filter=a"};
+  Session s(o);
+  ASSERT_TRUE(s.waitForExit());
+  EXPECT_EQ(*s.exitStatus(), (ExitStatus{true, 2, 0})) << s.exitStatus()->describe();
+  EXPECT_TRUE(s.waitForText("vantor-pick: standard input is a terminal"));
+}
+
+// Characters that would make the screen show other text than the line
+// holds: each drawn as U+FFFD in the rows and in the filter, the line
+// written back as it was read. The joiner and the selectors of an emoji
+// stay.
+TEST(PickScreen, FormatCharactersAreShownNotObeyed) {
+  struct Case {
+    std::string what, line, shown;
+  };
+  const std::vector<Case> cases = {
+      {"a right-to-left override", "invoice\u202Efdp.exe", "invoice\uFFFDfdp.exe"},
+      {"embeddings and isolates", "a\u202Ab\u202Bc\u202Cd\u2066e\u2067f\u2068g\u2069h",
+       "a\uFFFDb\uFFFDc\uFFFDd\uFFFDe\uFFFDf\uFFFDg\uFFFDh"},
+      {"separators, zero width space, byte order mark", "x\u2028y\u2029z\u200Bw\uFEFFv",
+       "x\uFFFDy\uFFFDz\uFFFDw\uFFFDv"},
+      {"tag characters", "flag\U000E0067\U000E007F", "flag\uFFFD\uFFFD"},
+      {"an emoji's joiner and selector", "\U0001F469\u200D\U0001F4BB \u2764\uFE0F",
+       "\U0001F469\u200D\U0001F4BB \u2764\uFE0F"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    Session s(picker());
+    s.writeStdin("plain\n" + c.line + "\n");
+    s.closeStdin();
+    ASSERT_TRUE(s.waitFor("both lines", [](const Screen& sc) { return sc.line(2) == "  2 lines"; }));
+    EXPECT_EQ(s.line(5), "  " + c.shown);
+    s.send(keys::down);
+    ASSERT_TRUE(
+        s.waitFor("the line selected", [](const Screen& sc) { return sc.line(5).starts_with("\u2502"); }));
+    s.send(keys::enter);
+    expectEnd(s, 0, c.line + "\n");
+  }
+  // Typed into the filter, one is shown as U+FFFD there too, and matches
+  // the line that holds it.
+  Session s(picker());
+  s.writeStdin("abc\na\u202Eb\n");
+  s.closeStdin();
+  ASSERT_TRUE(s.waitFor("both lines", [](const Screen& sc) { return sc.line(2) == "  2 lines"; }));
+  s.send("a\u202Eb");
+  ASSERT_TRUE(s.waitFor("the filter, shown", [](const Screen& sc) {
+    return sc.line(0) == filterLine("a\uFFFDb") && sc.line(2) == "  1 line \u2022 1 filtered" &&
+           sc.line(4) == "\u2502 a\uFFFDb";
+  }));
+  s.send(keys::enter);
+  expectEnd(s, 0, "a\u202Eb\n");
+}
+
+// Bytes that are not UTF-8, typed at the keyboard (a terminal in another
+// encoding, line noise), are dropped; the keys around them are typed.
+TEST(PickScreen, BytesThatAreNotUtf8TypedAreDropped) {
+  std::string everyHighByte;
+  for (int b = 0x80; b <= 0xff; ++b) everyHighByte += static_cast<char>(b);
+  struct Case {
+    std::string what;
+    std::vector<std::string> writes;
+    std::string typed;
+  };
+  const std::vector<Case> cases = {
+      {"a continuation byte", {"x\x80y"}, "xy"},
+      {"a byte that begins nothing", {"x\xffy"}, "xy"},
+      {"every byte from 0x80 to 0xff", {"x" + everyHighByte + "y"}, "xy"},
+      {"a lead byte, then a key", {"x\xc3", "y"}, "xy"},
+      {"a lead byte, then another", {"x\xe2", "\xf0", "y"}, "xy"},
+      {"a whole character stays", {"x\xc3", "\xa9y"}, "x\u00e9y"},
+  };
+  Session s(picker());
+  s.writeStdin("one\n");
+  s.closeStdin();
+  ASSERT_TRUE(s.waitFor("the line", [](const Screen& sc) { return sc.line(2) == "  1 line"; }));
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    for (const std::string& write : c.writes) s.send(write);
+    EXPECT_TRUE(
+        s.waitFor("the keys typed", [&](const Screen& sc) { return sc.line(0) == filterLine(c.typed); }));
+    s.send(keys::ctrl('u'));
+    ASSERT_TRUE(
+        s.waitFor("the filter emptied", [](const Screen& sc) { return sc.line(0) == filterLine(""); }));
+  }
+  EXPECT_FALSE(s.exitStatus()) << "still running";
+  s.send(keys::esc);
+  expectEnd(s, 130, "");
+}
+
 }  // namespace
 }  // namespace vantor::screen

@@ -208,5 +208,68 @@ TEST(ListState, LinesHeldAsTextsAlone) {
   EXPECT_EQ(s.visibleText(1), "alphabet");
 }
 
+// With the line scorer: search terms, each row's positions made when it is
+// drawn, and the results of recent texts kept for these items.
+TEST(ListState, TheLineScorerKeepsRecentResultsForTheseItems) {
+  std::vector<std::string> owned;
+  for (int i = 0; i < 200; ++i) owned.push_back("/src/file" + std::to_string(i) + (i % 2 == 0 ? ".c" : ".h"));
+  const std::vector<std::string_view> lines(owned.begin(), owned.end());
+  ListState s(ItemSequence().appended(lines));
+  s.paginate(10);
+  s.setScorer(Scorer::lines);
+  s.startFilter();
+
+  const auto typed = [&](const std::string& text) {
+    s.setFilterText(text);
+    if (const std::shared_ptr<const FilterMatches> kept = s.keptMatches()) {
+      return s.take({.text = text, .generation = s.items().generation(), .matches = kept});
+    }
+    return s.take(match(s.requestMatch()));
+  };
+  ASSERT_EQ(typed("file1 .c$"), ListState::Taken::yes);
+  EXPECT_EQ(s.visibleCount(), 55);  // 1, 10-19, 100-199, the even ones
+  EXPECT_EQ(s.visibleText(0), "/src/file10.c") << "the shortest of the best";
+  EXPECT_EQ(std::vector<fuzzy::Offset>(s.matchPositions(0).begin(), s.matchPositions(0).end()),
+            (std::vector<fuzzy::Offset>{5, 6, 7, 8, 9, 11, 12}));
+  const std::shared_ptr<const FilterMatches> kept = s.keptMatches();
+  ASSERT_TRUE(kept);
+
+  // A narrower text searches the kept matches: the same lines as a search
+  // of every line, in the same order.
+  s.setFilterText("file12 .c$");
+  const std::size_t narrowed = s.matchingWork();
+  EXPECT_LT(narrowed, s.items().valueBytes() * 10) << "the kept matches' bytes, not every line's";
+  ASSERT_EQ(typed("file12 .c$"), ListState::Taken::yes);
+  const MatchRequest alone{.text = "file12 .c$",
+                           .state = FilterState::filtering,
+                           .items = s.items(),
+                           .scorer = Scorer::lines,
+                           .recent = {}};
+  const FilterResult everything = match(alone);
+  ASSERT_EQ(s.visibleCount(), static_cast<int>(everything.matches->size()));
+  for (int row = 0; row < s.visibleCount(); ++row) {
+    EXPECT_EQ(s.visibleText(row), everything.matches->text(static_cast<std::size_t>(row))) << "row " << row;
+  }
+
+  // Back to the first text: its very matches, kept.
+  s.setFilterText("file1 .c$");
+  EXPECT_EQ(s.keptMatches(), kept);
+
+  // New items: what was kept is for the old ones.
+  s.append(std::vector<std::string_view>{"/src/file1.c"});
+  EXPECT_FALSE(s.keptMatches());
+  ASSERT_EQ(typed("file1 .c$"), ListState::Taken::yes);
+  EXPECT_EQ(s.visibleText(0), "/src/file1.c");
+
+  // At most sixteen texts are kept, the oldest going first.
+  for (int i = 0; i < 20; ++i) ASSERT_EQ(typed("file" + std::to_string(i)), ListState::Taken::yes);
+  s.setFilterText("file19");
+  EXPECT_TRUE(s.keptMatches());
+  s.setFilterText("file4");
+  EXPECT_TRUE(s.keptMatches());
+  s.setFilterText("file3");
+  EXPECT_FALSE(s.keptMatches());
+}
+
 }  // namespace
 }  // namespace vantor::list

@@ -470,6 +470,37 @@ TEST(InputDecoder, KeysCutByAReadAreDecodedWhole) {
   }
 }
 
+// Set to drop them, bytes that are not UTF-8 are left out and the keys
+// around them decoded, across reads as well.
+TEST(InputDecoder, DroppingInvalidBytesKeepsTheKeysAroundThem) {
+  const std::vector<Reads> cases = {
+      {"a stray byte",
+       {"a\xff"
+        "b"},
+       {"a", "b"}},
+      {"a continuation byte", {"\x80x"}, {"x"}},
+      {"an overlong form", {"\xc0\xafy"}, {"y"}},
+      {"a surrogate", {"\xed\xa0\x80z"}, {"z"}},
+      {"a lead byte broken by the next read", {"a\xc3", "b"}, {"a", "b"}},
+      {"a lead byte broken by another", {"\xe2", "\xf0", "q"}, {"q"}},
+      {"a character finished in the next read", {"\xc3", "\xa9"}, {"\u00e9"}},
+      {"beside a key sequence", {"\xfe\x1b[A\xfe"}, {"up"}},
+      {"after an ESC", {"\x1b\xffq"}, {"q"}},
+  };
+  for (const Reads& c : cases) {
+    InputDecoder decoder;
+    decoder.setDropInvalid(true);
+    std::vector<std::string> got;
+    for (const std::string& bytes : c.reads) {
+      const DecodeResult result = decoder.feed(bytes);
+      EXPECT_FALSE(result.invalidUtf8) << c.what;
+      for (std::string& name : namesOf(result)) got.push_back(std::move(name));
+    }
+    for (std::string& name : namesOf(decoder.flush())) got.push_back(std::move(name));
+    EXPECT_EQ(got, c.names) << c.what;
+  }
+}
+
 TEST(InputDecoder, HoldsOnlyWhatCouldStillGrow) {
   InputDecoder decoder;
   const DecodeResult complete = decoder.feed(std::string(253, 'k') + "\x1b[A");

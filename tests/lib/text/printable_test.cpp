@@ -28,16 +28,24 @@ TEST_P(PrintableTest, ReplacesWhatATerminalWouldActOnOneForOne) {
 
 INSTANTIATE_TEST_SUITE_P(
     Texts, PrintableTest,
-    ::testing::Values(Case{"Plain", "src/main.cpp", "src/main.cpp"}, Case{"Empty", "", ""},
-                      Case{"WideAndCombiningStay", "\u6f22 e\u0301 \U0001F600", "\u6f22 e\u0301 \U0001F600"},
-                      Case{"TabIsABlank", "a\tb", "a b"},
-                      Case{"EscapeSequenceShownNotActedOn", "\x1b]0;title\x07\x1b[2J",
-                           "\uFFFD]0;title\uFFFD\uFFFD[2J"},
-                      Case{"NulAndCarriageReturn", "a\0b\r"s, "a\uFFFDb\uFFFD"},
-                      Case{"DeleteAndC1", "\x7f\xc2\x9b", "\uFFFD\uFFFD"},
-                      Case{"InvalidBytesEachOne", "\xff\xfe\x80", "\uFFFD\uFFFD\uFFFD"},
-                      Case{"TruncatedCharacter", "\xe2\x82x", "\uFFFD\uFFFDx"},
-                      Case{"Surrogate", "\xed\xa0\x80", "\uFFFD\uFFFD\uFFFD"}),
+    ::testing::Values(
+        Case{"Plain", "src/main.cpp", "src/main.cpp"}, Case{"Empty", "", ""},
+        Case{"WideAndCombiningStay", "\u6f22 e\u0301 \U0001F600", "\u6f22 e\u0301 \U0001F600"},
+        Case{"TabIsABlank", "a\tb", "a b"},
+        Case{"EscapeSequenceShownNotActedOn", "\x1b]0;title\x07\x1b[2J", "\uFFFD]0;title\uFFFD\uFFFD[2J"},
+        Case{"NulAndCarriageReturn", "a\0b\r"s, "a\uFFFDb\uFFFD"},
+        Case{"DeleteAndC1", "\x7f\xc2\x9b", "\uFFFD\uFFFD"},
+        Case{"InvalidBytesEachOne", "\xff\xfe\x80", "\uFFFD\uFFFD\uFFFD"},
+        Case{"TruncatedCharacter", "\xe2\x82x", "\uFFFD\uFFFDx"},
+        Case{"Surrogate", "\xed\xa0\x80", "\uFFFD\uFFFD\uFFFD"},
+        // Characters that would show other text than the bytes hold.
+        Case{"BidirectionalControls", "a\u202Eb\u202Ac\u2066d\u2069e\u2067f\u202Dg",
+             "a\uFFFDb\uFFFDc\uFFFDd\uFFFDe\uFFFDf\uFFFDg"},
+        Case{"SeparatorsAndInvisibles", "a\u2028b\u2029c\u200Bd\uFEFFe", "a\uFFFDb\uFFFDc\uFFFDd\uFFFDe"},
+        Case{"TagCharacters", "\U0001F3F4\U000E0067\U000E0062\U000E007F", "\U0001F3F4\uFFFD\uFFFD\uFFFD"},
+        // The joiner and the variation selectors make emoji.
+        Case{"JoinerAndSelectorsStay", "\U0001F469\u200D\U0001F4BB \u2764\uFE0F",
+             "\U0001F469\u200D\U0001F4BB \u2764\uFE0F"}),
     [](const ::testing::TestParamInfo<Case>& param) { return param.param.name; });
 
 TEST(PrintableTest, MovesOffsetsToTheCharactersTheyBegin) {

@@ -3,10 +3,12 @@
 // sequence it was matched in. A value; the list view holds it shared.
 
 #include <cstddef>
+#include <memory>
 #include <optional>
 #include <span>
 
 #include <vantor/fuzzy/fuzzy.hpp>
+#include <vantor/fuzzy/lines.hpp>
 #include <vantor/list/item_sequence.hpp>
 
 namespace vantor::list {
@@ -18,19 +20,24 @@ class FilterMatches {
   static FilterMatches everyItem(ItemSequence items);
   // The ranking of `items`' filter values.
   FilterMatches(ItemSequence items, fuzzy::Ranking ranking);
+  // The line scorer's ranking of `items`' filter values for `query`. Only
+  // the ranks asked for are ordered, and the matched positions of a rank
+  // are made the first time they are asked for, so a screen costs its rows.
+  FilterMatches(ItemSequence items, fuzzy::LineRanking ranking, fuzzy::Query query);
 
-  [[nodiscard]] std::size_t size() const { return ranking_ ? ranking_->size() : items_.size(); }
+  [[nodiscard]] std::size_t size() const;
   [[nodiscard]] bool empty() const { return size() == 0; }
   // The item at `rank` (< size()), its filter value, its index in items(),
-  // and the byte offsets of its matched characters (into its filter value).
+  // and the byte offsets of its matched characters (into its filter value;
+  // valid until positions() is asked again).
   [[nodiscard]] const ItemPtr& item(std::size_t rank) const { return items_[itemIndex(rank)]; }
   [[nodiscard]] std::string_view text(std::size_t rank) const { return items_.filterValue(itemIndex(rank)); }
-  [[nodiscard]] std::size_t itemIndex(std::size_t rank) const {
-    return ranking_ ? ranking_->index(rank) : rank;
-  }
+  [[nodiscard]] std::size_t itemIndex(std::size_t rank) const;
   [[nodiscard]] std::span<const fuzzy::Offset> positions(std::size_t rank) const;
   // The sequence matched in.
   [[nodiscard]] const ItemSequence& items() const { return items_; }
+  // The line scorer's ranking, when it made these matches; null otherwise.
+  [[nodiscard]] const fuzzy::LineRanking* lineRanking() const;
 
   // The matches without the entry at `rank`, over items() without its item.
   [[nodiscard]] FilterMatches erased(std::size_t rank) const;
@@ -38,8 +45,10 @@ class FilterMatches {
  private:
   explicit FilterMatches(ItemSequence items) : items_(std::move(items)) {}
 
+  struct Lines;
   ItemSequence items_;
-  std::optional<fuzzy::Ranking> ranking_;  // absent: every item in list order
+  std::optional<fuzzy::Ranking> ranking_;  // absent (and no lines_): every item in list order
+  std::shared_ptr<Lines> lines_;
 };
 
 }  // namespace vantor::list

@@ -46,6 +46,8 @@ class ItemSequence {
 
   [[nodiscard]] std::size_t size() const;
   [[nodiscard]] bool empty() const { return size() == 0; }
+  // The bytes of every filter value together.
+  [[nodiscard]] std::size_t valueBytes() const;
   // The item at `i` (< size()); a search among the chunks. Null for an
   // entry held as a text alone.
   [[nodiscard]] const ItemPtr& operator[](std::size_t i) const;

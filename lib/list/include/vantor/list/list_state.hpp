@@ -15,6 +15,7 @@
 #include <span>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include <vantor/fuzzy/fuzzy.hpp>
 #include <vantor/list/filter_matches.hpp>
@@ -26,6 +27,15 @@ namespace vantor::list {
 
 enum class FilterState { unfiltered, filtering, filterApplied };
 
+// Which matcher ranks the filter values.
+//   list   fuzzy::rank, the list's own: a fuzzy match of the whole text.
+//   lines  fuzzy::rankLines, for lines of any shape (paths, titles, log
+//          lines): search terms joined by spaces, each placed where it
+//          scores best. Its results are kept for a few recent texts: a
+//          text typed again (a backspace) takes its matches at once, and
+//          one that narrows a kept text searches only that text's matches.
+enum class Scorer { list, lines };
+
 // Yielded by the matching effect: the matches of `text` in the item
 // sequence of that generation. Taken, whatever the filter state, only while
 // both are still the list's own.
@@ -35,11 +45,21 @@ struct FilterResult {
   std::shared_ptr<const FilterMatches> matches;
 };
 
+// Matches kept for a text, for the line scorer.
+struct RecentMatches {
+  std::string text;
+  std::shared_ptr<const FilterMatches> matches;
+};
+
 // What a matching effect works on: copies, so it may run anywhere.
 struct MatchRequest {
   std::string text;
   FilterState state = FilterState::unfiltered;
   ItemSequence items;
+  Scorer scorer = Scorer::list;
+  // The line scorer's results kept for these items: one of them that the
+  // text narrows is searched instead of every item.
+  std::vector<RecentMatches> recent;
 };
 
 // Matches a request: every item for an empty text or an unfiltered list,
@@ -110,6 +130,14 @@ class ListState {
   // Unfiltered, the text and matches gone.
   void resetFilter();
   void setFilterText(std::string text) { filterText_ = std::move(text); }
+  void setScorer(Scorer scorer) { scorer_ = scorer; }
+  [[nodiscard]] Scorer scorer() const { return scorer_; }
+  // The line scorer's matches kept for the filter text and these items, if
+  // any (taken at once instead of matching again).
+  [[nodiscard]] std::shared_ptr<const FilterMatches> keptMatches() const;
+  // What a match of the text would cost, as the bytes it reads (the lines
+  // of a kept text it narrows, else every item's) times its characters.
+  [[nodiscard]] std::size_t matchingWork() const;
   // What a matching effect for the current text and items works on; notes
   // that one is on its way for these items.
   [[nodiscard]] MatchRequest requestMatch();
@@ -125,12 +153,17 @@ class ListState {
   Taken take(const FilterResult& result);
 
  private:
+  // Keeps the line scorer's matches of a text, within the bounds.
+  void keep(const std::string& text, const std::shared_ptr<const FilterMatches>& matches);
+
   ItemSequence items_;
   std::shared_ptr<const FilterMatches> matches_;  // null while unfiltered
   std::string matchedText_;                       // the filter text matches_ are for
   FilterState filterState_ = FilterState::unfiltered;
   std::string filterText_;
   std::uint64_t requestedGeneration_ = 0;  // the items of the newest matching effect
+  Scorer scorer_ = Scorer::list;
+  std::vector<RecentMatches> recent_;  // the line scorer's, newest first, for items_
   Paginator pages_;
   int cursor_ = 0;
 };

@@ -127,6 +127,12 @@ class ListView {
   // effect); back to onKey resets it.
   loop::Effect setFilterMode(FilterMode mode);
   [[nodiscard]] FilterMode filterMode() const { return filterMode_; }
+  // Which matcher ranks the items (Scorer::list by default); with
+  // Scorer::lines a text whose matches are kept, or whose search is small,
+  // is matched at once on the update thread. Returns the rematch of a text
+  // being typed.
+  loop::Effect setScorer(Scorer scorer);
+  [[nodiscard]] Scorer scorer() const { return state_.scorer(); }
   void setStatusMessageLifetime(std::chrono::milliseconds lifetime) { status_.setLifetime(lifetime); }
   // The list's own keys; an owner may rebind them or change their help.
   [[nodiscard]] ListKeyMap& keys() { return keys_; }
@@ -209,6 +215,9 @@ class ListView {
   loop::Effect takeFilterResult(const FilterResult& result);
   // Matches the filter text in the current items, off the update thread.
   loop::Effect matchingEffect();
+  // The line scorer's matches taken at once when they are kept or small to
+  // make; false when they are left to a matching effect.
+  bool matchNow();
   // What a delegate applies its reaction to, and the application of it.
   [[nodiscard]] Selection selection() const;
   loop::Effect apply(RowReaction reaction);

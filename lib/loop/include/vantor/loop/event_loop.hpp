@@ -36,6 +36,10 @@ struct Options {
   std::chrono::nanoseconds escapeWait = std::chrono::milliseconds(25);
   // Where task effects run; null: work::Pool::shared().
   work::Pool* pool = nullptr;
+  // Input bytes that are not UTF-8 end the run ("could not decode rune")
+  // unless dropped: then they are left out and the keys around them are
+  // delivered (for a program that a stray byte must not end).
+  bool dropInvalidInput = false;
 };
 
 struct RunResult {

@@ -175,6 +175,9 @@ class InputDecoder {
   [[nodiscard]] bool holding() const;
   // The bytes held.
   [[nodiscard]] std::size_t held() const { return held_.size(); }
+  // Bytes that are not UTF-8 left out of the keys (each byte that begins no
+  // character), instead of making a read invalid input.
+  void setDropInvalid(bool drop) { dropInvalid_ = drop; }
 
  private:
   enum class Mode : std::uint8_t {
@@ -191,6 +194,7 @@ class InputDecoder {
   Mode mode_ = Mode::input;
   std::string held_;
   std::string stringHead_;  // the first bytes of a string under way
+  bool dropInvalid_ = false;
 };
 
 // Decodes the whole of `bytes` as input that ends there: an unfinished

@@ -148,11 +148,20 @@ std::string hardWrap(std::string_view text, int limit);
 
 // ---- Outside text ----
 
+// Whether printable() shows the character as U+FFFD: a control character
+// (C0 but tab, DEL, C1), or a format character that would make the screen
+// show other text than the bytes hold: the bidirectional embeddings,
+// overrides and isolates (U+202A-U+202E, U+2066-U+2069), the line and
+// paragraph separators (U+2028, U+2029), U+200B, U+FEFF and the tag
+// characters (U+E0000-U+E007F). The joiner and the variation selectors
+// stay, for emoji.
+bool shownAsReplacement(char32_t rune);
+
 // Text from outside (a file, a pipe) made fit to show, one character for
-// one: a byte that is not UTF-8 and a control character (C0 but tab, DEL,
-// C1) become U+FFFD, a tab a blank, so nothing in it can act on the terminal
-// and the n-th character shown stands for the n-th of `text` (an invalid
-// byte counting as one, as the matcher counts it).
+// one: a byte that is not UTF-8 and a character shownAsReplacement() become
+// U+FFFD, a tab a blank, so nothing in it can act on the terminal or reorder
+// what it shows, and the n-th character shown stands for the n-th of `text`
+// (an invalid byte counting as one, as the matcher counts it).
 std::string printable(std::string_view text);
 // The same, with byte offsets into `text` (ascending) moved to where the
 // characters they begin stand in the result; an offset inside a character or
