@@ -11,14 +11,6 @@ namespace {
 
 constexpr std::string_view kReset = "\x1b[0m";
 
-bool isWhiteUnit(std::string_view bytes) {
-  if (bytes.empty()) {
-    return false;
-  }
-  const text::DecodedRune r = text::decodeRune(bytes);
-  return r.valid && static_cast<std::size_t>(r.length) == bytes.size() && text::isSpace(r.rune);
-}
-
 using text::Sgr;
 
 // The SGR state of a stream: the sequences written since the last reset.
@@ -30,17 +22,218 @@ void apply(std::string& state, Sgr kind, std::string_view sgr) {
   }
 }
 
+constexpr char kEsc = '\x1b';
+
+bool printableAscii(unsigned char b) { return b >= 0x20U && b < 0x7FU; }
+
+// ESC "]", "P", "X", "^" and "_" open a string sequence, which may hold a
+// line break.
+bool opensString(char c) { return c == ']' || c == 'P' || c == 'X' || c == '^' || c == '_'; }
+
+// The CSI at `i` (ESC "[" there), measured as text::controlSequenceLength
+// measures it and classified as text::classifySgr classifies it, in one go.
+std::size_t csiAt(std::string_view text, std::size_t i, Sgr& kind) {
+  bool sgrParameters = true;
+  bool setsSomething = false;
+  for (std::size_t k = i + 2; k < text.size(); ++k) {
+    const auto b = static_cast<unsigned char>(text[k]);
+    if (b >= 0x40U && b <= 0x7EU) {
+      kind = b == 'm' && sgrParameters ? (setsSomething ? Sgr::set : Sgr::reset) : Sgr::none;
+      return k + 1 - i;
+    }
+    if (b < 0x20U || b > 0x3FU) {
+      kind = Sgr::none;
+      return k - i;
+    }
+    if ((b >= '1' && b <= '9') || b == ':') {
+      setsSomething = true;
+    } else if (b != '0' && b != ';') {
+      sgrParameters = false;
+    }
+  }
+  kind = Sgr::none;
+  return text.size() - i;
+}
+
+// A unit the wrapper breaks lines at, where it takes at least one cell.
+bool isBreakingSpace(std::string_view bytes) {
+  const text::DecodedRune r = text::decodeRune(bytes);
+  return r.valid && static_cast<std::size_t>(r.length) == bytes.size() && text::isSpace(r.rune);
+}
+
+// One line of the text to lay out, as far as choosing the way to lay it out
+// needs: the escape sequences that open it, where it ends, its widths and
+// what its SGR sequences leave in effect.
+struct LineScan {
+  std::size_t begin = 0;
+  std::size_t leadEnd = 0;                // past the sequences before the first character
+  std::size_t end = std::string::npos;    // the line break; npos when the text ends first
+  std::size_t lastReset = std::string::npos;  // past the rest's last SGR reset
+  bool leadSgrOnly = true;                // the opening sequences are all SGR
+  bool simple = true;                     // no tab or other control character
+  bool stringSequence = false;            // the scan stopped at one
+  bool endsInSpace = false;               // the last character is a breaking space
+  int width = 0;                          // display width
+  int wrapWidth = 0;                      // the wrapper's measure, at least the width
+};
+
+// Scans the line at `p`. Runs of printable ASCII are counted a byte a cell,
+// but the last of a run goes through the cluster rule when more than ASCII
+// follows it (a combining mark joins it), as every other unit does.
+LineScan scanLine(std::string_view text, std::size_t p) {
+  LineScan s;
+  s.begin = p;
+  const std::size_t n = text.size();
+  std::size_t i = p;
+  bool leading = true;
+  while (i < n) {
+    const auto b = static_cast<unsigned char>(text[i]);
+    if (b == kEsc) {
+      if (i + 1 < n && text[i + 1] == '[') {
+        Sgr kind = Sgr::none;
+        i += csiAt(text, i, kind);
+        if (leading) {
+          s.leadSgrOnly = s.leadSgrOnly && kind != Sgr::none;
+        } else if (kind == Sgr::reset) {
+          s.lastReset = i;
+        }
+      } else if (i + 1 < n && opensString(text[i + 1])) {
+        s.stringSequence = true;
+        return s;
+      } else {
+        i += text::controlSequenceLength(text.substr(i));
+        s.leadSgrOnly = s.leadSgrOnly && !leading;
+      }
+      continue;
+    }
+    if (b == '\n') {
+      s.end = i;
+      break;
+    }
+    if (leading) {
+      leading = false;
+      s.leadEnd = i;
+    }
+    if (printableAscii(b)) {
+      std::size_t j = i + 1;
+      while (j < n && printableAscii(static_cast<unsigned char>(text[j]))) {
+        ++j;
+      }
+      if (j < n && static_cast<unsigned char>(text[j]) >= 0x80U) {
+        --j;
+      }
+      if (j > i) {
+        s.width += static_cast<int>(j - i);
+        s.wrapWidth += static_cast<int>(j - i);
+        s.endsInSpace = text[j - 1] == ' ';
+        i = j;
+        continue;
+      }
+    } else if (b < 0x80U) {
+      s.simple = false;  // a tab, a carriage return, another control character or DEL
+      ++i;
+      continue;
+    }
+    const text::DisplayUnit unit = text::nextDisplayUnit(text.substr(i));
+    s.endsInSpace = isBreakingSpace(text.substr(i, unit.length));
+    s.width += unit.width;
+    s.wrapWidth += s.endsInSpace ? std::max(unit.width, 1) : unit.width;
+    i += unit.length;
+  }
+  if (leading) {
+    s.leadEnd = i;
+  }
+  return s;
+}
+
+// Applies the SGR sequences in text[from, to) to a state; the range holds no
+// string sequence.
+void applySgrs(std::string& state, std::string_view text, std::size_t from, std::size_t to) {
+  for (std::size_t i = from; i < to;) {
+    if (text[i] != kEsc) {
+      ++i;
+    } else if (i + 1 < to && text[i + 1] == '[') {
+      Sgr kind = Sgr::none;
+      const std::size_t length = csiAt(text, i, kind);
+      if (kind != Sgr::none) {
+        apply(state, kind, text.substr(i, length));
+      }
+      i += length;
+    } else {
+      i += text::controlSequenceLength(text.substr(i));
+    }
+  }
+}
+
+// `count` cells, the token's characters in turn, each a run in `codes`.
+std::string cellRun(const std::string& codes, int count, std::string_view token) {
+  std::string out;
+  if (count <= 0) {
+    return out;
+  }
+  const std::string opener = codes.empty() ? std::string() : "\x1b[" + codes + "m";
+  std::vector<std::pair<std::string_view, int>> glyphs;
+  for (std::string_view rest = token; !rest.empty();) {
+    const text::DisplayUnit unit = text::nextDisplayUnit(rest);
+    if (!unit.control && unit.width > 0) {
+      glyphs.emplace_back(rest.substr(0, unit.length), unit.width);
+    }
+    rest.remove_prefix(unit.length);
+  }
+  if (glyphs.empty()) {
+    glyphs.emplace_back(" ", 1);
+  }
+  out.reserve(static_cast<std::size_t>(count) * (opener.size() + glyphs[0].first.size() + kReset.size()));
+  for (std::size_t k = 0, filled = 0; static_cast<int>(filled) < count; ++k) {
+    auto [cell, width] = glyphs[k % glyphs.size()];
+    if (static_cast<int>(filled) + width > count) {
+      cell = " ";  // a wide character that would overrun the cells
+      width = 1;
+    }
+    out += opener;
+    out += cell;
+    if (!opener.empty()) {
+      out += kReset;
+    }
+    filled += static_cast<std::size_t>(width);
+  }
+  return out;
+}
+
+// The margin layout, with the wrap before it where a limit is given. A line
+// that needs no wrapping and starts and ends with nothing in effect (what
+// every block above the innermost gets from the blocks in it) is copied
+// whole after its cells, measured by one scan; any other line goes unit by
+// unit through the rules, wrapped on its own first. Lines wrap apart and the
+// rules carry their state from line to line, so both ways give the same
+// bytes; only a string sequence, which can hold a line break, sends the rest
+// of the text through the rules at once.
 class Layout {
  public:
-  Layout(const LayoutOptions& options, std::size_t sizeHint) : o_(options) {
+  Layout(const LayoutOptions& options, int wrapLimit, std::size_t sizeHint)
+      : o_(options),
+        limit_(wrapLimit),
+        cellOpener_(options.cellCodes.empty() ? std::string() : "\x1b[" + options.cellCodes + "m"),
+        padOpener_(options.padCodes.empty() ? std::string() : "\x1b[" + options.padCodes + "m"),
+        indentCells_(cellRun(options.cellCodes, options.indent, options.token)),
+        padCells_(cellRun(options.padCodes, options.padTo, " ")),
+        padCell_(options.padTo > 0 ? padCells_.size() / static_cast<std::size_t>(options.padTo) : 0) {
     out_.reserve(sizeHint + sizeHint / 2);
   }
 
   std::string run(std::string_view text) {
-    while (!text.empty()) {
-      const text::DisplayUnit unit = text::nextDisplayUnit(text);
-      take(text.substr(0, unit.length), unit);
-      text.remove_prefix(unit.length);
+    std::size_t p = 0;
+    while (p < text.size()) {
+      const LineScan s = scanLine(text, p);
+      if (s.stringSequence) {
+        takeWrapped(text.substr(p));
+        break;
+      }
+      const std::size_t stop = s.end == std::string::npos ? text.size() : s.end + 1;
+      if (!copyLine(text, s)) {
+        takeWrapped(text.substr(p, stop - p));
+      }
+      p = stop;
     }
     if (lineStart_) {
       out_ += pendingRaw_;  // escape sequences alone after the last line break
@@ -49,6 +242,61 @@ class Layout {
   }
 
  private:
+  // The whole line's way, when it may take it: what the rules do with a
+  // line whose opening sequences are SGR alone and whose wrap changes nothing.
+  bool copyLine(std::string_view text, const LineScan& s) {
+    const bool open = s.end == std::string::npos;  // the text's last line, without a line break
+    if (!s.simple || !s.leadSgrOnly || !lineStart_ || !pendingRaw_.empty() || !pendingOther_.empty()) {
+      return false;
+    }
+    // Wrapped, a line keeps its bytes when it fits, but the text's last loses
+    // the spaces it ends in.
+    if (limit_ >= 1 && (s.wrapWidth > limit_ || (open && s.endsInSpace))) {
+      return false;
+    }
+    const bool empty = s.leadEnd == (open ? text.size() : s.end);
+    if (empty && open) {
+      // Sequences alone after the last line break wait, as the rules keep them.
+      pendingRaw_.append(text.substr(s.begin, s.leadEnd - s.begin));
+      applySgrs(logical_, text, s.begin, s.leadEnd);
+      return true;
+    }
+    applySgrs(logical_, text, s.begin, s.leadEnd);
+    startLine();
+    if (!empty) {
+      renew();
+      const std::size_t end = open ? text.size() : s.end;
+      out_.append(text.substr(s.leadEnd, end - s.leadEnd));
+      // What the line leaves in effect, for the rules after it.
+      if (s.lastReset != std::string::npos) {
+        logical_.clear();
+        applySgrs(logical_, text, s.lastReset, end);
+      } else {
+        applySgrs(logical_, text, s.leadEnd, end);
+      }
+      terminal_ = logical_;
+      width_ = s.width;
+    }
+    if (!open) {
+      endLine();
+    }
+    return true;
+  }
+
+  // The rules, unit by unit, on a piece of text wrapped on its own.
+  void takeWrapped(std::string_view piece) {
+    std::string wrapped;
+    if (limit_ >= 1) {
+      wrapped = wrapText(piece, limit_);
+      piece = wrapped;
+    }
+    while (!piece.empty()) {
+      const text::DisplayUnit unit = text::nextDisplayUnit(piece);
+      take(piece.substr(0, unit.length), unit);
+      piece.remove_prefix(unit.length);
+    }
+  }
+
   void take(std::string_view bytes, const text::DisplayUnit& unit) {
     if (unit.control) {
       const Sgr kind = text::classifySgr(bytes);
@@ -85,8 +333,8 @@ class Layout {
       plainGround();
       out_ += *o_.firstLine;
       terminal_.clear();  // a marker closes its own runs
-    } else {
-      cells(o_.cellCodes, o_.indent, o_.token);
+    } else if (o_.indent > 0) {
+      cells(cellOpener_, indentCells_);
     }
     out_ += pendingOther_;
     pendingOther_.clear();
@@ -97,7 +345,7 @@ class Layout {
 
   void endLine() {
     if (o_.padTo >= 0 && width_ < o_.padTo) {
-      cells(o_.padCodes, o_.padTo - width_, " ");
+      cells(padOpener_, std::string_view(padCells_).substr(0, padCell_ * static_cast<std::size_t>(o_.padTo - width_)));
     }
     out_ += '\n';
     width_ = 0;
@@ -112,42 +360,13 @@ class Layout {
     }
   }
 
-  // `count` cells, the token's characters in turn, each a run in `codes`.
-  void cells(const std::string& codes, int count, std::string_view token) {
-    if (count <= 0) {
-      return;
-    }
-    const std::string opener = codes.empty() ? std::string() : "\x1b[" + codes + "m";
+  // Cells made beforehand, each a run in the codes `opener` opens.
+  void cells(const std::string& opener, std::string_view run) {
     // A run in the very codes in effect shows the same either way.
     if (terminal_ != opener) {
       plainGround();
     }
-    std::vector<std::pair<std::string_view, int>> glyphs;
-    for (std::string_view rest = token; !rest.empty();) {
-      const text::DisplayUnit unit = text::nextDisplayUnit(rest);
-      if (!unit.control && unit.width > 0) {
-        glyphs.emplace_back(rest.substr(0, unit.length), unit.width);
-      }
-      rest.remove_prefix(unit.length);
-    }
-    if (glyphs.empty()) {
-      glyphs.emplace_back(" ", 1);
-    }
-    for (std::size_t k = 0, filled = 0; static_cast<int>(filled) < count; ++k) {
-      auto [cell, width] = glyphs[k % glyphs.size()];
-      if (static_cast<int>(filled) + width > count) {
-        cell = " ";  // a wide character that would overrun the cells
-        width = 1;
-      }
-      if (opener.empty()) {
-        out_ += cell;
-      } else {
-        out_ += opener;
-        out_ += cell;
-        out_ += kReset;
-      }
-      filled += static_cast<std::size_t>(width);
-    }
+    out_ += run;
     terminal_.clear();
   }
 
@@ -162,6 +381,12 @@ class Layout {
   }
 
   const LayoutOptions& o_;
+  int limit_;
+  std::string cellOpener_;
+  std::string padOpener_;
+  std::string indentCells_;
+  std::string padCells_;  // padTo cells, of which a line takes what it lacks
+  std::size_t padCell_;   // the bytes of one
   std::string out_;
   std::string logical_;   // SGR in effect in the text being laid out
   std::string terminal_;  // SGR in effect in what was written
@@ -212,7 +437,7 @@ std::string unwrapLines(std::string_view text) {
 bool hasContent(std::string_view text) {
   while (!text.empty()) {
     const text::DisplayUnit unit = text::nextDisplayUnit(text);
-    if (!unit.control && !isWhiteUnit(text.substr(0, unit.length))) {
+    if (!unit.control && !isBreakingSpace(text.substr(0, unit.length))) {
       return true;
     }
     text.remove_prefix(unit.length);
@@ -221,19 +446,36 @@ bool hasContent(std::string_view text) {
 }
 
 bool endsOpen(std::string_view text) {
+  // The last line break ends a unit of its own, and what follows it is read
+  // alone, unless a carriage return goes with it or a string sequence holds
+  // it (the last ESC before it opens one that no BEL has ended yet); then the
+  // whole text is read.
+  const std::size_t nl = text.rfind('\n');
+  bool alone = nl != std::string_view::npos && (nl == 0 || text[nl - 1] != '\r');
+  if (alone) {
+    const std::size_t esc = text.rfind(kEsc, nl);
+    alone = esc == std::string_view::npos || esc + 1 >= nl || !opensString(text[esc + 1]) ||
+            text.substr(esc, nl - esc).find('\x07') != std::string_view::npos;
+  }
+  std::string_view rest = alone ? text.substr(nl + 1) : text;
   bool open = false;
-  while (!text.empty()) {
-    const text::DisplayUnit unit = text::nextDisplayUnit(text);
+  while (!rest.empty()) {
+    const text::DisplayUnit unit = text::nextDisplayUnit(rest);
     if (!unit.control) {
-      open = text.substr(0, unit.length) != "\n";
+      open = rest.substr(0, unit.length) != "\n";
     }
-    text.remove_prefix(unit.length);
+    rest.remove_prefix(unit.length);
   }
   return open;
 }
 
 std::string layOut(std::string_view text, const LayoutOptions& options) {
-  Layout layout(options, text.size());
+  Layout layout(options, 0, text.size());
+  return layout.run(text);
+}
+
+std::string layOutWrapped(std::string_view text, int limit, const LayoutOptions& options) {
+  Layout layout(options, limit, text.size());
   return layout.run(text);
 }
 

@@ -46,6 +46,8 @@ struct LayoutOptions {
 // out of its styling by a reset and the styling renewed after them. Text
 // after the last line break is not padded.
 std::string layOut(std::string_view text, const LayoutOptions& options);
+// layOut(wrapText(text, limit), options), in one pass where lines fit.
+std::string layOutWrapped(std::string_view text, int limit, const LayoutOptions& options);
 
 // Whether the attributes are all off after the whole text, taking SGR
 // sequences in order.

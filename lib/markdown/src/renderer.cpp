@@ -23,6 +23,7 @@ namespace {
 using detail::endsOpen;
 using detail::hasContent;
 using detail::layOut;
+using detail::layOutWrapped;
 using detail::LayoutOptions;
 using detail::unwrapLines;
 using detail::wrapText;
@@ -565,7 +566,7 @@ class Rendering {
   void finishDocument() {
     Block doc = close();
     closeLastLine(doc.buffer);
-    result_ += layOut(wrapText(doc.buffer, doc.width), marginOptions(doc, true));
+    result_ += layOutWrapped(doc.buffer, doc.width, marginOptions(doc, true));
     result_ += doc.style.suffix;
     result_ += doc.style.blockSuffix;
   }
@@ -574,7 +575,7 @@ class Rendering {
     Block h = close();
     // The suffix follows the last line, so the lines leave room for it.
     const int limit = std::max(h.width - text::displayWidth(h.style.suffix), 1);
-    top().buffer += layOut(wrapText(h.buffer, limit), marginOptions(h, false));
+    top().buffer += layOutWrapped(h.buffer, limit, marginOptions(h, false));
     writeSuffixes(h);
   }
 
@@ -590,7 +591,7 @@ class Rendering {
   void finishContainer() {
     Block b = close();
     closeLastLine(b.buffer);
-    top().buffer += layOut(wrapText(b.buffer, b.width), marginOptions(b, true));
+    top().buffer += layOutWrapped(b.buffer, b.width, marginOptions(b, true));
     writeSuffixes(b);
   }
 
@@ -673,7 +674,7 @@ class Rendering {
     LayoutOptions o = marginOptions(item, true);
     o.token = " ";
     o.firstLine = item.marker;
-    top().buffer += layOut(wrapText(content, item.width), o);
+    top().buffer += layOutWrapped(content, item.width, o);
   }
 
   void codeBlock(cmark_node* node) {
@@ -713,7 +714,7 @@ class Rendering {
 
     Block closed = close();
     frames_.pop_back();  // a leaf: nothing will leave it
-    top().buffer += layOut(wrapText(written, closed.width), marginOptions(closed, false));
+    top().buffer += layOutWrapped(written, closed.width, marginOptions(closed, false));
     appendRun(top().buffer, closed.style.blockSuffix, top().style);
   }
 
