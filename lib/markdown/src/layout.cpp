@@ -1,5 +1,6 @@
 #include "layout.hpp"
 
+#include <algorithm>
 #include <utility>
 #include <vector>
 
@@ -10,6 +11,8 @@ namespace vantor::markdown::detail {
 namespace {
 
 constexpr std::string_view kReset = "\x1b[0m";
+constexpr char kEsc = '\x1b';
+constexpr std::size_t kNone = std::string::npos;
 
 using text::Sgr;
 
@@ -21,8 +24,6 @@ void apply(std::string& state, Sgr kind, std::string_view sgr) {
     state.append(sgr);
   }
 }
-
-constexpr char kEsc = '\x1b';
 
 bool printableAscii(unsigned char b) { return b >= 0x20U && b < 0x7FU; }
 
@@ -61,91 +62,6 @@ bool isBreakingSpace(std::string_view bytes) {
   return r.valid && static_cast<std::size_t>(r.length) == bytes.size() && text::isSpace(r.rune);
 }
 
-// One line of the text to lay out, as far as choosing the way to lay it out
-// needs: the escape sequences that open it, where it ends, its widths and
-// what its SGR sequences leave in effect.
-struct LineScan {
-  std::size_t begin = 0;
-  std::size_t leadEnd = 0;                // past the sequences before the first character
-  std::size_t end = std::string::npos;    // the line break; npos when the text ends first
-  std::size_t lastReset = std::string::npos;  // past the rest's last SGR reset
-  bool leadSgrOnly = true;                // the opening sequences are all SGR
-  bool simple = true;                     // no tab or other control character
-  bool stringSequence = false;            // the scan stopped at one
-  bool endsInSpace = false;               // the last character is a breaking space
-  int width = 0;                          // display width
-  int wrapWidth = 0;                      // the wrapper's measure, at least the width
-};
-
-// Scans the line at `p`. Runs of printable ASCII are counted a byte a cell,
-// but the last of a run goes through the cluster rule when more than ASCII
-// follows it (a combining mark joins it), as every other unit does.
-LineScan scanLine(std::string_view text, std::size_t p) {
-  LineScan s;
-  s.begin = p;
-  const std::size_t n = text.size();
-  std::size_t i = p;
-  bool leading = true;
-  while (i < n) {
-    const auto b = static_cast<unsigned char>(text[i]);
-    if (b == kEsc) {
-      if (i + 1 < n && text[i + 1] == '[') {
-        Sgr kind = Sgr::none;
-        i += csiAt(text, i, kind);
-        if (leading) {
-          s.leadSgrOnly = s.leadSgrOnly && kind != Sgr::none;
-        } else if (kind == Sgr::reset) {
-          s.lastReset = i;
-        }
-      } else if (i + 1 < n && opensString(text[i + 1])) {
-        s.stringSequence = true;
-        return s;
-      } else {
-        i += text::controlSequenceLength(text.substr(i));
-        s.leadSgrOnly = s.leadSgrOnly && !leading;
-      }
-      continue;
-    }
-    if (b == '\n') {
-      s.end = i;
-      break;
-    }
-    if (leading) {
-      leading = false;
-      s.leadEnd = i;
-    }
-    if (printableAscii(b)) {
-      std::size_t j = i + 1;
-      while (j < n && printableAscii(static_cast<unsigned char>(text[j]))) {
-        ++j;
-      }
-      if (j < n && static_cast<unsigned char>(text[j]) >= 0x80U) {
-        --j;
-      }
-      if (j > i) {
-        s.width += static_cast<int>(j - i);
-        s.wrapWidth += static_cast<int>(j - i);
-        s.endsInSpace = text[j - 1] == ' ';
-        i = j;
-        continue;
-      }
-    } else if (b < 0x80U) {
-      s.simple = false;  // a tab, a carriage return, another control character or DEL
-      ++i;
-      continue;
-    }
-    const text::DisplayUnit unit = text::nextDisplayUnit(text.substr(i));
-    s.endsInSpace = isBreakingSpace(text.substr(i, unit.length));
-    s.width += unit.width;
-    s.wrapWidth += s.endsInSpace ? std::max(unit.width, 1) : unit.width;
-    i += unit.length;
-  }
-  if (leading) {
-    s.leadEnd = i;
-  }
-  return s;
-}
-
 // Applies the SGR sequences in text[from, to) to a state; the range holds no
 // string sequence.
 void applySgrs(std::string& state, std::string_view text, std::size_t from, std::size_t to) {
@@ -165,13 +81,13 @@ void applySgrs(std::string& state, std::string_view text, std::size_t from, std:
   }
 }
 
-// `count` cells, the token's characters in turn, each a run in `codes`.
-std::string cellRun(const std::string& codes, int count, std::string_view token) {
+// `count` cells, the token's characters in turn, each a run opened by
+// `opener` (plain when empty).
+std::string cellRun(const std::string& opener, int count, std::string_view token) {
   std::string out;
   if (count <= 0) {
     return out;
   }
-  const std::string opener = codes.empty() ? std::string() : "\x1b[" + codes + "m";
   std::vector<std::pair<std::string_view, int>> glyphs;
   for (std::string_view rest = token; !rest.empty();) {
     const text::DisplayUnit unit = text::nextDisplayUnit(rest);
@@ -183,7 +99,6 @@ std::string cellRun(const std::string& codes, int count, std::string_view token)
   if (glyphs.empty()) {
     glyphs.emplace_back(" ", 1);
   }
-  out.reserve(static_cast<std::size_t>(count) * (opener.size() + glyphs[0].first.size() + kReset.size()));
   for (std::size_t k = 0, filled = 0; static_cast<int>(filled) < count; ++k) {
     auto [cell, width] = glyphs[k % glyphs.size()];
     if (static_cast<int>(filled) + width > count) {
@@ -201,35 +116,37 @@ std::string cellRun(const std::string& codes, int count, std::string_view token)
 }
 
 // The margin layout, with the wrap before it where a limit is given. A line
-// that needs no wrapping and starts and ends with nothing in effect (what
-// every block above the innermost gets from the blocks in it) is copied
-// whole after its cells, measured by one scan; any other line goes unit by
-// unit through the rules, wrapped on its own first. Lines wrap apart and the
-// rules carry their state from line to line, so both ways give the same
-// bytes; only a string sequence, which can hold a line break, sends the rest
-// of the text through the rules at once.
+// that needs no wrapping and opens with SGR sequences alone, what nearly
+// every line is, is copied whole after its cells (the rules would copy it
+// unit by unit); any other line goes unit by unit through the rules, wrapped
+// on its own first. Lines wrap apart and the rules carry their state from
+// line to line, so both ways give the same bytes; only a string sequence,
+// which can hold a line break, sends the rest of the text through the rules
+// at once. A line's facts come from reading it, or from what the layout
+// that wrote it kept.
 class Layout {
  public:
-  Layout(const LayoutOptions& options, int wrapLimit, std::size_t sizeHint)
-      : o_(options),
+  Layout(std::string& out, std::vector<LineFacts>* written, const LayoutOptions& options, int wrapLimit)
+      : out_(out),
+        written_(written),
+        o_(options),
         limit_(wrapLimit),
         cellOpener_(options.cellCodes.empty() ? std::string() : "\x1b[" + options.cellCodes + "m"),
-        padOpener_(options.padCodes.empty() ? std::string() : "\x1b[" + options.padCodes + "m"),
-        indentCells_(cellRun(options.cellCodes, options.indent, options.token)),
-        padCells_(cellRun(options.padCodes, options.padTo, " ")),
-        padCell_(options.padTo > 0 ? padCells_.size() / static_cast<std::size_t>(options.padTo) : 0) {
-    out_.reserve(sizeHint + sizeHint / 2);
-  }
+        padOpener_(options.padCodes.empty() ? std::string() : "\x1b[" + options.padCodes + "m") {}
 
-  std::string run(std::string_view text) {
+  void run(std::string_view text, std::span<const LineFacts> known) {
+    std::size_t next = 0;  // the first of `known` not yet passed
     std::size_t p = 0;
     while (p < text.size()) {
-      const LineScan s = scanLine(text, p);
+      LineFacts s;
+      if (!knownLine(text, p, known, next, s)) {
+        s = readLine(text, p);
+      }
       if (s.stringSequence) {
         takeWrapped(text.substr(p));
         break;
       }
-      const std::size_t stop = s.end == std::string::npos ? text.size() : s.end + 1;
+      const std::size_t stop = s.end == kNone ? text.size() : s.end + 1;
       if (!copyLine(text, s)) {
         takeWrapped(text.substr(p, stop - p));
       }
@@ -238,14 +155,44 @@ class Layout {
     if (lineStart_) {
       out_ += pendingRaw_;  // escape sequences alone after the last line break
     }
-    return std::move(out_);
   }
 
  private:
+  // The facts kept for the line at `p`, also where CSI sequences the
+  // enclosing block wrote come before the line they were kept for.
+  static bool knownLine(std::string_view text, std::size_t p, std::span<const LineFacts> known,
+                        std::size_t& next, LineFacts& s) {
+    while (next < known.size() && known[next].begin < p) {
+      ++next;
+    }
+    if (next == known.size()) {
+      return false;
+    }
+    const LineFacts& kept = known[next];
+    bool sgrOnly = true;
+    std::size_t i = p;
+    while (i < kept.begin && text[i] == kEsc && i + 1 < text.size() && text[i + 1] == '[') {
+      Sgr kind = Sgr::none;
+      i += csiAt(text, i, kind);
+      sgrOnly = sgrOnly && kind != Sgr::none;
+    }
+    if (i != kept.begin) {
+      return false;
+    }
+    s = kept;
+    s.begin = p;
+    s.leadSgrOnly = kept.leadSgrOnly && sgrOnly;
+    if (s.last == LineEnd::nothing && i > p) {
+      s.last = LineEnd::control;
+    }
+    ++next;
+    return true;
+  }
+
   // The whole line's way, when it may take it: what the rules do with a
   // line whose opening sequences are SGR alone and whose wrap changes nothing.
-  bool copyLine(std::string_view text, const LineScan& s) {
-    const bool open = s.end == std::string::npos;  // the text's last line, without a line break
+  bool copyLine(std::string_view text, const LineFacts& s) {
+    const bool open = s.end == kNone;  // the text's last line, without a line break
     if (!s.simple || !s.leadSgrOnly || !lineStart_ || !pendingRaw_.empty() || !pendingOther_.empty()) {
       return false;
     }
@@ -254,7 +201,8 @@ class Layout {
     if (limit_ >= 1 && (s.wrapWidth > limit_ || (open && s.endsInSpace))) {
       return false;
     }
-    const bool empty = s.leadEnd == (open ? text.size() : s.end);
+    const std::size_t end = open ? text.size() : s.end;
+    const bool empty = s.leadEnd == end;
     if (empty && open) {
       // Sequences alone after the last line break wait, as the rules keep them.
       pendingRaw_.append(text.substr(s.begin, s.leadEnd - s.begin));
@@ -262,13 +210,16 @@ class Layout {
       return true;
     }
     applySgrs(logical_, text, s.begin, s.leadEnd);
+    const std::size_t lineBegin = out_.size();
     startLine();
+    const std::size_t headEnd = out_.size();
+    std::size_t contentBegin = kNone;
     if (!empty) {
       renew();
-      const std::size_t end = open ? text.size() : s.end;
+      contentBegin = out_.size();
       out_.append(text.substr(s.leadEnd, end - s.leadEnd));
-      // What the line leaves in effect, for the rules after it.
-      if (s.lastReset != std::string::npos) {
+      // What the line leaves in effect, for the lines after it.
+      if (s.lastReset != kNone) {
         logical_.clear();
         applySgrs(logical_, text, s.lastReset, end);
       } else {
@@ -277,10 +228,83 @@ class Layout {
       terminal_ = logical_;
       width_ = s.width;
     }
-    if (!open) {
-      endLine();
+    if (open) {
+      return true;
+    }
+    const std::size_t padBegin = out_.size();
+    const int pads = o_.padTo >= 0 && width_ < o_.padTo ? o_.padTo - width_ : 0;
+    endLine();
+    if (written_ != nullptr) {
+      keepFacts(lineBegin, headEnd, contentBegin, s, padBegin, pads);
     }
     return true;
+  }
+
+  // The facts of the line just copied, from those of its parts: the cells or
+  // marker before it (read, being short), the renewed styling, the content
+  // (its facts known) and the padding. Where two parts meet without a
+  // sequence between them, characters that are not ASCII could join into one
+  // cluster: such a line is left to be read.
+  void keepFacts(std::size_t lineBegin, std::size_t headEnd, std::size_t contentBegin,
+                 const LineFacts& content, std::size_t padBegin, int pads) {
+    const std::string_view out(out_);
+    const LineFacts head = readLine(out.substr(0, headEnd), lineBegin);
+    if (head.end != kNone || head.stringSequence || !head.simple) {
+      return;
+    }
+    const bool headHasChar = head.leadEnd < headEnd;
+    const bool headEndsInChar = head.last == LineEnd::asciiCharacter || head.last == LineEnd::otherCharacter;
+    const bool hasContent = contentBegin != kNone;
+    if (hasContent && headEndsInChar && contentBegin == headEnd &&
+        (head.last == LineEnd::otherCharacter || static_cast<unsigned char>(out[contentBegin]) >= 0x80U)) {
+      return;
+    }
+    const bool padChar = pads > 0 && out[padBegin] != kEsc;  // plain padding begins with its space
+    if (padChar && (hasContent ? content.last : head.last) == LineEnd::otherCharacter) {
+      return;
+    }
+    LineFacts f;
+    f.begin = lineBegin;
+    f.end = out.size() - 1;
+    f.leadSgrOnly = head.leadSgrOnly;
+    f.width = head.width + (hasContent ? content.width : 0) + pads;
+    f.wrapWidth = head.wrapWidth + (hasContent ? content.wrapWidth : 0) + pads;
+    std::size_t padFirst = padBegin;  // the first pad cell's space
+    while (pads > 0 && out[padFirst] == kEsc) {
+      Sgr kind = Sgr::none;
+      padFirst += csiAt(out, padFirst, kind);
+      f.leadSgrOnly = f.leadSgrOnly && (headHasChar || hasContent || kind != Sgr::none);
+    }
+    if (headHasChar) {
+      f.leadEnd = head.leadEnd;
+    } else if (hasContent) {
+      f.leadEnd = contentBegin;
+    } else {
+      f.leadEnd = pads > 0 ? padFirst : f.end;
+    }
+    // The last reset after the first character, part by part from the end
+    // (the styling renewed before the content has none: cells and markers
+    // leave nothing in effect).
+    if (pads > 0 && !padOpener_.empty()) {
+      f.lastReset = f.end;  // every styled pad cell ends in one
+    } else if (pads > 0 && padFirst > padBegin && padBegin + kReset.size() > f.leadEnd) {
+      f.lastReset = padBegin + kReset.size();  // the reset before plain padding
+    } else if (hasContent && content.lastReset != kNone) {
+      f.lastReset = contentBegin + (content.lastReset - content.leadEnd);
+    } else {
+      f.lastReset = head.lastReset;
+    }
+    if (pads > 0) {
+      f.last = padOpener_.empty() ? LineEnd::asciiCharacter : LineEnd::control;
+      f.endsInSpace = true;
+    } else if (hasContent) {
+      f.last = content.last;
+      f.endsInSpace = content.endsInSpace;
+    } else {
+      f.last = head.last;
+      f.endsInSpace = head.endsInSpace;
+    }
+    written_->push_back(f);
   }
 
   // The rules, unit by unit, on a piece of text wrapped on its own.
@@ -334,6 +358,9 @@ class Layout {
       out_ += *o_.firstLine;
       terminal_.clear();  // a marker closes its own runs
     } else if (o_.indent > 0) {
+      if (indentCells_.empty()) {
+        indentCells_ = cellRun(cellOpener_, o_.indent, o_.token);
+      }
       cells(cellOpener_, indentCells_);
     }
     out_ += pendingOther_;
@@ -345,7 +372,13 @@ class Layout {
 
   void endLine() {
     if (o_.padTo >= 0 && width_ < o_.padTo) {
-      cells(padOpener_, std::string_view(padCells_).substr(0, padCell_ * static_cast<std::size_t>(o_.padTo - width_)));
+      if (padCells_.empty()) {
+        padCells_ = cellRun(padOpener_, o_.padTo, " ");
+      }
+      // Every pad cell is the same run: the line takes as many as it lacks.
+      const std::size_t cell = padCells_.size() / static_cast<std::size_t>(o_.padTo);
+      cells(padOpener_,
+            std::string_view(padCells_).substr(0, cell * static_cast<std::size_t>(o_.padTo - width_)));
     }
     out_ += '\n';
     width_ = 0;
@@ -360,7 +393,7 @@ class Layout {
     }
   }
 
-  // Cells made beforehand, each a run in the codes `opener` opens.
+  // Cells made beforehand, each a run opened by `opener`.
   void cells(const std::string& opener, std::string_view run) {
     // A run in the very codes in effect shows the same either way.
     if (terminal_ != opener) {
@@ -380,16 +413,16 @@ class Layout {
     terminal_ = logical_;
   }
 
+  std::string& out_;
+  std::vector<LineFacts>* written_;
   const LayoutOptions& o_;
   int limit_;
   std::string cellOpener_;
   std::string padOpener_;
-  std::string indentCells_;
-  std::string padCells_;  // padTo cells, of which a line takes what it lacks
-  std::size_t padCell_;   // the bytes of one
-  std::string out_;
-  std::string logical_;   // SGR in effect in the text being laid out
-  std::string terminal_;  // SGR in effect in what was written
+  std::string indentCells_;  // made when first needed
+  std::string padCells_;     // padTo cells, of which a line takes what it lacks
+  std::string logical_;      // SGR in effect in the text being laid out
+  std::string terminal_;     // SGR in effect in what was written
   std::string pendingRaw_;
   std::string pendingOther_;
   bool lineStart_ = true;
@@ -398,6 +431,80 @@ class Layout {
 };
 
 }  // namespace
+
+// Runs of printable ASCII are counted a byte a cell, but the last of a run
+// goes through the cluster rule when more than ASCII follows it (a combining
+// mark joins it), as every other unit does.
+LineFacts readLine(std::string_view text, std::size_t at) {
+  LineFacts s;
+  s.begin = at;
+  const std::size_t n = text.size();
+  std::size_t i = at;
+  bool leading = true;
+  while (i < n) {
+    const auto b = static_cast<unsigned char>(text[i]);
+    if (b == kEsc) {
+      if (i + 1 < n && text[i + 1] == '[') {
+        Sgr kind = Sgr::none;
+        i += csiAt(text, i, kind);
+        if (leading) {
+          s.leadSgrOnly = s.leadSgrOnly && kind != Sgr::none;
+        } else if (kind == Sgr::reset) {
+          s.lastReset = i;
+        }
+      } else if (i + 1 < n && opensString(text[i + 1])) {
+        s.stringSequence = true;
+        return s;
+      } else {
+        i += text::controlSequenceLength(text.substr(i));
+        s.leadSgrOnly = s.leadSgrOnly && !leading;
+      }
+      s.last = LineEnd::control;
+      continue;
+    }
+    if (b == '\n') {
+      s.end = i;
+      break;
+    }
+    if (leading) {
+      leading = false;
+      s.leadEnd = i;
+    }
+    if (printableAscii(b)) {
+      std::size_t j = i + 1;
+      while (j < n && printableAscii(static_cast<unsigned char>(text[j]))) {
+        ++j;
+      }
+      if (j < n && static_cast<unsigned char>(text[j]) >= 0x80U) {
+        --j;
+      }
+      if (j > i) {
+        s.width += static_cast<int>(j - i);
+        s.wrapWidth += static_cast<int>(j - i);
+        s.endsInSpace = text[j - 1] == ' ';
+        s.last = LineEnd::asciiCharacter;
+        i = j;
+        continue;
+      }
+    } else if (b < 0x80U) {
+      s.simple = false;  // a tab, a carriage return, another control character or DEL
+      s.last = LineEnd::asciiCharacter;
+      ++i;
+      continue;
+    }
+    const text::DisplayUnit unit = text::nextDisplayUnit(text.substr(i));
+    s.endsInSpace = isBreakingSpace(text.substr(i, unit.length));
+    s.width += unit.width;
+    s.wrapWidth += s.endsInSpace ? std::max(unit.width, 1) : unit.width;
+    s.last = static_cast<unsigned char>(text[i + unit.length - 1]) < 0x80U ? LineEnd::asciiCharacter
+                                                                           : LineEnd::otherCharacter;
+    i += unit.length;
+  }
+  if (leading) {
+    s.leadEnd = i;
+  }
+  return s;
+}
 
 bool endsReset(std::string_view text) {
   std::string state;
@@ -469,14 +576,16 @@ bool endsOpen(std::string_view text) {
   return open;
 }
 
-std::string layOut(std::string_view text, const LayoutOptions& options) {
-  Layout layout(options, 0, text.size());
-  return layout.run(text);
+void layOutOnto(std::string& out, std::vector<LineFacts>* written, std::string_view text,
+                std::span<const LineFacts> known, int limit, const LayoutOptions& options) {
+  Layout layout(out, written, options, limit);
+  layout.run(text, known);
 }
 
-std::string layOutWrapped(std::string_view text, int limit, const LayoutOptions& options) {
-  Layout layout(options, limit, text.size());
-  return layout.run(text);
+std::string layOut(std::string_view text, const LayoutOptions& options) {
+  std::string out;
+  layOutOnto(out, nullptr, text, {}, 0, options);
+  return out;
 }
 
 }  // namespace vantor::markdown::detail

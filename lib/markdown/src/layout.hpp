@@ -4,9 +4,13 @@
 // Widths are display widths: control sequences take no columns, a grapheme
 // cluster is one character.
 
+#include <cstddef>
+#include <cstdint>
 #include <optional>
+#include <span>
 #include <string>
 #include <string_view>
+#include <vector>
 
 namespace vantor::markdown::detail {
 
@@ -46,8 +50,36 @@ struct LayoutOptions {
 // out of its styling by a reset and the styling renewed after them. Text
 // after the last line break is not padded.
 std::string layOut(std::string_view text, const LayoutOptions& options);
-// layOut(wrapText(text, limit), options), in one pass where lines fit.
-std::string layOutWrapped(std::string_view text, int limit, const LayoutOptions& options);
+
+// What laying a line out needs to know of it: where its parts are, its
+// widths and what its SGR sequences do. Offsets are into the text the line
+// is part of.
+enum class LineEnd : std::uint8_t { nothing, asciiCharacter, otherCharacter, control };
+struct LineFacts {
+  std::size_t begin = 0;
+  std::size_t leadEnd = 0;                    // past the escape sequences before the first character
+  std::size_t end = std::string::npos;        // the line break; npos when the text ends first
+  std::size_t lastReset = std::string::npos;  // past the last SGR reset after leadEnd
+  bool leadSgrOnly = true;                    // the sequences before the first character are all SGR
+  bool simple = true;                         // no tab or other control character
+  bool stringSequence = false;                // reading stopped at one (it may hold a line break)
+  bool endsInSpace = false;                   // the last character is a breaking space
+  LineEnd last = LineEnd::nothing;            // the last unit before the line break
+  int width = 0;                              // display width
+  int wrapWidth = 0;                          // the wrapper's measure: a breaking space at least 1
+  friend bool operator==(const LineFacts&, const LineFacts&) = default;
+};
+
+// The facts of the line that starts at `at`, read.
+LineFacts readLine(std::string_view text, std::size_t at);
+
+// layOut(wrapText(text, limit), options), or layOut alone for a limit below 1,
+// written onto the end of `out`. `known` holds facts of lines of `text`
+// (ascending), taken in place of reading those lines; the facts of the lines
+// written go onto `written` (offsets into `out`) when it is given, so laying
+// the result out again need not read them.
+void layOutOnto(std::string& out, std::vector<LineFacts>* written, std::string_view text,
+                std::span<const LineFacts> known, int limit, const LayoutOptions& options);
 
 // Whether the attributes are all off after the whole text, taking SGR
 // sequences in order.

@@ -22,9 +22,9 @@ namespace {
 
 using detail::endsOpen;
 using detail::hasContent;
-using detail::layOut;
-using detail::layOutWrapped;
+using detail::layOutOnto;
 using detail::LayoutOptions;
+using detail::LineFacts;
 using detail::unwrapLines;
 using detail::wrapText;
 
@@ -220,6 +220,7 @@ struct Block {
   std::string token = " ";
   int width = 0;
   std::string buffer;
+  std::vector<LineFacts> lines;  // of the lines in `buffer` that blocks inside it laid out
   // Lists: the numbering; items: the first line's marker.
   bool ordered = false;
   int nextNumber = 1;
@@ -566,7 +567,7 @@ class Rendering {
   void finishDocument() {
     Block doc = close();
     closeLastLine(doc.buffer);
-    result_ += layOutWrapped(doc.buffer, doc.width, marginOptions(doc, true));
+    layOutOnto(result_, nullptr, doc.buffer, doc.lines, doc.width, marginOptions(doc, true));
     result_ += doc.style.suffix;
     result_ += doc.style.blockSuffix;
   }
@@ -575,15 +576,16 @@ class Rendering {
     Block h = close();
     // The suffix follows the last line, so the lines leave room for it.
     const int limit = std::max(h.width - text::displayWidth(h.style.suffix), 1);
-    top().buffer += layOutWrapped(h.buffer, limit, marginOptions(h, false));
+    layOutOnto(top().buffer, &top().lines, h.buffer, {}, limit, marginOptions(h, false));
     writeSuffixes(h);
   }
 
   void finishParagraph() {
     Block p = close();
     if (hasContent(p.buffer)) {
-      const std::string content = wrapText(unwrapLines(trimStyled(p.buffer)), p.width);
-      top().buffer += layOut(content + "\n", marginOptions(p, true));
+      std::string content = wrapText(unwrapLines(trimStyled(p.buffer)), p.width);
+      content += '\n';
+      layOutOnto(top().buffer, &top().lines, content, {}, 0, marginOptions(p, true));
     }
     writeSuffixes(p);
   }
@@ -591,7 +593,7 @@ class Rendering {
   void finishContainer() {
     Block b = close();
     closeLastLine(b.buffer);
-    top().buffer += layOutWrapped(b.buffer, b.width, marginOptions(b, true));
+    layOutOnto(top().buffer, &top().lines, b.buffer, b.lines, b.width, marginOptions(b, true));
     writeSuffixes(b);
   }
 
@@ -674,7 +676,7 @@ class Rendering {
     LayoutOptions o = marginOptions(item, true);
     o.token = " ";
     o.firstLine = item.marker;
-    top().buffer += layOutWrapped(content, item.width, o);
+    layOutOnto(top().buffer, &top().lines, content, item.lines, item.width, o);
   }
 
   void codeBlock(cmark_node* node) {
@@ -714,7 +716,7 @@ class Rendering {
 
     Block closed = close();
     frames_.pop_back();  // a leaf: nothing will leave it
-    top().buffer += layOutWrapped(written, closed.width, marginOptions(closed, false));
+    layOutOnto(top().buffer, &top().lines, written, {}, closed.width, marginOptions(closed, false));
     appendRun(top().buffer, closed.style.blockSuffix, top().style);
   }
 
@@ -730,7 +732,9 @@ class Rendering {
     appendRun(b.buffer, source, b.style);
     Block closed = close();
     frames_.pop_back();
-    top().buffer += layOut(wrapText(closed.buffer, closed.width) + "\n", marginOptions(closed, true));
+    std::string content = wrapText(closed.buffer, closed.width);
+    content += '\n';
+    layOutOnto(top().buffer, &top().lines, content, {}, 0, marginOptions(closed, true));
   }
 
   void rule() {
