@@ -99,6 +99,19 @@ std::string cellRun(const std::string& opener, int count, std::string_view token
   if (glyphs.empty()) {
     glyphs.emplace_back(" ", 1);
   }
+  if (glyphs.size() == 1 && glyphs[0].second == 1) {
+    // One cell repeated: the run of most margins and all padding.
+    std::string cell = opener;
+    cell += glyphs[0].first;
+    if (!opener.empty()) {
+      cell += kReset;
+    }
+    out.reserve(cell.size() * static_cast<std::size_t>(count));
+    for (int k = 0; k < count; ++k) {
+      out += cell;
+    }
+    return out;
+  }
   for (std::size_t k = 0, filled = 0; static_cast<int>(filled) < count; ++k) {
     auto [cell, width] = glyphs[k % glyphs.size()];
     if (static_cast<int>(filled) + width > count) {

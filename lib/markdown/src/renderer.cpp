@@ -18,6 +18,15 @@
 
 namespace vantor::markdown {
 
+namespace detail {
+
+struct RendererCache {
+  std::once_flag themeBuilt;
+  std::optional<Theme> theme;  // for the code blocks, when the sheet has one
+};
+
+}  // namespace detail
+
 namespace {
 
 using detail::endsOpen;
@@ -46,12 +55,24 @@ std::string sanitize(std::string_view text) {
   std::string out;
   out.reserve(text.size());
   while (!text.empty()) {
+    // Printable ASCII, line breaks and tabs, most of any text, stay as they are.
+    std::size_t plain = 0;
+    while (plain < text.size()) {
+      const auto b = static_cast<unsigned char>(text[plain]);
+      if ((b < 0x20U && b != '\n' && b != '\t') || b >= 0x7FU) {
+        break;
+      }
+      ++plain;
+    }
+    out.append(text.substr(0, plain));
+    text.remove_prefix(plain);
+    if (text.empty()) {
+      break;
+    }
     const text::DecodedRune r = text::decodeRune(text);
     const auto length = static_cast<std::size_t>(std::max(r.length, 1));
     if (!r.valid || (r.rune >= 0x80 && r.rune <= 0x9F)) {
       text::appendUtf8(out, 0xFFFD);
-    } else if (r.rune == U'\n' || r.rune == U'\t') {
-      out += static_cast<char>(r.rune);
     } else if (r.rune < 0x20) {
       text::appendUtf8(out, 0x2400 + r.rune);
     } else if (r.rune == 0x7F) {
@@ -65,15 +86,15 @@ std::string sanitize(std::string_view text) {
 }
 
 // Tabs become spaces up to the next stop of every kTabWidth columns.
-std::string expandTabs(std::string_view text) {
-  if (text.find('\t') == std::string_view::npos) {
-    return std::string(text);
+std::string expandTabs(std::string text) {
+  if (text.find('\t') == std::string::npos) {
+    return text;
   }
   std::string out;
   int column = 0;
-  while (!text.empty()) {
-    const text::DisplayUnit unit = text::nextDisplayUnit(text);
-    const std::string_view bytes = text.substr(0, unit.length);
+  for (std::string_view rest = text; !rest.empty();) {
+    const text::DisplayUnit unit = text::nextDisplayUnit(rest);
+    const std::string_view bytes = rest.substr(0, unit.length);
     if (bytes == "\t") {
       const int spaces = kTabWidth - column % kTabWidth;
       out.append(static_cast<std::size_t>(spaces), ' ');
@@ -82,7 +103,7 @@ std::string expandTabs(std::string_view text) {
       out += bytes;
       column = bytes == "\n" ? 0 : column + unit.width;
     }
-    text.remove_prefix(unit.length);
+    rest.remove_prefix(unit.length);
   }
   return out;
 }
@@ -249,8 +270,8 @@ struct InlineStyle {
 
 class Rendering {
  public:
-  Rendering(const MarkdownStyleSheet& sheet, int wordWrap)
-      : sheet_(sheet), wordWrap_(std::max(wordWrap, 0)) {}
+  Rendering(const MarkdownStyleSheet& sheet, int wordWrap, detail::RendererCache& cache)
+      : sheet_(sheet), wordWrap_(std::max(wordWrap, 0)), cache_(cache) {}
 
   RenderResult run(cmark_node* document) {
     // Every node is entered and left once, without recursion: nesting depth
@@ -698,17 +719,20 @@ class Rendering {
 
     std::string written;
     appendRun(written, code.style.prefix, code.style);
-    std::optional<CodeTheme> theme = cs.codeTheme;
-    if (!theme && !cs.theme.empty()) {
-      if (const auto named = styleSheetNamed(cs.theme)) {
-        theme = named->codeBlock.codeTheme;
+    // The same for every code block of the sheet.
+    std::call_once(cache_.themeBuilt, [&cs, this] {
+      std::optional<CodeTheme> theme = cs.codeTheme;
+      if (!theme && !cs.theme.empty()) {
+        if (const auto named = styleSheetNamed(cs.theme)) {
+          theme = named->codeBlock.codeTheme;
+        }
       }
-    }
-    if (theme) {
-      if (!builtTheme_) {
-        builtTheme_ = buildTheme(*theme);  // the same for every code block of the sheet
+      if (theme) {
+        cache_.theme = buildTheme(*theme);
       }
-      written += highlight(lexCode(language, source), *builtTheme_);
+    });
+    if (cache_.theme) {
+      written += highlight(lexCode(language, source), *cache_.theme);
     } else {
       appendRun(written, source, code.style);
     }
@@ -899,17 +923,18 @@ class Rendering {
 
   const MarkdownStyleSheet& sheet_;
   int wordWrap_;
+  detail::RendererCache& cache_;
   std::vector<Block> blocks_;
   std::vector<Frame> frames_;
   std::vector<InlineStyle> inlines_;
-  std::optional<Theme> builtTheme_;
   std::string result_;
   std::string error_;
 };
 
 }  // namespace
 
-Renderer::Renderer(MarkdownStyleSheet sheet, int wordWrap) : sheet_(std::move(sheet)), wordWrap_(wordWrap) {}
+Renderer::Renderer(MarkdownStyleSheet sheet, int wordWrap)
+    : sheet_(std::move(sheet)), wordWrap_(wordWrap), cache_(std::make_shared<detail::RendererCache>()) {}
 
 NewRendererResult Renderer::create(const RendererOptions& options) {
   std::optional<MarkdownStyleSheet> sheet;
@@ -930,7 +955,8 @@ RenderResult Renderer::render(std::string_view markdown) const {
   if (!parsed.error.empty()) {
     return {{}, parsed.error};
   }
-  Rendering rendering(sheet_, wordWrap_);
+  detail::RendererCache fresh;  // a moved-from renderer has none of its own
+  Rendering rendering(sheet_, wordWrap_, cache_ ? *cache_ : fresh);
   return rendering.run(parsed.document.get());
 }
 
