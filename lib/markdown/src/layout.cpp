@@ -128,6 +128,8 @@ std::string cellRun(const std::string& opener, int count, std::string_view token
   return out;
 }
 
+}  // namespace
+
 // The margin layout, with the wrap before it where a limit is given. A line
 // that needs no wrapping and opens with SGR sequences alone, what nearly
 // every line is, is copied whole after its cells (the rules would copy it
@@ -147,6 +149,7 @@ class Layout {
         cellOpener_(options.cellCodes.empty() ? std::string() : "\x1b[" + options.cellCodes + "m"),
         padOpener_(options.padCodes.empty() ? std::string() : "\x1b[" + options.padCodes + "m") {}
 
+  // Lays out the whole text, the end of it included.
   void run(std::string_view text, std::span<const LineFacts> known) {
     std::size_t next = 0;  // the first of `known` not yet passed
     std::size_t p = 0;
@@ -168,6 +171,31 @@ class Layout {
     if (lineStart_) {
       out_ += pendingRaw_;  // escape sequences alone after the last line break
     }
+  }
+
+  // Lays out the complete lines at the front of the text, until a string
+  // sequence: the rest of the text from there is laid out whole, by run.
+  // Returns the bytes taken.
+  std::size_t feed(std::string_view text, std::span<const LineFacts> known) {
+    std::size_t next = 0;
+    std::size_t p = 0;
+    while (!held_ && p < text.size()) {
+      LineFacts s;
+      if (!knownLine(text, p, known, next, s)) {
+        s = readLine(text, p);
+      }
+      if (s.stringSequence) {
+        held_ = true;
+      } else if (s.end == kNone) {
+        break;
+      } else {
+        if (!copyLine(text, s)) {
+          takeWrapped(text.substr(p, s.end + 1 - p));
+        }
+        p = s.end + 1;
+      }
+    }
+    return p;
   }
 
  private:
@@ -441,9 +469,8 @@ class Layout {
   bool lineStart_ = true;
   bool firstLine_ = true;
   int width_ = 0;
+  bool held_ = false;  // a string sequence came: nothing more is fed
 };
-
-}  // namespace
 
 // Runs of printable ASCII are counted a byte a cell, but the last of a run
 // goes through the cluster rule when more than ASCII follows it (a combining
@@ -587,6 +614,20 @@ bool endsOpen(std::string_view text) {
     rest.remove_prefix(unit.length);
   }
   return open;
+}
+
+LayoutStream::LayoutStream(std::string& out, std::vector<LineFacts>* written, LayoutOptions options,
+                           int limit)
+    : options_(std::move(options)), layout_(std::make_unique<Layout>(out, written, options_, limit)) {}
+
+LayoutStream::~LayoutStream() = default;
+
+std::size_t LayoutStream::feed(std::string_view text, std::span<const LineFacts> known) {
+  return layout_->feed(text, known);
+}
+
+void LayoutStream::finish(std::string_view text, std::span<const LineFacts> known) {
+  layout_->run(text, known);
 }
 
 void layOutOnto(std::string& out, std::vector<LineFacts>* written, std::string_view text,

@@ -6,6 +6,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <memory>
 #include <optional>
 #include <span>
 #include <string>
@@ -80,6 +81,34 @@ LineFacts readLine(std::string_view text, std::size_t at);
 // the result out again need not read them.
 void layOutOnto(std::string& out, std::vector<LineFacts>* written, std::string_view text,
                 std::span<const LineFacts> known, int limit, const LayoutOptions& options);
+
+class Layout;
+
+// The margin layout of a text that arrives piece by piece (a block whose
+// lines are laid out as the blocks in it end), written onto the end of `out`
+// with the facts of its lines on `written` when given: what feed gives it
+// and finish gives it, one after the other, laid out as layOutOnto lays out
+// the whole.
+class LayoutStream {
+ public:
+  LayoutStream(std::string& out, std::vector<LineFacts>* written, LayoutOptions options, int limit);
+  ~LayoutStream();
+  LayoutStream(const LayoutStream&) = delete;
+  LayoutStream& operator=(const LayoutStream&) = delete;
+  LayoutStream(LayoutStream&&) = delete;
+  LayoutStream& operator=(LayoutStream&&) = delete;
+
+  // Takes the complete lines at the front of `text` (facts of its lines in
+  // `known`), until one that holds a string sequence, after which nothing is
+  // taken; returns the bytes taken, which the next text must not hold again.
+  std::size_t feed(std::string_view text, std::span<const LineFacts> known);
+  // The rest of the text, its end included.
+  void finish(std::string_view text, std::span<const LineFacts> known);
+
+ private:
+  LayoutOptions options_;
+  std::unique_ptr<Layout> layout_;
+};
 
 // Whether the attributes are all off after the whole text, taking SGR
 // sequences in order.

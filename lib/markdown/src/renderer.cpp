@@ -4,6 +4,7 @@
 #include <algorithm>
 #include <array>
 #include <cstdint>
+#include <deque>
 #include <limits>
 #include <memory>
 #include <mutex>
@@ -33,6 +34,7 @@ using detail::endsOpen;
 using detail::hasContent;
 using detail::layOutOnto;
 using detail::LayoutOptions;
+using detail::LayoutStream;
 using detail::LineFacts;
 using detail::unwrapLines;
 using detail::wrapText;
@@ -240,8 +242,14 @@ struct Block {
   int margin = 0;
   std::string token = " ";
   int width = 0;
+  // What the block holds and has not laid out yet: a block made of blocks
+  // lays its lines out as they come (`stream`, onto the block it is in), so
+  // it holds the line still open; any other block holds all of its content
+  // until it ends.
   std::string buffer;
   std::vector<LineFacts> lines;  // of the lines in `buffer` that blocks inside it laid out
+  std::unique_ptr<LayoutStream> stream;
+  bool fed = false;  // lines went to the stream
   // Lists: the numbering; items: the first line's marker.
   bool ordered = false;
   int nextNumber = 1;
@@ -367,10 +375,13 @@ class Rendering {
   }
 
   LayoutOptions marginOptions(const Block& b, bool pad) const {
+    return marginOptions(b, pad, enclosingCodes());
+  }
+  static LayoutOptions marginOptions(const Block& b, bool pad, std::string enclosingCodes) {
     LayoutOptions o;
     o.indent = b.indent + b.margin;
     o.token = b.token;
-    o.cellCodes = enclosingCodes();
+    o.cellCodes = std::move(enclosingCodes);
     o.padTo = pad ? b.width : -1;
     o.padCodes = sgrParameters(b.style);
     return o;
@@ -393,6 +404,9 @@ class Rendering {
         result_ += sheet_.document.element.blockPrefix;
         Block& b = open(BlockKind::document, sheet_.document);
         appendRun(b.buffer, b.style.prefix, b.style);
+        // Nothing encloses the document's cells.
+        b.stream =
+            std::make_unique<LayoutStream>(documentText_, nullptr, marginOptions(b, true, {}), b.width);
         return;
       }
       case CMARK_NODE_HEADING: {
@@ -409,7 +423,7 @@ class Rendering {
       case CMARK_NODE_BLOCK_QUOTE:
         separate(node);
         if (roomToNest()) {
-          openWithPrefix(BlockKind::container, sheet_.blockQuote);
+          streamLines(openWithPrefix(BlockKind::container, sheet_.blockQuote));
         }
         return;
       case CMARK_NODE_LIST:
@@ -499,14 +513,62 @@ class Rendering {
       // custom block): its content, laid out like a quote without a bar.
       separate(node);
       if (roomToNest()) {
-        openWithPrefix(BlockKind::container, BlockStyle{});
+        streamLines(openWithPrefix(BlockKind::container, BlockStyle{}));
       }
     } else if (!literalOf(node).empty()) {
       writeText(literalOf(node));
     }
   }
 
-  void leave(cmark_node* /*node*/) {
+  void leave(cmark_node* node) {
+    leaveFrame(node);
+    layOutCompleteLines();
+  }
+
+  // A block made of blocks: its layout takes its lines as they come.
+  void streamLines(Block& b) {
+    streamLines(b, marginOptions(b, true, sgrParameters(blocks_[blocks_.size() - 2].style)));
+  }
+  void streamLines(Block& b, LayoutOptions options) {
+    Block& enclosing = blocks_[blocks_.size() - 2];
+    b.stream =
+        std::make_unique<LayoutStream>(enclosing.buffer, &enclosing.lines, std::move(options), b.width);
+  }
+
+  // The complete lines the open blocks made of blocks hold go to their
+  // layouts, from the innermost out, and what the document's layout wrote
+  // goes into a piece of its own when it is large.
+  void layOutCompleteLines() {
+    for (std::size_t k = blocks_.size(); k > 0 && blocks_[k - 1].stream; --k) {
+      Block& b = blocks_[k - 1];
+      const std::size_t lastBreak = b.buffer.rfind('\n');
+      if (lastBreak == std::string::npos) {
+        continue;
+      }
+      const std::size_t taken = b.stream->feed(std::string_view(b.buffer).substr(0, lastBreak + 1), b.lines);
+      if (taken == 0) {
+        continue;
+      }
+      b.fed = true;
+      b.buffer.erase(0, taken);
+      std::erase_if(b.lines, [taken](const LineFacts& f) { return f.begin < taken; });
+      for (LineFacts& f : b.lines) {
+        f.begin -= taken;
+        f.leadEnd -= taken;
+        f.end -= taken;
+        if (f.lastReset != std::string::npos) {
+          f.lastReset -= taken;
+        }
+      }
+    }
+    if (documentText_.size() >= kPiece) {
+      documentPieces_.push_back(std::move(documentText_));
+      documentText_ = std::string();
+      documentText_.reserve(kPiece + kPiece / 2);
+    }
+  }
+
+  void leaveFrame(cmark_node* /*node*/) {
     const Frame frame = frames_.back();
     frames_.pop_back();
     switch (frame.kind) {
@@ -588,7 +650,18 @@ class Rendering {
   void finishDocument() {
     Block doc = close();
     closeLastLine(doc.buffer);
-    layOutOnto(result_, nullptr, doc.buffer, doc.lines, doc.width, marginOptions(doc, true));
+    doc.stream->finish(doc.buffer, doc.lines);
+    // The pieces joined once, at their size.
+    std::size_t size =
+        result_.size() + documentText_.size() + doc.style.suffix.size() + doc.style.blockSuffix.size();
+    for (const std::string& piece : documentPieces_) {
+      size += piece.size();
+    }
+    result_.reserve(size);
+    for (const std::string& piece : documentPieces_) {
+      result_ += piece;
+    }
+    result_ += documentText_;
     result_ += doc.style.suffix;
     result_ += doc.style.blockSuffix;
   }
@@ -614,7 +687,7 @@ class Rendering {
   void finishContainer() {
     Block b = close();
     closeLastLine(b.buffer);
-    layOutOnto(top().buffer, &top().lines, b.buffer, b.lines, b.width, marginOptions(b, true));
+    b.stream->finish(b.buffer, b.lines);
     writeSuffixes(b);
   }
 
@@ -626,6 +699,7 @@ class Rendering {
     }
     const int start = std::clamp(cmark_node_get_list_start(node), 0, 999999999);
     Block& list = openWithPrefix(BlockKind::list, sheet_.list);
+    streamLines(list);
     list.ordered = ordered;
     list.nextNumber = start;
     if (ordered) {
@@ -685,19 +759,19 @@ class Rendering {
       appendRun(item.buffer, ticked ? sheet_.task.ticked : sheet_.task.unticked,
                 combine(item.style, sheet_.task.element));
     }
+    LayoutOptions o = marginOptions(item, true, sgrParameters(list.style));
+    o.token = " ";
+    o.firstLine = item.marker;
+    streamLines(item, std::move(o));
   }
 
   void finishItem() {
     Block item = close();
-    std::string content = std::move(item.buffer);
-    if (!hasContent(content) && content.find('\n') == std::string::npos) {
-      content += '\n';  // an empty item still shows its marker
+    if (!item.fed && !hasContent(item.buffer) && item.buffer.find('\n') == std::string::npos) {
+      item.buffer += '\n';  // an empty item still shows its marker
     }
-    closeLastLine(content);
-    LayoutOptions o = marginOptions(item, true);
-    o.token = " ";
-    o.firstLine = item.marker;
-    layOutOnto(top().buffer, &top().lines, content, item.lines, item.width, o);
+    closeLastLine(item.buffer);
+    item.stream->finish(item.buffer, item.lines);
   }
 
   void codeBlock(cmark_node* node) {
@@ -924,7 +998,11 @@ class Rendering {
   const MarkdownStyleSheet& sheet_;
   int wordWrap_;
   detail::RendererCache& cache_;
-  std::vector<Block> blocks_;
+  // Where the document's layout writes, and what it wrote before, joined at the end.
+  static constexpr std::size_t kPiece = 1U << 16U;
+  std::string documentText_;
+  std::vector<std::string> documentPieces_;
+  std::deque<Block> blocks_;  // a layout writes onto the block around its own, which must stay put
   std::vector<Frame> frames_;
   std::vector<InlineStyle> inlines_;
   std::string result_;
