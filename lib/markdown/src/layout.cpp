@@ -106,9 +106,11 @@ std::string cellRun(const std::string& opener, int count, std::string_view token
     if (!opener.empty()) {
       cell += kReset;
     }
-    out.reserve(cell.size() * static_cast<std::size_t>(count));
-    for (int k = 0; k < count; ++k) {
-      out += cell;
+    const std::size_t size = cell.size() * static_cast<std::size_t>(count);
+    out.reserve(size);
+    out = cell;
+    while (out.size() < size) {
+      out.append(out, 0, std::min(out.size(), size - out.size()));  // doubling
     }
     return out;
   }
@@ -562,6 +564,18 @@ bool endsReset(std::string_view text) {
 }
 
 std::string wrapText(std::string_view text, int limit) {
+  // Text whose lines all fit keeps its bytes (what most blocks hold), but
+  // for the spaces its last line ends in; it is read once to tell.
+  bool fits = limit >= 1;
+  for (std::size_t p = 0; fits && p < text.size();) {
+    const LineFacts line = readLine(text, p);
+    fits = line.simple && !line.stringSequence && line.wrapWidth <= limit &&
+           (line.end != kNone || !line.endsInSpace);
+    p = line.end == kNone ? text.size() : line.end + 1;
+  }
+  if (fits || limit < 1) {
+    return std::string(text);
+  }
   return text::hardWrap(text::wordWrap(text, limit), limit);
 }
 

@@ -16,6 +16,7 @@
 #include <vantor/text/text.hpp>
 
 #include "layout.hpp"
+#include "runs.hpp"
 
 namespace vantor::markdown {
 
@@ -36,6 +37,7 @@ using detail::layOutOnto;
 using detail::LayoutOptions;
 using detail::LayoutStream;
 using detail::LineFacts;
+using detail::RunStyle;
 using detail::unwrapLines;
 using detail::wrapText;
 
@@ -231,13 +233,22 @@ bool inTightItem(cmark_node* node) {
 
 bool hasPrevious(cmark_node* node) { return cmark_node_previous(node) != nullptr; }
 
+// Whether a style laid over another leaves its runs as they were: it sets no
+// colour, no attribute and no case of its own.
+bool keepsRuns(const ElementStyle& own) {
+  return !own.foreground && !own.background && !own.underline && !own.bold && !own.upper && !own.lower &&
+         !own.title && !own.italic && !own.crossedOut && !own.overlined && !own.inverse && !own.blink;
+}
+
 // ---- Rendering ----
 
 enum class BlockKind { document, heading, paragraph, container, list, item, table, cell };
 
 struct Block {
   BlockKind kind = BlockKind::container;
-  ElementStyle style;  // effective: colours and flags combined, texts its own
+  ElementStyle style;               // effective: colours and flags combined, texts its own
+  RunStyle run;                     // its runs, worked out once
+  std::optional<RunStyle> textRun;  // those of text in it, when first needed
   int indent = 0;
   int margin = 0;
   std::string token = " ";
@@ -271,6 +282,8 @@ struct Frame {
 
 struct InlineStyle {
   ElementStyle style;
+  RunStyle run;
+  std::optional<RunStyle> textRun;
   std::string tail;       // the format's end, written at the close
   std::string plain;      // link text as written, to tell whether the address adds anything
   bool collects = false;  // a link: text is collected into `plain`
@@ -324,14 +337,17 @@ class Rendering {
     static const ElementStyle kNone;
     return blocks_.empty() ? kNone : blocks_.back().style;
   }
-  std::string enclosingCodes() const {
-    return blocks_.empty() ? std::string() : sgrParameters(blocks_.back().style);
+  const RunStyle& enclosingRun() const {
+    static const RunStyle kNone;
+    return blocks_.empty() ? kNone : blocks_.back().run;
   }
+  std::string enclosingCodes() const { return enclosingRun().codes; }
 
   Block& open(BlockKind kind, const BlockStyle& own) {
     Block b;
     b.kind = kind;
     b.style = combine(enclosingStyle(), own.element);
+    b.run = keepsRuns(own.element) ? enclosingRun() : detail::runStyle(b.style);
     const long long available = blocks_.empty() ? wordWrap_ : blocks_.back().width;
     long long indent = std::clamp<long long>(own.indent.value_or(0), 0, 1 << 20);
     long long margin = std::clamp<long long>(own.margin.value_or(0), 0, 1 << 20);
@@ -357,14 +373,14 @@ class Rendering {
   // The block prefix goes before the block, in the enclosing block's style.
   void writeBlockPrefix(const Block& inner) {
     if (blocks_.size() >= 2) {
-      appendRun(blocks_[blocks_.size() - 2].buffer, inner.style.blockPrefix,
-                blocks_[blocks_.size() - 2].style);
+      Block& enclosing = blocks_[blocks_.size() - 2];
+      detail::appendRun(enclosing.buffer, inner.style.blockPrefix, enclosing.run);
     }
   }
   // The suffix in the block's own style, the block suffix in the enclosing one's.
   void writeSuffixes(const Block& closed) {
-    appendRun(top().buffer, closed.style.suffix, closed.style);
-    appendRun(top().buffer, closed.style.blockSuffix, top().style);
+    detail::appendRun(top().buffer, closed.style.suffix, closed.run);
+    detail::appendRun(top().buffer, closed.style.blockSuffix, top().run);
   }
 
   // An empty line before a block that follows another in the same block.
@@ -383,7 +399,7 @@ class Rendering {
     o.token = b.token;
     o.cellCodes = std::move(enclosingCodes);
     o.padTo = pad ? b.width : -1;
-    o.padCodes = sgrParameters(b.style);
+    o.padCodes = b.run.codes;
     return o;
   }
 
@@ -403,7 +419,7 @@ class Rendering {
       case CMARK_NODE_DOCUMENT: {
         result_ += sheet_.document.element.blockPrefix;
         Block& b = open(BlockKind::document, sheet_.document);
-        appendRun(b.buffer, b.style.prefix, b.style);
+        detail::appendRun(b.buffer, b.style.prefix, b.run);
         // Nothing encloses the document's cells.
         b.stream =
             std::make_unique<LayoutStream>(documentText_, nullptr, marginOptions(b, true, {}), b.width);
@@ -411,7 +427,7 @@ class Rendering {
       }
       case CMARK_NODE_HEADING: {
         if (hasPrevious(node)) {
-          appendRun(top().buffer, "\n", top().style);
+          detail::appendRun(top().buffer, "\n", top().run);
         }
         openWithPrefix(BlockKind::heading, headingStyle(sheet_, cmark_node_get_heading_level(node)));
         return;
@@ -527,7 +543,7 @@ class Rendering {
 
   // A block made of blocks: its layout takes its lines as they come.
   void streamLines(Block& b) {
-    streamLines(b, marginOptions(b, true, sgrParameters(blocks_[blocks_.size() - 2].style)));
+    streamLines(b, marginOptions(b, true, blocks_[blocks_.size() - 2].run.codes));
   }
   void streamLines(Block& b, LayoutOptions options) {
     Block& enclosing = blocks_[blocks_.size() - 2];
@@ -632,7 +648,7 @@ class Rendering {
   Block& openWithPrefix(BlockKind kind, const BlockStyle& style) {
     Block& b = open(kind, style);
     writeBlockPrefix(b);
-    appendRun(b.buffer, b.style.prefix, b.style);
+    detail::appendRun(b.buffer, b.style.prefix, b.run);
     return b;
   }
 
@@ -759,7 +775,7 @@ class Rendering {
       appendRun(item.buffer, ticked ? sheet_.task.ticked : sheet_.task.unticked,
                 combine(item.style, sheet_.task.element));
     }
-    LayoutOptions o = marginOptions(item, true, sgrParameters(list.style));
+    LayoutOptions o = marginOptions(item, true, list.run.codes);
     o.token = " ";
     o.firstLine = item.marker;
     streamLines(item, std::move(o));
@@ -792,7 +808,7 @@ class Rendering {
     language = language.substr(0, language.find_first_of(" \t{"));
 
     std::string written;
-    appendRun(written, code.style.prefix, code.style);
+    detail::appendRun(written, code.style.prefix, code.run);
     // The same for every code block of the sheet.
     std::call_once(cache_.themeBuilt, [&cs, this] {
       std::optional<CodeTheme> theme = cs.codeTheme;
@@ -808,14 +824,14 @@ class Rendering {
     if (cache_.theme) {
       written += highlight(lexCode(language, source), *cache_.theme);
     } else {
-      appendRun(written, source, code.style);
+      detail::appendRun(written, source, code.run);
     }
-    appendRun(written, code.style.suffix, code.style);
+    detail::appendRun(written, code.style.suffix, code.run);
 
     Block closed = close();
     frames_.pop_back();  // a leaf: nothing will leave it
     layOutOnto(top().buffer, &top().lines, written, {}, closed.width, marginOptions(closed, false));
-    appendRun(top().buffer, closed.style.blockSuffix, top().style);
+    detail::appendRun(top().buffer, closed.style.blockSuffix, top().run);
   }
 
   // Literal text in a style of its own, line breaks kept (HTML blocks).
@@ -827,7 +843,7 @@ class Rendering {
     BlockStyle style;
     style.element = own;
     Block& b = open(BlockKind::container, style);
-    appendRun(b.buffer, source, b.style);
+    detail::appendRun(b.buffer, source, b.run);
     Block closed = close();
     frames_.pop_back();
     std::string content = wrapText(closed.buffer, closed.width);
@@ -846,7 +862,6 @@ class Rendering {
   // wrapped line of its cells.
   void finishTable() {
     Block t = close();
-    const ElementStyle& style = t.style;
     std::size_t columns = t.alignments.size();
     for (const auto& row : t.rows) {
       columns = std::max(columns, row.size());
@@ -872,7 +887,7 @@ class Rendering {
       std::string line;
       for (std::size_t c = 0; c < (grid ? columns : row.size()); ++c) {
         if (c > 0) {
-          appendRun(line, separator, style);
+          detail::appendRun(line, separator, t.run);
         }
         const std::string cell = c < row.size() ? row[c] : std::string();
         if (grid) {
@@ -903,7 +918,7 @@ class Rendering {
         } else {
           ruleLine = repeatToWidth(sheet_.table.rowSeparator, t.width);
         }
-        appendRun(out, ruleLine, style);
+        detail::appendRun(out, ruleLine, t.run);
         out += '\n';
       }
     }
@@ -927,10 +942,26 @@ class Rendering {
   const ElementStyle& currentStyle() const {
     return inlines_.empty() ? enclosingStyle() : inlines_.back().style;
   }
+  const RunStyle& currentRun() const { return inlines_.empty() ? enclosingRun() : inlines_.back().run; }
+  // Text's runs where it is written now: the sheet's text style over the
+  // current one, worked out once where it is.
+  const RunStyle& textRun() {
+    if (keepsRuns(sheet_.text)) {
+      return currentRun();
+    }
+    std::optional<RunStyle>& run = inlines_.empty() ? top().textRun : inlines_.back().textRun;
+    if (!run) {
+      run = detail::runStyle(combine(currentStyle(), sheet_.text));
+    }
+    return *run;
+  }
 
   void writeStyled(std::string_view raw, const ElementStyle& style) {
+    writeStyled(raw, detail::runStyle(style));
+  }
+  void writeStyled(std::string_view raw, const RunStyle& run) {
     const std::string text = expandTabs(sanitize(raw));
-    appendRun(top().buffer, text, style);
+    detail::appendRun(top().buffer, text, run);
     for (InlineStyle& s : inlines_) {
       if (s.collects) {
         s.plain += text;
@@ -938,7 +969,7 @@ class Rendering {
     }
   }
 
-  void writeText(std::string_view raw) { writeStyled(raw, combine(currentStyle(), sheet_.text)); }
+  void writeText(std::string_view raw) { writeStyled(raw, textRun()); }
 
   void pushInline(const ElementStyle& own, FrameKind kind) {
     const FormatParts f = splitFormat(own.format);
@@ -948,9 +979,10 @@ class Rendering {
     }
     InlineStyle s;
     s.style = combine(currentStyle(), own);
+    s.run = keepsRuns(own) ? currentRun() : detail::runStyle(s.style);
     s.tail = f.tail + own.suffix;
     s.collects = kind == FrameKind::link;
-    appendRun(top().buffer, own.prefix + f.head, s.style);
+    detail::appendRun(top().buffer, own.prefix + f.head, s.run);
     inlines_.push_back(std::move(s));
     frames_.push_back({kind, nullptr});
   }
@@ -958,7 +990,7 @@ class Rendering {
   void popInline(const Frame& frame) {
     InlineStyle s = std::move(inlines_.back());
     inlines_.pop_back();
-    appendRun(top().buffer, s.tail, s.style);
+    detail::appendRun(top().buffer, s.tail, s.run);
     if (frame.kind == FrameKind::inlineStyle) {
       return;
     }
@@ -980,7 +1012,7 @@ class Rendering {
       return;
     }
     const ElementStyle style = combine(currentStyle(), own);
-    appendRun(top().buffer, " ", currentStyle());
+    detail::appendRun(top().buffer, " ", currentRun());
     appendRun(top().buffer, own.prefix + f.head + address + f.tail + own.suffix, style);
   }
 
