@@ -291,8 +291,12 @@ struct InlineStyle {
 
 class Rendering {
  public:
-  Rendering(const MarkdownStyleSheet& sheet, int wordWrap, detail::RendererCache& cache)
-      : sheet_(sheet), wordWrap_(std::max(wordWrap, 0)), cache_(cache) {}
+  Rendering(const MarkdownStyleSheet& sheet, int wordWrap, detail::RendererCache& cache,
+            std::size_t sourceLines)
+      : sheet_(sheet),
+        wordWrap_(std::max(wordWrap, 0)),
+        cache_(cache),
+        sourceLines_(std::max<std::size_t>(sourceLines, 1)) {}
 
   RenderResult run(cmark_node* document) {
     // Every node is entered and left once, without recursion: nesting depth
@@ -421,8 +425,7 @@ class Rendering {
         Block& b = open(BlockKind::document, sheet_.document);
         detail::appendRun(b.buffer, b.style.prefix, b.run);
         // Nothing encloses the document's cells.
-        b.stream =
-            std::make_unique<LayoutStream>(documentText_, nullptr, marginOptions(b, true, {}), b.width);
+        b.stream = std::make_unique<LayoutStream>(result_, nullptr, marginOptions(b, true, {}), b.width);
         return;
       }
       case CMARK_NODE_HEADING: {
@@ -537,6 +540,7 @@ class Rendering {
   }
 
   void leave(cmark_node* node) {
+    linesDone_ = std::max(linesDone_, static_cast<std::size_t>(std::max(cmark_node_get_end_line(node), 0)));
     leaveFrame(node);
     layOutCompleteLines();
   }
@@ -552,14 +556,16 @@ class Rendering {
   }
 
   // The complete lines the open blocks made of blocks hold go to their
-  // layouts, from the innermost out, and what the document's layout wrote
-  // goes into a piece of its own when it is large.
+  // layouts, from the innermost out.
   void layOutCompleteLines() {
     for (std::size_t k = blocks_.size(); k > 0 && blocks_[k - 1].stream; --k) {
       Block& b = blocks_[k - 1];
       const std::size_t lastBreak = b.buffer.rfind('\n');
       if (lastBreak == std::string::npos) {
         continue;
+      }
+      if (k == 1) {
+        makeRoom(lastBreak + 1);
       }
       const std::size_t taken = b.stream->feed(std::string_view(b.buffer).substr(0, lastBreak + 1), b.lines);
       if (taken == 0) {
@@ -577,11 +583,20 @@ class Rendering {
         }
       }
     }
-    if (documentText_.size() >= kPiece) {
-      documentPieces_.push_back(std::move(documentText_));
-      documentText_ = std::string();
-      documentText_.reserve(kPiece + kPiece / 2);
+  }
+
+  // Room in the output for about `coming` more bytes, from how far into the
+  // source the rendering is: the output is made about its size at once, not
+  // grown step by step (every step a copy, and pages newly touched).
+  void makeRoom(std::size_t coming) {
+    const std::size_t wanted = result_.size() + coming + coming / 4;
+    if (wanted <= result_.capacity()) {
+      return;
     }
+    const double done =
+        std::clamp(static_cast<double>(linesDone_) / static_cast<double>(sourceLines_), 0.01, 1.0);
+    const double expected = static_cast<double>(wanted) / done * 1.25;
+    result_.reserve(std::max(wanted, static_cast<std::size_t>(expected)));
   }
 
   void leaveFrame(cmark_node* /*node*/) {
@@ -666,18 +681,9 @@ class Rendering {
   void finishDocument() {
     Block doc = close();
     closeLastLine(doc.buffer);
+    linesDone_ = sourceLines_;
+    makeRoom(doc.buffer.size());
     doc.stream->finish(doc.buffer, doc.lines);
-    // The pieces joined once, at their size.
-    std::size_t size =
-        result_.size() + documentText_.size() + doc.style.suffix.size() + doc.style.blockSuffix.size();
-    for (const std::string& piece : documentPieces_) {
-      size += piece.size();
-    }
-    result_.reserve(size);
-    for (const std::string& piece : documentPieces_) {
-      result_ += piece;
-    }
-    result_ += documentText_;
     result_ += doc.style.suffix;
     result_ += doc.style.blockSuffix;
   }
@@ -1030,11 +1036,9 @@ class Rendering {
   const MarkdownStyleSheet& sheet_;
   int wordWrap_;
   detail::RendererCache& cache_;
-  // Where the document's layout writes, and what it wrote before, joined at the end.
-  static constexpr std::size_t kPiece = 1U << 16U;
-  std::string documentText_;
-  std::vector<std::string> documentPieces_;
-  std::deque<Block> blocks_;  // a layout writes onto the block around its own, which must stay put
+  std::size_t sourceLines_;
+  std::size_t linesDone_ = 0;  // of the source, as far as the nodes left so far reach
+  std::deque<Block> blocks_;   // a layout writes onto the block around its own, which must stay put
   std::vector<Frame> frames_;
   std::vector<InlineStyle> inlines_;
   std::string result_;
@@ -1066,7 +1070,8 @@ RenderResult Renderer::render(std::string_view markdown) const {
     return {{}, parsed.error};
   }
   detail::RendererCache fresh;  // a moved-from renderer has none of its own
-  Rendering rendering(sheet_, wordWrap_, cache_ ? *cache_ : fresh);
+  const auto lines = static_cast<std::size_t>(std::count(markdown.begin(), markdown.end(), '\n')) + 1;
+  Rendering rendering(sheet_, wordWrap_, cache_ ? *cache_ : fresh, lines);
   return rendering.run(parsed.document.get());
 }
 
