@@ -332,6 +332,9 @@ namespace {
 
 // The white-space character at the front of `bytes` (its length), or 0.
 std::size_t whiteSpaceAt(std::string_view bytes) {
+  if (!bytes.empty() && byteAt(bytes, 0) < 0x80U) {  // ASCII, most of any text: no decoding
+    return isWhiteSpace(byteAt(bytes, 0)) ? 1 : 0;
+  }
   const DecodedRune r = decodeAt(bytes, 0);
   return r.valid && isWhiteSpace(r.rune) ? static_cast<std::size_t>(r.length) : 0;
 }
@@ -371,7 +374,7 @@ std::string trimSpace(std::string_view text, TrimOptions options) {
     } else if (const std::size_t white = whiteSpaceAt(text.substr(at)); white > 0 && options.trailing) {
       at += white;
     } else {
-      at += static_cast<std::size_t>(std::max(decodeAt(text, at).length, 1));
+      at += byteAt(text, at) < 0x80U ? 1 : static_cast<std::size_t>(std::max(decodeAt(text, at).length, 1));
       end = at;
       tail.clear();
     }
