@@ -6,6 +6,8 @@
 
 #include <vantor/markdown/highlight.hpp>
 
+#include "code_runs.hpp"
+
 namespace vantor::markdown {
 
 namespace {
@@ -96,10 +98,10 @@ constexpr std::array<std::string_view, 12> kOperators = {"<<<", "&&", "||", ";;"
 
 struct Lexer {
   std::string_view code;
-  std::vector<Token> tokens;
+  std::vector<detail::Span> tokens;
 
   void add(TokenClass c, std::size_t from, std::size_t to) {
-    tokens.push_back({c, std::string(code.substr(from, to - from))});
+    tokens.push_back({c, code.substr(from, to - from)});
   }
 
   // "#" starts a comment only where a word could start.
@@ -296,7 +298,12 @@ void fillFrom(TokenStyle& t, const TokenStyle& from) {
 std::vector<Token> lexShell(std::string_view code) {
   Lexer lexer{code, {}};
   lexer.run();
-  return lexer.tokens;
+  std::vector<Token> tokens;
+  tokens.reserve(lexer.tokens.size());
+  for (const detail::Span& span : lexer.tokens) {
+    tokens.push_back({span.tokenClass, std::string(span.text)});
+  }
+  return tokens;
 }
 
 std::vector<Token> lexPlain(std::string_view code) {
@@ -312,10 +319,11 @@ bool isShellLanguage(std::string_view language) {
 }
 
 std::vector<Token> lexCode(std::string_view language, std::string_view code) {
-  if (isShellLanguage(language) || looksLikeShell(code)) {
-    return joinTokens(lexShell(code));
+  std::vector<Token> tokens;
+  for (const detail::Span& span : detail::lexCodeSpans(language, code)) {
+    tokens.push_back({span.tokenClass, std::string(span.text)});
   }
-  return lexPlain(code);
+  return tokens;
 }
 
 std::vector<Token> joinTokens(const std::vector<Token>& tokens) {
@@ -425,32 +433,81 @@ std::optional<int> paletteEntryFor(std::string_view colourValue) {
 }
 
 std::string highlight(const std::vector<Token>& tokens, const Theme& theme) {
-  std::string out;
+  std::vector<detail::Span> spans;
+  spans.reserve(tokens.size());
   for (const Token& token : tokens) {
-    const TokenStyle& s = theme[token.tokenClass];
-    if (!s.any()) {
-      out += token.text;
-      continue;
+    spans.push_back({token.tokenClass, token.text});
+  }
+  std::string out;
+  detail::appendHighlighted(out, spans, detail::classOpeners(theme));
+  return out;
+}
+
+namespace detail {
+
+std::vector<Span> lexCodeSpans(std::string_view language, std::string_view code) {
+  std::vector<Span> out;
+  if (isShellLanguage(language) || looksLikeShell(code)) {
+    Lexer lexer{code, {}};
+    lexer.run();
+    // Joined as joinTokens joins them: empty ones go, neighbours of one
+    // class become one (they lie side by side in the code).
+    for (const Span& span : lexer.tokens) {
+      if (span.text.empty()) {
+        continue;
+      }
+      if (!out.empty() && out.back().tokenClass == span.tokenClass) {
+        out.back().text = std::string_view(out.back().text.data(), out.back().text.size() + span.text.size());
+      } else {
+        out.push_back(span);
+      }
     }
-    if (s.bold.value_or(false)) {
-      out += "\x1b[1m";
-    }
-    if (s.underline.value_or(false)) {
-      out += "\x1b[4m";
-    }
-    if (s.italic.value_or(false)) {
-      out += "\x1b[3m";
-    }
-    if (s.foreground) {
-      out += "\x1b[38;5;" + std::to_string(*s.foreground) + "m";
-    }
-    if (s.background) {
-      out += "\x1b[48;5;" + std::to_string(*s.background) + "m";
-    }
-    out += token.text;
-    out += "\x1b[0m";
+  } else if (!code.empty()) {
+    out.push_back({TokenClass::text, code});
   }
   return out;
 }
+
+ClassOpeners classOpeners(const Theme& theme) {
+  ClassOpeners openers;
+  for (std::size_t k = 0; k < kTokenClassCount; ++k) {
+    const TokenStyle& s = theme.classes[k];
+    if (!s.any()) {
+      continue;
+    }
+    std::string& o = openers[k];
+    if (s.bold.value_or(false)) {
+      o += "\x1b[1m";
+    }
+    if (s.underline.value_or(false)) {
+      o += "\x1b[4m";
+    }
+    if (s.italic.value_or(false)) {
+      o += "\x1b[3m";
+    }
+    if (s.foreground) {
+      o += "\x1b[38;5;" + std::to_string(*s.foreground) + "m";
+    }
+    if (s.background) {
+      o += "\x1b[48;5;" + std::to_string(*s.background) + "m";
+    }
+  }
+  return openers;
+}
+
+void appendHighlighted(std::string& out, std::span<const Span> spans, const ClassOpeners& openers) {
+  for (const Span& span : spans) {
+    const std::string& opener = openers[static_cast<std::size_t>(span.tokenClass)];
+    if (opener.empty()) {
+      out += span.text;
+      continue;
+    }
+    out += opener;
+    out += span.text;
+    out += "\x1b[0m";
+  }
+}
+
+}  // namespace detail
 
 }  // namespace vantor::markdown

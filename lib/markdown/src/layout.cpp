@@ -83,7 +83,7 @@ void applySgrs(std::string& state, std::string_view text, std::size_t from, std:
 
 // `count` cells, the token's characters in turn, each a run opened by
 // `opener` (plain when empty).
-std::string cellRun(const std::string& opener, int count, std::string_view token) {
+std::string cellRun(std::string_view opener, int count, std::string_view token) {
   std::string out;
   if (count <= 0) {
     return out;
@@ -101,7 +101,7 @@ std::string cellRun(const std::string& opener, int count, std::string_view token
   }
   if (glyphs.size() == 1 && glyphs[0].second == 1) {
     // One cell repeated: the run of most margins and all padding.
-    std::string cell = opener;
+    std::string cell(opener);
     cell += glyphs[0].first;
     if (!opener.empty()) {
       cell += kReset;
@@ -402,7 +402,7 @@ class Layout {
       terminal_.clear();  // a marker closes its own runs
     } else if (o_.indent > 0) {
       if (indentCells_.empty()) {
-        indentCells_ = cellRun(cellOpener_, o_.indent, o_.token);
+        indentCells_ = makeCells(cellOpener_, o_.indent, o_.token, ownIndentCells_);
       }
       cells(cellOpener_, indentCells_);
     }
@@ -416,16 +416,23 @@ class Layout {
   void endLine() {
     if (o_.padTo >= 0 && width_ < o_.padTo) {
       if (padCells_.empty()) {
-        padCells_ = cellRun(padOpener_, o_.padTo, " ");
+        padCells_ = makeCells(padOpener_, o_.padTo, " ", ownPadCells_);
       }
       // Every pad cell is the same run: the line takes as many as it lacks.
       const std::size_t cell = padCells_.size() / static_cast<std::size_t>(o_.padTo);
-      cells(padOpener_,
-            std::string_view(padCells_).substr(0, cell * static_cast<std::size_t>(o_.padTo - width_)));
+      cells(padOpener_, padCells_.substr(0, cell * static_cast<std::size_t>(o_.padTo - width_)));
     }
     out_ += '\n';
     width_ = 0;
     lineStart_ = true;
+  }
+
+  std::string_view makeCells(std::string_view opener, int count, std::string_view token, std::string& own) {
+    if (o_.cellRuns != nullptr) {
+      return o_.cellRuns->get(opener, count, token);
+    }
+    own = cellRun(opener, count, token);
+    return own;
   }
 
   // Ends any styling in effect, so what follows starts from plain cells.
@@ -462,10 +469,12 @@ class Layout {
   int limit_;
   std::string cellOpener_;
   std::string padOpener_;
-  std::string indentCells_;  // made when first needed
-  std::string padCells_;     // padTo cells, of which a line takes what it lacks
-  std::string logical_;      // SGR in effect in the text being laid out
-  std::string terminal_;     // SGR in effect in what was written
+  std::string_view indentCells_;  // made when first needed
+  std::string_view padCells_;     // padTo cells, of which a line takes what it lacks
+  std::string ownIndentCells_;    // the cells, without runs kept elsewhere
+  std::string ownPadCells_;
+  std::string logical_;   // SGR in effect in the text being laid out
+  std::string terminal_;  // SGR in effect in what was written
   std::string pendingRaw_;
   std::string pendingOther_;
   bool lineStart_ = true;
@@ -628,6 +637,16 @@ bool endsOpen(std::string_view text) {
     rest.remove_prefix(unit.length);
   }
   return open;
+}
+
+std::string_view CellRuns::get(std::string_view opener, int count, std::string_view token) {
+  for (const Run& run : runs_) {
+    if (run.count == count && run.opener == opener && run.token == token) {
+      return run.cells;
+    }
+  }
+  runs_.push_back({std::string(opener), std::string(token), count, cellRun(opener, count, token)});
+  return runs_.back().cells;
 }
 
 LayoutStream::LayoutStream(std::string& out, std::vector<LineFacts>* written, LayoutOptions options,

@@ -6,6 +6,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <deque>
 #include <memory>
 #include <optional>
 #include <span>
@@ -29,6 +30,24 @@ bool hasContent(std::string_view text);
 // a block's last line, which the margin layout would leave unpadded.
 bool endsOpen(std::string_view text);
 
+// Runs of cells made for the layouts of one rendering, which mostly share
+// their margins and padding, each made once.
+class CellRuns {
+ public:
+  // `count` cells, the token's characters in turn, each a run opened by
+  // `opener` (plain when empty); valid as long as this is.
+  std::string_view get(std::string_view opener, int count, std::string_view token);
+
+ private:
+  struct Run {
+    std::string opener;
+    std::string token;
+    int count;
+    std::string cells;
+  };
+  std::deque<Run> runs_;  // a few; they stay where they are
+};
+
 struct LayoutOptions {
   // Cells at the start of each line, filled by repeating `token`, each cell a
   // styled run in `cellCodes` (plain when empty).
@@ -42,6 +61,8 @@ struct LayoutOptions {
   // each its own run in `padCodes`; negative: no padding.
   int padTo = -1;
   std::string padCodes;
+  // Where the cells are made and kept, when given; else by the layout.
+  CellRuns* cellRuns = nullptr;
 };
 
 // The margin layout. The cells of a line go in when its first character

@@ -15,6 +15,7 @@
 #include <vantor/markdown/renderer.hpp>
 #include <vantor/text/text.hpp>
 
+#include "code_runs.hpp"
 #include "layout.hpp"
 #include "runs.hpp"
 
@@ -25,6 +26,7 @@ namespace detail {
 struct RendererCache {
   std::once_flag themeBuilt;
   std::optional<Theme> theme;  // for the code blocks, when the sheet has one
+  ClassOpeners openers;        // the theme's, for each token class
 };
 
 }  // namespace detail
@@ -394,11 +396,10 @@ class Rendering {
     }
   }
 
-  LayoutOptions marginOptions(const Block& b, bool pad) const {
-    return marginOptions(b, pad, enclosingCodes());
-  }
-  static LayoutOptions marginOptions(const Block& b, bool pad, std::string enclosingCodes) {
+  LayoutOptions marginOptions(const Block& b, bool pad) { return marginOptions(b, pad, enclosingCodes()); }
+  LayoutOptions marginOptions(const Block& b, bool pad, std::string enclosingCodes) {
     LayoutOptions o;
+    o.cellRuns = &cellRuns_;
     o.indent = b.indent + b.margin;
     o.token = b.token;
     o.cellCodes = std::move(enclosingCodes);
@@ -825,10 +826,11 @@ class Rendering {
       }
       if (theme) {
         cache_.theme = buildTheme(*theme);
+        cache_.openers = detail::classOpeners(*cache_.theme);
       }
     });
     if (cache_.theme) {
-      written += highlight(lexCode(language, source), *cache_.theme);
+      detail::appendHighlighted(written, detail::lexCodeSpans(language, source), cache_.openers);
     } else {
       detail::appendRun(written, source, code.run);
     }
@@ -1036,6 +1038,7 @@ class Rendering {
   const MarkdownStyleSheet& sheet_;
   int wordWrap_;
   detail::RendererCache& cache_;
+  detail::CellRuns cellRuns_;
   std::size_t sourceLines_;
   std::size_t linesDone_ = 0;  // of the source, as far as the nodes left so far reach
   std::deque<Block> blocks_;   // a layout writes onto the block around its own, which must stay put
