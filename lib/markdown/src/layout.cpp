@@ -144,12 +144,18 @@ std::string cellRun(std::string_view opener, int count, std::string_view token) 
 class Layout {
  public:
   Layout(std::string& out, std::vector<LineFacts>* written, const LayoutOptions& options, int wrapLimit)
-      : out_(out),
+      : out_(&out),
         written_(written),
         o_(options),
         limit_(wrapLimit),
         cellOpener_(options.cellCodes.empty() ? std::string() : "\x1b[" + options.cellCodes + "m"),
         padOpener_(options.padCodes.empty() ? std::string() : "\x1b[" + options.padCodes + "m") {}
+
+  // Where the lines go from now on.
+  void writeOnto(std::string& out, std::vector<LineFacts>* written) {
+    out_ = &out;
+    written_ = written;
+  }
 
   // Lays out the whole text, the end of it included.
   void run(std::string_view text, std::span<const LineFacts> known) {
@@ -171,7 +177,7 @@ class Layout {
       p = stop;
     }
     if (lineStart_) {
-      out_ += pendingRaw_;  // escape sequences alone after the last line break
+      (*out_) += pendingRaw_;  // escape sequences alone after the last line break
     }
   }
 
@@ -253,14 +259,14 @@ class Layout {
       return true;
     }
     applySgrs(logical_, text, s.begin, s.leadEnd);
-    const std::size_t lineBegin = out_.size();
+    const std::size_t lineBegin = (*out_).size();
     startLine();
-    const std::size_t headEnd = out_.size();
+    const std::size_t headEnd = (*out_).size();
     std::size_t contentBegin = kNone;
     if (!empty) {
       renew();
-      contentBegin = out_.size();
-      out_.append(text.substr(s.leadEnd, end - s.leadEnd));
+      contentBegin = (*out_).size();
+      (*out_).append(text.substr(s.leadEnd, end - s.leadEnd));
       // What the line leaves in effect, for the lines after it.
       if (s.lastReset != kNone) {
         logical_.clear();
@@ -274,7 +280,7 @@ class Layout {
     if (open) {
       return true;
     }
-    const std::size_t padBegin = out_.size();
+    const std::size_t padBegin = (*out_).size();
     const int pads = o_.padTo >= 0 && width_ < o_.padTo ? o_.padTo - width_ : 0;
     endLine();
     if (written_ != nullptr) {
@@ -290,7 +296,7 @@ class Layout {
   // cluster: such a line is left to be read.
   void keepFacts(std::size_t lineBegin, std::size_t headEnd, std::size_t contentBegin,
                  const LineFacts& content, std::size_t padBegin, int pads) {
-    const std::string_view out(out_);
+    const std::string_view out(*out_);
     const LineFacts head = readLine(out.substr(0, headEnd), lineBegin);
     if (head.end != kNone || head.stringSequence || !head.simple) {
       return;
@@ -376,7 +382,7 @@ class Layout {
         }
         return;
       }
-      out_.append(bytes);
+      (*out_).append(bytes);
       if (kind != Sgr::none) {
         apply(logical_, kind, bytes);
         apply(terminal_, kind, bytes);
@@ -391,14 +397,14 @@ class Layout {
       return;
     }
     renew();
-    out_.append(bytes);
+    (*out_).append(bytes);
     width_ += unit.width;
   }
 
   void startLine() {
     if (firstLine_ && o_.firstLine) {
       plainGround();
-      out_ += *o_.firstLine;
+      (*out_) += *o_.firstLine;
       terminal_.clear();  // a marker closes its own runs
     } else if (o_.indent > 0) {
       if (indentCells_.empty()) {
@@ -406,7 +412,7 @@ class Layout {
       }
       cells(cellOpener_, indentCells_);
     }
-    out_ += pendingOther_;
+    (*out_) += pendingOther_;
     pendingOther_.clear();
     pendingRaw_.clear();
     lineStart_ = false;
@@ -422,7 +428,7 @@ class Layout {
       const std::size_t cell = padCells_.size() / static_cast<std::size_t>(o_.padTo);
       cells(padOpener_, padCells_.substr(0, cell * static_cast<std::size_t>(o_.padTo - width_)));
     }
-    out_ += '\n';
+    (*out_) += '\n';
     width_ = 0;
     lineStart_ = true;
   }
@@ -438,7 +444,7 @@ class Layout {
   // Ends any styling in effect, so what follows starts from plain cells.
   void plainGround() {
     if (!terminal_.empty()) {
-      out_ += kReset;
+      (*out_) += kReset;
       terminal_.clear();
     }
   }
@@ -449,7 +455,7 @@ class Layout {
     if (terminal_ != opener) {
       plainGround();
     }
-    out_ += run;
+    (*out_) += run;
     terminal_.clear();
   }
 
@@ -459,11 +465,11 @@ class Layout {
       return;
     }
     plainGround();
-    out_ += logical_;
+    (*out_) += logical_;
     terminal_ = logical_;
   }
 
-  std::string& out_;
+  std::string* out_;  // where the lines go, and their facts
   std::vector<LineFacts>* written_;
   const LayoutOptions& o_;
   int limit_;
@@ -649,17 +655,20 @@ std::string_view CellRuns::get(std::string_view opener, int count, std::string_v
   return runs_.back().cells;
 }
 
-LayoutStream::LayoutStream(std::string& out, std::vector<LineFacts>* written, LayoutOptions options,
-                           int limit)
-    : options_(std::move(options)), layout_(std::make_unique<Layout>(out, written, options_, limit)) {}
+LayoutStream::LayoutStream(LayoutOptions options, int limit)
+    : options_(std::move(options)), layout_(std::make_unique<Layout>(scratch_, nullptr, options_, limit)) {}
 
 LayoutStream::~LayoutStream() = default;
 
-std::size_t LayoutStream::feed(std::string_view text, std::span<const LineFacts> known) {
+std::size_t LayoutStream::feed(std::string& out, std::vector<LineFacts>* written, std::string_view text,
+                               std::span<const LineFacts> known) {
+  layout_->writeOnto(out, written);
   return layout_->feed(text, known);
 }
 
-void LayoutStream::finish(std::string_view text, std::span<const LineFacts> known) {
+void LayoutStream::finish(std::string& out, std::vector<LineFacts>* written, std::string_view text,
+                          std::span<const LineFacts> known) {
+  layout_->writeOnto(out, written);
   layout_->run(text, known);
 }
 

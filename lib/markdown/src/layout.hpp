@@ -106,13 +106,13 @@ void layOutOnto(std::string& out, std::vector<LineFacts>* written, std::string_v
 class Layout;
 
 // The margin layout of a text that arrives piece by piece (a block whose
-// lines are laid out as the blocks in it end), written onto the end of `out`
-// with the facts of its lines on `written` when given: what feed gives it
-// and finish gives it, one after the other, laid out as layOutOnto lays out
-// the whole.
+// lines are laid out as the blocks in it end): what feed gives it and finish
+// gives it, one after the other, laid out as layOutOnto lays out the whole,
+// each call writing onto the end of its `out` (the facts of the lines on
+// `written`, when given).
 class LayoutStream {
  public:
-  LayoutStream(std::string& out, std::vector<LineFacts>* written, LayoutOptions options, int limit);
+  LayoutStream(LayoutOptions options, int limit);
   ~LayoutStream();
   LayoutStream(const LayoutStream&) = delete;
   LayoutStream& operator=(const LayoutStream&) = delete;
@@ -122,12 +122,15 @@ class LayoutStream {
   // Takes the complete lines at the front of `text` (facts of its lines in
   // `known`), until one that holds a string sequence, after which nothing is
   // taken; returns the bytes taken, which the next text must not hold again.
-  std::size_t feed(std::string_view text, std::span<const LineFacts> known);
+  std::size_t feed(std::string& out, std::vector<LineFacts>* written, std::string_view text,
+                   std::span<const LineFacts> known);
   // The rest of the text, its end included.
-  void finish(std::string_view text, std::span<const LineFacts> known);
+  void finish(std::string& out, std::vector<LineFacts>* written, std::string_view text,
+              std::span<const LineFacts> known);
 
  private:
   LayoutOptions options_;
+  std::string scratch_;  // written onto before a call says where
   std::unique_ptr<Layout> layout_;
 };
 

@@ -4,7 +4,6 @@
 #include <algorithm>
 #include <array>
 #include <cstdint>
-#include <deque>
 #include <limits>
 #include <memory>
 #include <mutex>
@@ -426,7 +425,7 @@ class Rendering {
         Block& b = open(BlockKind::document, sheet_.document);
         detail::appendRun(b.buffer, b.style.prefix, b.run);
         // Nothing encloses the document's cells.
-        b.stream = std::make_unique<LayoutStream>(result_, nullptr, marginOptions(b, true, {}), b.width);
+        b.stream = std::make_unique<LayoutStream>(marginOptions(b, true, {}), b.width);
         return;
       }
       case CMARK_NODE_HEADING: {
@@ -551,9 +550,7 @@ class Rendering {
     streamLines(b, marginOptions(b, true, blocks_[blocks_.size() - 2].run.codes));
   }
   void streamLines(Block& b, LayoutOptions options) {
-    Block& enclosing = blocks_[blocks_.size() - 2];
-    b.stream =
-        std::make_unique<LayoutStream>(enclosing.buffer, &enclosing.lines, std::move(options), b.width);
+    b.stream = std::make_unique<LayoutStream>(std::move(options), b.width);
   }
 
   // The complete lines the open blocks made of blocks hold go to their
@@ -565,10 +562,16 @@ class Rendering {
       if (lastBreak == std::string::npos) {
         continue;
       }
+      std::string* out = &result_;
+      std::vector<LineFacts>* written = nullptr;
       if (k == 1) {
         makeRoom(lastBreak + 1);
+      } else {
+        out = &blocks_[k - 2].buffer;
+        written = &blocks_[k - 2].lines;
       }
-      const std::size_t taken = b.stream->feed(std::string_view(b.buffer).substr(0, lastBreak + 1), b.lines);
+      const std::size_t taken =
+          b.stream->feed(*out, written, std::string_view(b.buffer).substr(0, lastBreak + 1), b.lines);
       if (taken == 0) {
         continue;
       }
@@ -684,7 +687,7 @@ class Rendering {
     closeLastLine(doc.buffer);
     linesDone_ = sourceLines_;
     makeRoom(doc.buffer.size());
-    doc.stream->finish(doc.buffer, doc.lines);
+    doc.stream->finish(result_, nullptr, doc.buffer, doc.lines);
     result_ += doc.style.suffix;
     result_ += doc.style.blockSuffix;
   }
@@ -710,7 +713,7 @@ class Rendering {
   void finishContainer() {
     Block b = close();
     closeLastLine(b.buffer);
-    b.stream->finish(b.buffer, b.lines);
+    b.stream->finish(top().buffer, &top().lines, b.buffer, b.lines);
     writeSuffixes(b);
   }
 
@@ -782,7 +785,8 @@ class Rendering {
       appendRun(item.buffer, ticked ? sheet_.task.ticked : sheet_.task.unticked,
                 combine(item.style, sheet_.task.element));
     }
-    LayoutOptions o = marginOptions(item, true, list.run.codes);
+    // `list` moved when the item opened: it is the block before the item now.
+    LayoutOptions o = marginOptions(item, true, blocks_[blocks_.size() - 2].run.codes);
     o.token = " ";
     o.firstLine = item.marker;
     streamLines(item, std::move(o));
@@ -794,7 +798,7 @@ class Rendering {
       item.buffer += '\n';  // an empty item still shows its marker
     }
     closeLastLine(item.buffer);
-    item.stream->finish(item.buffer, item.lines);
+    item.stream->finish(top().buffer, &top().lines, item.buffer, item.lines);
   }
 
   void codeBlock(cmark_node* node) {
@@ -1041,7 +1045,7 @@ class Rendering {
   detail::CellRuns cellRuns_;
   std::size_t sourceLines_;
   std::size_t linesDone_ = 0;  // of the source, as far as the nodes left so far reach
-  std::deque<Block> blocks_;   // a layout writes onto the block around its own, which must stay put
+  std::vector<Block> blocks_;
   std::vector<Frame> frames_;
   std::vector<InlineStyle> inlines_;
   std::string result_;
