@@ -449,6 +449,8 @@ std::vector<Span> lexCodeSpans(std::string_view language, std::string_view code)
   std::vector<Span> out;
   if (isShellLanguage(language) || looksLikeShell(code)) {
     Lexer lexer{code, {}};
+    lexer.tokens.reserve(code.size() / 2 + 1);
+    out.reserve(code.size() / 2 + 1);
     lexer.run();
     // Joined as joinTokens joins them: empty ones go, neighbours of one
     // class become one (they lie side by side in the code).

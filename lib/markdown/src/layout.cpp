@@ -598,14 +598,24 @@ std::string unwrapLines(std::string_view text) {
   std::string out;
   out.reserve(text.size());
   while (!text.empty()) {
-    const std::size_t escape = text::controlSequenceLength(text);
-    if (escape > 0) {
-      out += text.substr(0, escape);
-      text.remove_prefix(escape);
-      continue;
+    // Up to the next escape sequence or line break, as it is.
+    std::size_t plain = 0;
+    while (plain < text.size() && text[plain] != kEsc && text[plain] != '\n') {
+      ++plain;
     }
-    out += text[0] == '\n' ? ' ' : text[0];
-    text.remove_prefix(1);
+    out.append(text.substr(0, plain));
+    text.remove_prefix(plain);
+    if (text.empty()) {
+      break;
+    }
+    if (text[0] == '\n') {
+      out += ' ';
+      text.remove_prefix(1);
+    } else {
+      const std::size_t escape = text::controlSequenceLength(text);
+      out.append(text.substr(0, escape));
+      text.remove_prefix(escape);
+    }
   }
   return out;
 }

@@ -245,7 +245,46 @@ bool keepsRuns(const ElementStyle& own) {
 
 enum class BlockKind { document, heading, paragraph, container, list, item, table, cell };
 
+// Texts that blocks have done with, kept for the blocks opened after them:
+// most blocks hold a few hundred bytes, and growing a new text to that
+// costs more than the work in it.
+class SpareTexts {
+ public:
+  SpareTexts() { texts_.reserve(kKept); }
+  std::string take() {
+    if (texts_.empty()) {
+      return {};
+    }
+    std::string text = std::move(texts_.back());
+    texts_.pop_back();
+    return text;
+  }
+  // Never allocates, so a destructor may give back.
+  void giveBack(std::string& text) noexcept {
+    if (texts_.size() < kKept && text.capacity() >= kWorthKeeping) {
+      text.clear();
+      texts_.push_back(std::move(text));
+    }
+  }
+
+ private:
+  static constexpr std::size_t kKept = 16;
+  static constexpr std::size_t kWorthKeeping = 64;
+  std::vector<std::string> texts_;
+};
+
 struct Block {
+  Block() = default;
+  Block(const Block&) = delete;
+  Block& operator=(const Block&) = delete;
+  Block(Block&&) = default;
+  Block& operator=(Block&&) = default;
+  ~Block() {
+    if (spares != nullptr) {
+      spares->giveBack(buffer);
+    }
+  }
+
   BlockKind kind = BlockKind::container;
   ElementStyle style;               // effective: colours and flags combined, texts its own
   RunStyle run;                     // its runs, worked out once
@@ -272,6 +311,7 @@ struct Block {
   std::vector<bool> headerRows;
   std::vector<std::string> row;
   std::vector<std::uint8_t> alignments;
+  SpareTexts* spares = nullptr;  // where `buffer` goes when the block is done
 };
 
 enum class FrameKind { none, block, inlineStyle, link, image, tableRow };
@@ -351,6 +391,8 @@ class Rendering {
   Block& open(BlockKind kind, const BlockStyle& own) {
     Block b;
     b.kind = kind;
+    b.buffer = spareTexts_.take();
+    b.spares = &spareTexts_;
     b.style = combine(enclosingStyle(), own.element);
     b.run = keepsRuns(own.element) ? enclosingRun() : detail::runStyle(b.style);
     const long long available = blocks_.empty() ? wordWrap_ : blocks_.back().width;
@@ -1045,6 +1087,7 @@ class Rendering {
   detail::CellRuns cellRuns_;
   std::size_t sourceLines_;
   std::size_t linesDone_ = 0;  // of the source, as far as the nodes left so far reach
+  SpareTexts spareTexts_;      // before the blocks, which give theirs back
   std::vector<Block> blocks_;
   std::vector<Frame> frames_;
   std::vector<InlineStyle> inlines_;

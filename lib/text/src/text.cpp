@@ -349,7 +349,8 @@ std::string trimSpace(std::string_view text, TrimOptions options) {
   std::size_t begin = 0;
   if (options.leading) {
     while (begin < text.size()) {
-      if (const std::size_t control = controlSequenceLength(text.substr(begin)); control > 0) {
+      if (const std::size_t control = text[begin] == '\x1b' ? controlSequenceLength(text.substr(begin)) : 0;
+          control > 0) {
         if (!options.pastControls) break;
         head.append(text.substr(begin, control));
         begin += control;
@@ -363,7 +364,8 @@ std::string trimSpace(std::string_view text, TrimOptions options) {
   std::size_t end = begin;  // just past the last unit that stays
   std::string tail;
   for (std::size_t at = begin; at < text.size();) {
-    if (const std::size_t control = controlSequenceLength(text.substr(at)); control > 0) {
+    if (const std::size_t control = text[at] == '\x1b' ? controlSequenceLength(text.substr(at)) : 0;
+        control > 0) {
       if (options.pastControls) {
         tail.append(text.substr(at, control));
       } else {
