@@ -1,6 +1,7 @@
 #include "layout.hpp"
 
 #include <algorithm>
+#include <limits>
 #include <utility>
 #include <vector>
 
@@ -489,10 +490,13 @@ class Layout {
   bool held_ = false;  // a string sequence came: nothing more is fed
 };
 
+namespace {
+
 // Runs of printable ASCII are counted a byte a cell, but the last of a run
 // goes through the cluster rule when more than ASCII follows it (a combining
-// mark joins it), as every other unit does.
-LineFacts readLine(std::string_view text, std::size_t at) {
+// mark joins it), as every other unit does. Reading stops once the wrapper's
+// measure passes `bound`, the facts then known only that far.
+LineFacts readLineUpTo(std::string_view text, std::size_t at, int bound) {
   LineFacts s;
   s.begin = at;
   const std::size_t n = text.size();
@@ -538,6 +542,9 @@ LineFacts readLine(std::string_view text, std::size_t at) {
       if (j > i) {
         s.width += static_cast<int>(j - i);
         s.wrapWidth += static_cast<int>(j - i);
+        if (s.wrapWidth > bound) {
+          return s;
+        }
         s.endsInSpace = text[j - 1] == ' ';
         s.last = LineEnd::asciiCharacter;
         i = j;
@@ -553,6 +560,9 @@ LineFacts readLine(std::string_view text, std::size_t at) {
     s.endsInSpace = isBreakingSpace(text.substr(i, unit.length));
     s.width += unit.width;
     s.wrapWidth += s.endsInSpace ? std::max(unit.width, 1) : unit.width;
+    if (s.wrapWidth > bound) {
+      return s;
+    }
     s.last = static_cast<unsigned char>(text[i + unit.length - 1]) < 0x80U ? LineEnd::asciiCharacter
                                                                            : LineEnd::otherCharacter;
     i += unit.length;
@@ -561,6 +571,12 @@ LineFacts readLine(std::string_view text, std::size_t at) {
     s.leadEnd = i;
   }
   return s;
+}
+
+}  // namespace
+
+LineFacts readLine(std::string_view text, std::size_t at) {
+  return readLineUpTo(text, at, std::numeric_limits<int>::max());
 }
 
 bool endsReset(std::string_view text) {
@@ -583,7 +599,7 @@ std::string wrapText(std::string_view text, int limit) {
   // for the spaces its last line ends in; it is read once to tell.
   bool fits = limit >= 1;
   for (std::size_t p = 0; fits && p < text.size();) {
-    const LineFacts line = readLine(text, p);
+    const LineFacts line = readLineUpTo(text, p, limit);
     fits = line.simple && !line.stringSequence && line.wrapWidth <= limit &&
            (line.end != kNone || !line.endsInSpace);
     p = line.end == kNone ? text.size() : line.end + 1;
