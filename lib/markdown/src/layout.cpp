@@ -59,6 +59,12 @@ std::size_t csiAt(std::string_view text, std::size_t i, Sgr& kind) {
 
 // A unit the wrapper breaks lines at, where it takes at least one cell.
 bool isBreakingSpace(std::string_view bytes) {
+  // Every one that is not ASCII begins with C2, E1, E2 or E3 (U+0085,
+  // U+1680, U+2000 to U+205F, U+3000): others need no decoding.
+  if (const auto b = static_cast<unsigned char>(bytes.empty() ? 0 : bytes[0]);
+      b >= 0x80U && b != 0xC2U && b != 0xE1U && b != 0xE2U && b != 0xE3U) {
+    return false;
+  }
   const text::DecodedRune r = text::decodeRune(bytes);
   return r.valid && static_cast<std::size_t>(r.length) == bytes.size() && text::isSpace(r.rune);
 }
