@@ -600,20 +600,36 @@ bool endsReset(std::string_view text) {
   return state.empty();
 }
 
-std::string wrapText(std::string_view text, int limit) {
-  // Text whose lines all fit keeps its bytes (what most blocks hold), but
-  // for the spaces its last line ends in; it is read once to tell.
-  bool fits = limit >= 1;
-  for (std::size_t p = 0; fits && p < text.size();) {
+namespace {
+
+// Whether every line of the text fits in `limit` columns as it is, read
+// only as far as its width allows.
+bool linesFit(std::string_view text, int limit, bool lastLosesSpaces) {
+  for (std::size_t p = 0; p < text.size();) {
     const LineFacts line = readLineUpTo(text, p, limit);
-    fits = line.simple && !line.stringSequence && line.wrapWidth <= limit &&
-           (line.end != kNone || !line.endsInSpace);
+    if (!line.simple || line.stringSequence || line.wrapWidth > limit ||
+        (lastLosesSpaces && line.end == kNone && line.endsInSpace)) {
+      return false;
+    }
     p = line.end == kNone ? text.size() : line.end + 1;
   }
-  if (fits || limit < 1) {
+  return true;
+}
+
+}  // namespace
+
+std::string wrapText(std::string_view text, int limit) {
+  // Text whose lines all fit keeps its bytes (what most blocks hold), but
+  // for the spaces its last line ends in; and words wrapped so, the hard
+  // wrap has nothing to break.
+  if (limit < 1 || linesFit(text, limit, true)) {
     return std::string(text);
   }
-  return text::hardWrap(text::wordWrap(text, limit), limit);
+  std::string wrapped = text::wordWrap(text, limit);
+  if (linesFit(wrapped, limit, false)) {
+    return wrapped;
+  }
+  return text::hardWrap(wrapped, limit);
 }
 
 std::string unwrapLines(std::string_view text) {

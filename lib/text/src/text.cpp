@@ -377,6 +377,8 @@ std::string trimSpace(std::string_view text, TrimOptions options) {
       at += white;
     } else {
       at += byteAt(text, at) < 0x80U ? 1 : static_cast<std::size_t>(std::max(decodeAt(text, at).length, 1));
+      // Printable ASCII after it, spaces aside, goes the same way: at once.
+      while (at < text.size() && byteAt(text, at) > 0x20U && byteAt(text, at) < 0x7FU) ++at;
       end = at;
       tail.clear();
     }
