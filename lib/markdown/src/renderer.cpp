@@ -389,12 +389,8 @@ class Rendering {
   std::string enclosingCodes() const { return enclosingRun().codes; }
 
   Block& open(BlockKind kind, const BlockStyle& own) {
-    Block b;
-    b.kind = kind;
-    b.buffer = spareTexts_.take();
-    b.spares = &spareTexts_;
-    b.style = combine(enclosingStyle(), own.element);
-    b.run = keepsRuns(own.element) ? enclosingRun() : detail::runStyle(b.style);
+    ElementStyle style = combine(enclosingStyle(), own.element);
+    RunStyle run = keepsRuns(own.element) ? enclosingRun() : detail::runStyle(style);
     const long long available = blocks_.empty() ? wordWrap_ : blocks_.back().width;
     long long indent = std::clamp<long long>(own.indent.value_or(0), 0, 1 << 20);
     long long margin = std::clamp<long long>(own.margin.value_or(0), 0, 1 << 20);
@@ -402,13 +398,21 @@ class Rendering {
       indent = 0;  // too deep or too narrow for this block's own room
       margin = 0;
     }
+    // Made in place: a block is large to move.
+    Block& b = blocks_.emplace_back();
+    b.kind = kind;
+    b.buffer = spareTexts_.take();
+    b.spares = &spareTexts_;
+    b.style = std::move(style);
+    b.run = std::move(run);
     b.indent = static_cast<int>(indent);
     b.margin = static_cast<int>(margin);
-    b.token = own.indentToken.value_or(" ");
+    if (own.indentToken) {
+      b.token = *own.indentToken;
+    }
     b.width = static_cast<int>(std::max<long long>(available - indent - 2 * margin, 0));
-    blocks_.push_back(std::move(b));
     frames_.push_back({FrameKind::block, nullptr});
-    return blocks_.back();
+    return b;
   }
 
   Block close() {
