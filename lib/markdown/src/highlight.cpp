@@ -1,7 +1,10 @@
 #include <algorithm>
 #include <array>
 #include <cctype>
+#include <cstdint>
 #include <limits>
+#include <mutex>
+#include <unordered_map>
 #include <variant>
 
 #include <vantor/markdown/highlight.hpp>
@@ -401,7 +404,9 @@ long weightedDistanceSquared(colour::Rgb a, colour::Rgb b) {
   return ((512 + mean) * dr * dr) / 256 + 4 * dg * dg + ((767 - mean) * db * db) / 256;
 }
 
-int nearestXterm256(colour::Rgb rgb) {
+namespace {
+
+int searchXterm256(colour::Rgb rgb) {
   static const std::array<colour::Rgb, 256> kPalette = [] {
     std::array<colour::Rgb, 256> p{};
     for (int entry = 0; entry < 256; ++entry) {
@@ -419,6 +424,29 @@ int nearestXterm256(colour::Rgb rgb) {
     }
   }
   return best;
+}
+
+}  // namespace
+
+int nearestXterm256(colour::Rgb rgb) {
+  // Every renderer builds its code theme, from the same few colours: the
+  // answers are kept, as the search costs far more than a look-up.
+  static std::mutex lock;
+  static std::unordered_map<std::uint32_t, int> found;
+  const std::uint32_t key = (static_cast<std::uint32_t>(rgb.r) << 16U) |
+                            (static_cast<std::uint32_t>(rgb.g) << 8U) | static_cast<std::uint32_t>(rgb.b);
+  {
+    const std::scoped_lock held(lock);
+    if (const auto it = found.find(key); it != found.end()) {
+      return it->second;
+    }
+  }
+  const int entry = searchXterm256(rgb);
+  const std::scoped_lock held(lock);
+  if (found.size() < 4096) {
+    found.emplace(key, entry);
+  }
+  return entry;
 }
 
 std::optional<int> paletteEntryFor(std::string_view colourValue) {
