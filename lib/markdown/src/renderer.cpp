@@ -1105,17 +1105,17 @@ Renderer::Renderer(MarkdownStyleSheet sheet, int wordWrap)
     : sheet_(std::move(sheet)), wordWrap_(wordWrap), cache_(std::make_shared<detail::RendererCache>()) {}
 
 NewRendererResult Renderer::create(const RendererOptions& options) {
-  std::optional<MarkdownStyleSheet> sheet;
+  // The sheet made where it stays: a sheet is some twenty kilobytes to move.
+  NewRendererResult made;
   if (options.style == "auto") {
     const bool dark = options.backgroundIsDark ? options.backgroundIsDark() : true;
-    sheet = dark ? darkStyleSheet() : lightStyleSheet();
+    made.renderer.emplace(dark ? darkStyleSheet() : lightStyleSheet(), options.wordWrap);
+  } else if (std::optional<MarkdownStyleSheet> sheet = styleSheetNamed(options.style)) {
+    made.renderer.emplace(std::move(*sheet), options.wordWrap);
   } else {
-    sheet = styleSheetNamed(options.style);
+    made.error = options.style + ": style not found";
   }
-  if (!sheet) {
-    return {std::nullopt, options.style + ": style not found"};
-  }
-  return {Renderer(std::move(*sheet), options.wordWrap), {}};
+  return made;
 }
 
 RenderResult Renderer::render(std::string_view markdown) const {
