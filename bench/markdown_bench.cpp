@@ -188,8 +188,8 @@ class DocumentMaker {
     } else {
       out_ += "```\n";
       for (unsigned k = 0, n = 2 + pick(6); k < n; ++k) {
-        out_ +=
-            std::string(2 * pick(3), ' ') + words(2 + pick(4)) + " = " + std::to_string(pick(100000)) + "\n";
+        out_ += std::string(2 * static_cast<std::size_t>(pick(3)), ' ') + words(2 + pick(4)) + " = " +
+                std::to_string(pick(100000)) + "\n";
       }
     }
     out_ += "```\n\n";

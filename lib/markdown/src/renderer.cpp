@@ -595,7 +595,7 @@ class Rendering {
   void streamLines(Block& b) {
     streamLines(b, marginOptions(b, true, blocks_[blocks_.size() - 2].run.codes));
   }
-  void streamLines(Block& b, LayoutOptions options) {
+  static void streamLines(Block& b, LayoutOptions options) {
     b.stream = std::make_unique<LayoutStream>(std::move(options), b.width);
   }
 

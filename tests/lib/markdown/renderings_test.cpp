@@ -78,7 +78,9 @@ std::vector<Rendering> renderAll() {
       for (const int width : {50, 23, 9}) {
         const RenderResult r = Renderer(sheet, width).render(markdown);
         EXPECT_EQ(r.error, "") << document;
-        out.push_back({document + " " + name + " " + std::to_string(width), r.text});
+        std::string header = document;
+        header += " " + name + " " + std::to_string(width);
+        out.push_back({std::move(header), r.text});
       }
     }
   }
