@@ -1,6 +1,8 @@
 #include "layout.hpp"
 
 #include <algorithm>
+#include <cstdint>
+#include <cstring>
 #include <limits>
 #include <utility>
 #include <vector>
@@ -55,6 +57,25 @@ std::size_t csiAt(std::string_view text, std::size_t i, Sgr& kind) {
   }
   kind = Sgr::none;
   return text.size() - i;
+}
+
+// Past the run of printable ASCII that starts at `i`, eight bytes at a time
+// where it can: a byte is one iff it has no high bit, and neither has it less
+// 0x20 nor plus 1 (a borrow or carry only ever starts at a byte that is none).
+std::size_t printableRunEnd(std::string_view text, std::size_t i) {
+  constexpr std::uint64_t kHigh = 0x8080808080808080ULL;
+  while (i + 8 <= text.size()) {
+    std::uint64_t x = 0;
+    std::memcpy(&x, text.data() + i, 8);
+    if ((((x - 0x2020202020202020ULL) | (x + 0x0101010101010101ULL) | x) & kHigh) != 0) {
+      break;
+    }
+    i += 8;
+  }
+  while (i < text.size() && printableAscii(static_cast<unsigned char>(text[i]))) {
+    ++i;
+  }
+  return i;
 }
 
 // A unit the wrapper breaks lines at, where it takes at least one cell.
@@ -538,22 +559,17 @@ LineFacts readLineUpTo(std::string_view text, std::size_t at, int bound) {
       s.leadEnd = i;
     }
     if (printableAscii(b)) {
-      std::size_t j = i + 1;
-      while (j < n && printableAscii(static_cast<unsigned char>(text[j]))) {
-        ++j;
-      }
-      if (j < n && static_cast<unsigned char>(text[j]) >= 0x80U) {
-        --j;
-      }
-      if (j > i) {
-        s.width += static_cast<int>(j - i);
-        s.wrapWidth += static_cast<int>(j - i);
+      const std::size_t j = printableRunEnd(text, i + 1);
+      const std::size_t k = j < n && static_cast<unsigned char>(text[j]) >= 0x80U ? j - 1 : j;
+      if (k > i) {
+        s.width += static_cast<int>(k - i);
+        s.wrapWidth += static_cast<int>(k - i);
         if (s.wrapWidth > bound) {
           return s;
         }
-        s.endsInSpace = text[j - 1] == ' ';
+        s.endsInSpace = text[k - 1] == ' ';
         s.last = LineEnd::asciiCharacter;
-        i = j;
+        i = k;
         continue;
       }
     } else if (b < 0x80U) {
