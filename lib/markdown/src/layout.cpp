@@ -184,6 +184,7 @@ class Layout {
     out_ = &out;
     written_ = written;
   }
+  std::string& out() { return *out_; }
 
   // Lays out the whole text, the end of it included.
   void run(std::string_view text, std::span<const LineFacts> known) {
@@ -205,7 +206,7 @@ class Layout {
       p = stop;
     }
     if (lineStart_) {
-      (*out_) += pendingRaw_;  // escape sequences alone after the last line break
+      out() += pendingRaw_;  // escape sequences alone after the last line break
     }
   }
 
@@ -287,14 +288,14 @@ class Layout {
       return true;
     }
     applySgrs(logical_, text, s.begin, s.leadEnd);
-    const std::size_t lineBegin = (*out_).size();
+    const std::size_t lineBegin = out().size();
     startLine();
-    const std::size_t headEnd = (*out_).size();
+    const std::size_t headEnd = out().size();
     std::size_t contentBegin = kNone;
     if (!empty) {
       renew();
-      contentBegin = (*out_).size();
-      (*out_).append(text.substr(s.leadEnd, end - s.leadEnd));
+      contentBegin = out().size();
+      out().append(text.substr(s.leadEnd, end - s.leadEnd));
       // What the line leaves in effect, for the lines after it.
       if (s.lastReset != kNone) {
         logical_.clear();
@@ -308,7 +309,7 @@ class Layout {
     if (open) {
       return true;
     }
-    const std::size_t padBegin = (*out_).size();
+    const std::size_t padBegin = out().size();
     const int pads = o_.padTo >= 0 && width_ < o_.padTo ? o_.padTo - width_ : 0;
     endLine();
     if (written_ != nullptr) {
@@ -324,8 +325,8 @@ class Layout {
   // cluster: such a line is left to be read.
   void keepFacts(std::size_t lineBegin, std::size_t headEnd, std::size_t contentBegin,
                  const LineFacts& content, std::size_t padBegin, int pads) {
-    const std::string_view out(*out_);
-    const LineFacts head = readLine(out.substr(0, headEnd), lineBegin);
+    const std::string_view bytes(*out_);
+    const LineFacts head = readLine(bytes.substr(0, headEnd), lineBegin);
     if (head.end != kNone || head.stringSequence || !head.simple) {
       return;
     }
@@ -333,23 +334,23 @@ class Layout {
     const bool headEndsInChar = head.last == LineEnd::asciiCharacter || head.last == LineEnd::otherCharacter;
     const bool hasContent = contentBegin != kNone;
     if (hasContent && headEndsInChar && contentBegin == headEnd &&
-        (head.last == LineEnd::otherCharacter || static_cast<unsigned char>(out[contentBegin]) >= 0x80U)) {
+        (head.last == LineEnd::otherCharacter || static_cast<unsigned char>(bytes[contentBegin]) >= 0x80U)) {
       return;
     }
-    const bool padChar = pads > 0 && out[padBegin] != kEsc;  // plain padding begins with its space
+    const bool padChar = pads > 0 && bytes[padBegin] != kEsc;  // plain padding begins with its space
     if (padChar && (hasContent ? content.last : head.last) == LineEnd::otherCharacter) {
       return;
     }
     LineFacts f;
     f.begin = lineBegin;
-    f.end = out.size() - 1;
+    f.end = bytes.size() - 1;
     f.leadSgrOnly = head.leadSgrOnly;
     f.width = head.width + (hasContent ? content.width : 0) + pads;
     f.wrapWidth = head.wrapWidth + (hasContent ? content.wrapWidth : 0) + pads;
     std::size_t padFirst = padBegin;  // the first pad cell's space
-    while (pads > 0 && out[padFirst] == kEsc) {
+    while (pads > 0 && bytes[padFirst] == kEsc) {
       Sgr kind = Sgr::none;
-      padFirst += csiAt(out, padFirst, kind);
+      padFirst += csiAt(bytes, padFirst, kind);
       f.leadSgrOnly = f.leadSgrOnly && (headHasChar || hasContent || kind != Sgr::none);
     }
     if (headHasChar) {
@@ -410,7 +411,7 @@ class Layout {
         }
         return;
       }
-      (*out_).append(bytes);
+      out().append(bytes);
       if (kind != Sgr::none) {
         apply(logical_, kind, bytes);
         apply(terminal_, kind, bytes);
@@ -425,14 +426,14 @@ class Layout {
       return;
     }
     renew();
-    (*out_).append(bytes);
+    out().append(bytes);
     width_ += unit.width;
   }
 
   void startLine() {
     if (firstLine_ && o_.firstLine) {
       plainGround();
-      (*out_) += *o_.firstLine;
+      out() += *o_.firstLine;
       terminal_.clear();  // a marker closes its own runs
     } else if (o_.indent > 0) {
       if (indentCells_.empty()) {
@@ -440,7 +441,7 @@ class Layout {
       }
       cells(cellOpener_, indentCells_);
     }
-    (*out_) += pendingOther_;
+    out() += pendingOther_;
     pendingOther_.clear();
     pendingRaw_.clear();
     lineStart_ = false;
@@ -456,7 +457,7 @@ class Layout {
       const std::size_t cell = padCells_.size() / static_cast<std::size_t>(o_.padTo);
       cells(padOpener_, padCells_.substr(0, cell * static_cast<std::size_t>(o_.padTo - width_)));
     }
-    (*out_) += '\n';
+    out() += '\n';
     width_ = 0;
     lineStart_ = true;
   }
@@ -472,7 +473,7 @@ class Layout {
   // Ends any styling in effect, so what follows starts from plain cells.
   void plainGround() {
     if (!terminal_.empty()) {
-      (*out_) += kReset;
+      out() += kReset;
       terminal_.clear();
     }
   }
@@ -483,7 +484,7 @@ class Layout {
     if (terminal_ != opener) {
       plainGround();
     }
-    (*out_) += run;
+    out() += run;
     terminal_.clear();
   }
 
@@ -493,7 +494,7 @@ class Layout {
       return;
     }
     plainGround();
-    (*out_) += logical_;
+    out() += logical_;
     terminal_ = logical_;
   }
 
