@@ -1,6 +1,7 @@
 #include "layout.hpp"
 
 #include <algorithm>
+#include <array>
 #include <cstdint>
 #include <cstring>
 #include <limits>
@@ -34,25 +35,52 @@ bool printableAscii(unsigned char b) { return b >= 0x20U && b < 0x7FU; }
 // line break.
 bool opensString(char c) { return c == ']' || c == 'P' || c == 'X' || c == '^' || c == '_'; }
 
+// What a byte after ESC "[" is to the CSI: a parameter that leaves an SGR a
+// reset ("0" and ";"), one that makes it set something ("1" to "9", ":"),
+// another parameter or intermediate byte (the sequence is then no SGR), the
+// final byte, or a byte that cannot belong to it (the sequence is broken
+// there).
+enum class CsiByte : std::uint8_t { neutral, setting, other, final, breaks };
+
+constexpr std::array<CsiByte, 256> kCsiBytes = [] {
+  std::array<CsiByte, 256> t{};
+  for (std::size_t b = 0; b < 256; ++b) {
+    if (b >= 0x40 && b <= 0x7E) {
+      t[b] = CsiByte::final;
+    } else if (b < 0x20 || b > 0x3F) {
+      t[b] = CsiByte::breaks;
+    } else if ((b >= '1' && b <= '9') || b == ':') {
+      t[b] = CsiByte::setting;
+    } else if (b == '0' || b == ';') {
+      t[b] = CsiByte::neutral;
+    } else {
+      t[b] = CsiByte::other;
+    }
+  }
+  return t;
+}();
+
 // The CSI at `i` (ESC "[" there), measured as text::controlSequenceLength
 // measures it and classified as text::classifySgr classifies it, in one go.
 std::size_t csiAt(std::string_view text, std::size_t i, Sgr& kind) {
   bool sgrParameters = true;
   bool setsSomething = false;
   for (std::size_t k = i + 2; k < text.size(); ++k) {
-    const auto b = static_cast<unsigned char>(text[k]);
-    if (b >= 0x40U && b <= 0x7EU) {
-      kind = b == 'm' && sgrParameters ? (setsSomething ? Sgr::set : Sgr::reset) : Sgr::none;
-      return k + 1 - i;
-    }
-    if (b < 0x20U || b > 0x3FU) {
-      kind = Sgr::none;
-      return k - i;
-    }
-    if ((b >= '1' && b <= '9') || b == ':') {
-      setsSomething = true;
-    } else if (b != '0' && b != ';') {
-      sgrParameters = false;
+    switch (kCsiBytes[static_cast<unsigned char>(text[k])]) {
+      case CsiByte::neutral:
+        break;
+      case CsiByte::setting:
+        setsSomething = true;
+        break;
+      case CsiByte::other:
+        sgrParameters = false;
+        break;
+      case CsiByte::final:
+        kind = text[k] == 'm' && sgrParameters ? (setsSomething ? Sgr::set : Sgr::reset) : Sgr::none;
+        return k + 1 - i;
+      case CsiByte::breaks:
+        kind = Sgr::none;
+        return k - i;
     }
   }
   kind = Sgr::none;
