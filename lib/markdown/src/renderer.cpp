@@ -637,7 +637,9 @@ class Rendering {
 
   // Room in the output for about `coming` more bytes, from how far into the
   // source the rendering is: the output is made about its size at once, not
-  // grown step by step (every step a copy, and pages newly touched).
+  // grown step by step (every step a copy, and pages newly touched). Never
+  // more than eight times what is wanted now, since a first block can be far
+  // larger than its share of the source.
   void makeRoom(std::size_t coming) {
     const std::size_t wanted = result_.size() + coming + coming / 4;
     if (wanted <= result_.capacity()) {
@@ -645,7 +647,8 @@ class Rendering {
     }
     const double done =
         std::clamp(static_cast<double>(linesDone_) / static_cast<double>(sourceLines_), 0.01, 1.0);
-    const double expected = static_cast<double>(wanted) / done * 1.25;
+    const double expected =
+        std::min(static_cast<double>(wanted) / done * 1.25, 8.0 * static_cast<double>(wanted));
     result_.reserve(std::max(wanted, static_cast<std::size_t>(expected)));
   }
 
