@@ -661,20 +661,31 @@ bool linesFit(std::string_view text, int limit, bool lastLosesSpaces) {
   return true;
 }
 
-}  // namespace
-
-std::string wrapText(std::string_view text, int limit) {
-  // Text whose lines all fit keeps its bytes (what most blocks hold), but
-  // for the spaces its last line ends in; and words wrapped so, the hard
-  // wrap has nothing to break.
-  if (limit < 1 || linesFit(text, limit, true)) {
-    return std::string(text);
-  }
+// The wrap of a text that does not fit: words wrapped so, the hard wrap has
+// nothing to break, most of the time.
+std::string wrapLines(std::string_view text, int limit) {
   std::string wrapped = text::wordWrap(text, limit);
   if (linesFit(wrapped, limit, false)) {
     return wrapped;
   }
   return text::hardWrap(wrapped, limit);
+}
+
+}  // namespace
+
+std::string wrapText(std::string_view text, int limit) {
+  // Text whose lines all fit keeps its bytes (what most blocks hold), but
+  // for the spaces its last line ends in.
+  if (limit < 1 || linesFit(text, limit, true)) {
+    return std::string(text);
+  }
+  return wrapLines(text, limit);
+}
+
+void wrapTextInPlace(std::string& text, int limit) {
+  if (limit >= 1 && !linesFit(text, limit, true)) {
+    text = wrapLines(text, limit);
+  }
 }
 
 std::string unwrapLines(std::string_view text) {
@@ -701,6 +712,18 @@ std::string unwrapLines(std::string_view text) {
     }
   }
   return out;
+}
+
+void unwrapLinesInPlace(std::string& text) {
+  for (std::size_t at = 0; at < text.size();) {
+    if (text[at] == '\n') {
+      text[at++] = ' ';
+    } else if (text[at] == kEsc) {
+      at += text::controlSequenceLength(std::string_view(text).substr(at));
+    } else {
+      ++at;
+    }
+  }
 }
 
 bool hasContent(std::string_view text) {

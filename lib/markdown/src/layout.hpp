@@ -19,9 +19,13 @@ namespace vantor::markdown::detail {
 // The text's words wrapped to `limit` columns (text::wordWrap), and what is
 // still too wide broken between characters (text::hardWrap).
 std::string wrapText(std::string_view text, int limit);
+// The same in place, the text left as it is when it fits.
+void wrapTextInPlace(std::string& text, int limit);
 
 // Line breaks (outside escape sequences) turned into spaces.
 std::string unwrapLines(std::string_view text);
+// The same in place (a space for a line break, so nothing moves).
+void unwrapLinesInPlace(std::string& text);
 
 // Visible content other than white space.
 bool hasContent(std::string_view text);

@@ -39,14 +39,15 @@ using detail::LayoutOptions;
 using detail::LayoutStream;
 using detail::LineFacts;
 using detail::RunStyle;
-using detail::unwrapLines;
+using detail::unwrapLinesInPlace;
 using detail::wrapText;
+using detail::wrapTextInPlace;
 
 constexpr int kTabWidth = 4;
 
 // White space off both ends; the escape sequences among it stay.
-std::string trimStyled(std::string_view text) {
-  return text::trimSpace(text, {.leading = true, .trailing = true, .pastControls = true});
+void trimStyled(std::string& text) {
+  text::trimSpaceInPlace(text, {.leading = true, .trailing = true, .pastControls = true});
 }
 constexpr std::array<std::string_view, 4> kExtensions = {"table", "strikethrough", "autolink", "tasklist"};
 
@@ -696,7 +697,9 @@ class Rendering {
       case BlockKind::cell: {
         Block cell = close();
         if (top().kind == BlockKind::table) {
-          top().row.push_back(trimStyled(unwrapLines(cell.buffer)));
+          unwrapLinesInPlace(cell.buffer);
+          trimStyled(cell.buffer);
+          top().row.push_back(cell.buffer);  // a copy: the buffer goes back for the next block
         } else {
           top().buffer += cell.buffer;
         }
@@ -752,9 +755,12 @@ class Rendering {
   void finishParagraph() {
     Block p = close();
     if (hasContent(p.buffer)) {
-      std::string content = wrapText(unwrapLines(trimStyled(p.buffer)), p.width);
-      content += '\n';
-      layOutOnto(top().buffer, &top().lines, content, {}, 0, marginOptions(p, true));
+      // In the paragraph's own text, which most of the time needs no other.
+      trimStyled(p.buffer);
+      unwrapLinesInPlace(p.buffer);
+      wrapTextInPlace(p.buffer, p.width);
+      p.buffer += '\n';
+      layOutOnto(top().buffer, &top().lines, p.buffer, {}, 0, marginOptions(p, true));
     }
     writeSuffixes(p);
   }

@@ -341,6 +341,36 @@ std::size_t whiteSpaceAt(std::string_view bytes) {
 
 }  // namespace
 
+bool trimSpaceInPlace(std::string& text, TrimOptions options) {
+  // White space before the first unit that stays or after the last is what
+  // trimming removes; without any (controls alone around the rest), the text
+  // stays as it is.
+  bool whiteFirst = false;  // before any other unit but controls
+  bool whiteLast = false;   // since the last unit that is none of them
+  bool solid = false;
+  for (std::size_t at = 0; at < text.size();) {
+    if (text[at] == '\x1b') {
+      at += controlSequenceLength(std::string_view(text).substr(at));
+    } else if (const std::size_t white = whiteSpaceAt(std::string_view(text).substr(at)); white > 0) {
+      whiteFirst = whiteFirst || !solid;
+      whiteLast = true;
+      at += white;
+    } else {
+      solid = true;
+      whiteLast = false;
+      at += byteAt(text, at) < 0x80U ? 1 : static_cast<std::size_t>(std::max(decodeAt(text, at).length, 1));
+      while (at < text.size() && byteAt(text, at) > 0x20U && byteAt(text, at) < 0x7FU)
+        ++at;  // more of the same
+    }
+  }
+  if (!(options.leading && whiteFirst) && !(options.trailing && whiteLast)) {
+    return false;
+  }
+  const std::size_t before = text.size();
+  text = trimSpace(std::string_view(text), options);
+  return text.size() != before;  // a control before the space may have kept it
+}
+
 std::string trimSpace(std::string_view text, TrimOptions options) {
   // Walks forward once: what stays is the part from the first unit that is
   // no white space to the end of the last one, plus (past controls) the
