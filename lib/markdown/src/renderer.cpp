@@ -472,7 +472,7 @@ class Rendering {
         Block& b = open(BlockKind::document, sheet_.document);
         detail::appendRun(b.buffer, b.style.prefix, b.run);
         // Nothing encloses the document's cells.
-        b.stream = std::make_unique<LayoutStream>(marginOptions(b, true, {}), b.width);
+        streamLines(b, marginOptions(b, true, {}));
         return;
       }
       case CMARK_NODE_HEADING: {
@@ -598,6 +598,7 @@ class Rendering {
   }
   static void streamLines(Block& b, LayoutOptions options) {
     b.stream = std::make_unique<LayoutStream>(std::move(options), b.width);
+    b.lines.reserve(16);  // the facts of the lines the blocks in it lay out
   }
 
   // The complete lines the open blocks made of blocks hold go to their
@@ -874,6 +875,7 @@ class Rendering {
     language = language.substr(0, language.find_first_of(" \t{"));
 
     std::string written;
+    written.reserve(4 * source.size() + 64);  // a token's codes are about as long as the token
     detail::appendRun(written, code.style.prefix, code.run);
     // The same for every code block of the sheet.
     std::call_once(cache_.themeBuilt, [&cs, this] {
