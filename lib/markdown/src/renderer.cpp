@@ -639,18 +639,17 @@ class Rendering {
 
   // Room in the output for about `coming` more bytes, from how far into the
   // source the rendering is: the output is made about its size at once, not
-  // grown step by step (every step a copy, and pages newly touched). Never
-  // more than eight times what is wanted now, since a first block can be far
-  // larger than its share of the source.
+  // grown step by step (every step a copy, and pages newly touched). Until a
+  // twentieth of the source is done it only doubles, so the guess, at most 25
+  // times what is wanted then, rests on enough of the document.
   void makeRoom(std::size_t coming) {
     const std::size_t wanted = result_.size() + coming + coming / 4;
     if (wanted <= result_.capacity()) {
       return;
     }
-    const double done =
-        std::clamp(static_cast<double>(linesDone_) / static_cast<double>(sourceLines_), 0.01, 1.0);
+    const double done = std::min(static_cast<double>(linesDone_) / static_cast<double>(sourceLines_), 1.0);
     const double expected =
-        std::min(static_cast<double>(wanted) / done * 1.25, 8.0 * static_cast<double>(wanted));
+        done < 0.05 ? 2.0 * static_cast<double>(wanted) : static_cast<double>(wanted) / done * 1.25;
     result_.reserve(std::max(wanted, static_cast<std::size_t>(expected)));
   }
 
