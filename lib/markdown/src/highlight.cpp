@@ -1,10 +1,15 @@
 #include <algorithm>
 #include <array>
 #include <cctype>
+#include <cstdint>
 #include <limits>
+#include <mutex>
+#include <unordered_map>
 #include <variant>
 
 #include <vantor/markdown/highlight.hpp>
+
+#include "code_runs.hpp"
 
 namespace vantor::markdown {
 
@@ -96,10 +101,10 @@ constexpr std::array<std::string_view, 12> kOperators = {"<<<", "&&", "||", ";;"
 
 struct Lexer {
   std::string_view code;
-  std::vector<Token> tokens;
+  std::vector<detail::Span> tokens;
 
   void add(TokenClass c, std::size_t from, std::size_t to) {
-    tokens.push_back({c, std::string(code.substr(from, to - from))});
+    tokens.push_back({c, code.substr(from, to - from)});
   }
 
   // "#" starts a comment only where a word could start.
@@ -296,7 +301,12 @@ void fillFrom(TokenStyle& t, const TokenStyle& from) {
 std::vector<Token> lexShell(std::string_view code) {
   Lexer lexer{code, {}};
   lexer.run();
-  return lexer.tokens;
+  std::vector<Token> tokens;
+  tokens.reserve(lexer.tokens.size());
+  for (const detail::Span& span : lexer.tokens) {
+    tokens.push_back({span.tokenClass, std::string(span.text)});
+  }
+  return tokens;
 }
 
 std::vector<Token> lexPlain(std::string_view code) {
@@ -312,10 +322,11 @@ bool isShellLanguage(std::string_view language) {
 }
 
 std::vector<Token> lexCode(std::string_view language, std::string_view code) {
-  if (isShellLanguage(language) || looksLikeShell(code)) {
-    return joinTokens(lexShell(code));
+  std::vector<Token> tokens;
+  for (const detail::Span& span : detail::lexCodeSpans(language, code)) {
+    tokens.push_back({span.tokenClass, std::string(span.text)});
   }
-  return lexPlain(code);
+  return tokens;
 }
 
 std::vector<Token> joinTokens(const std::vector<Token>& tokens) {
@@ -393,7 +404,9 @@ long weightedDistanceSquared(colour::Rgb a, colour::Rgb b) {
   return ((512 + mean) * dr * dr) / 256 + 4 * dg * dg + ((767 - mean) * db * db) / 256;
 }
 
-int nearestXterm256(colour::Rgb rgb) {
+namespace {
+
+int searchXterm256(colour::Rgb rgb) {
   static const std::array<colour::Rgb, 256> kPalette = [] {
     std::array<colour::Rgb, 256> p{};
     for (int entry = 0; entry < 256; ++entry) {
@@ -413,6 +426,29 @@ int nearestXterm256(colour::Rgb rgb) {
   return best;
 }
 
+}  // namespace
+
+int nearestXterm256(colour::Rgb rgb) {
+  // Every renderer builds its code theme, from the same few colours: the
+  // answers are kept, as the search costs far more than a look-up.
+  static std::mutex lock;
+  static std::unordered_map<std::uint32_t, int> found;
+  const std::uint32_t key = (static_cast<std::uint32_t>(rgb.r) << 16U) |
+                            (static_cast<std::uint32_t>(rgb.g) << 8U) | static_cast<std::uint32_t>(rgb.b);
+  {
+    const std::scoped_lock held(lock);
+    if (const auto it = found.find(key); it != found.end()) {
+      return it->second;
+    }
+  }
+  const int entry = searchXterm256(rgb);
+  const std::scoped_lock held(lock);
+  if (found.size() < 4096) {
+    found.emplace(key, entry);
+  }
+  return entry;
+}
+
 std::optional<int> paletteEntryFor(std::string_view colourValue) {
   const colour::Parsed parsed = colour::parse(colourValue);
   if (const auto* entry = std::get_if<colour::PaletteIndex>(&parsed)) {
@@ -425,32 +461,83 @@ std::optional<int> paletteEntryFor(std::string_view colourValue) {
 }
 
 std::string highlight(const std::vector<Token>& tokens, const Theme& theme) {
-  std::string out;
+  std::vector<detail::Span> spans;
+  spans.reserve(tokens.size());
   for (const Token& token : tokens) {
-    const TokenStyle& s = theme[token.tokenClass];
-    if (!s.any()) {
-      out += token.text;
-      continue;
+    spans.push_back({token.tokenClass, token.text});
+  }
+  std::string out;
+  detail::appendHighlighted(out, spans, detail::classOpeners(theme));
+  return out;
+}
+
+namespace detail {
+
+std::vector<Span> lexCodeSpans(std::string_view language, std::string_view code) {
+  std::vector<Span> out;
+  if (isShellLanguage(language) || looksLikeShell(code)) {
+    Lexer lexer{code, {}};
+    lexer.tokens.reserve(code.size() / 2 + 1);
+    out.reserve(code.size() / 2 + 1);
+    lexer.run();
+    // Joined as joinTokens joins them: empty ones go, neighbours of one
+    // class become one (they lie side by side in the code).
+    for (const Span& span : lexer.tokens) {
+      if (span.text.empty()) {
+        continue;
+      }
+      if (!out.empty() && out.back().tokenClass == span.tokenClass) {
+        out.back().text = std::string_view(out.back().text.data(), out.back().text.size() + span.text.size());
+      } else {
+        out.push_back(span);
+      }
     }
-    if (s.bold.value_or(false)) {
-      out += "\x1b[1m";
-    }
-    if (s.underline.value_or(false)) {
-      out += "\x1b[4m";
-    }
-    if (s.italic.value_or(false)) {
-      out += "\x1b[3m";
-    }
-    if (s.foreground) {
-      out += "\x1b[38;5;" + std::to_string(*s.foreground) + "m";
-    }
-    if (s.background) {
-      out += "\x1b[48;5;" + std::to_string(*s.background) + "m";
-    }
-    out += token.text;
-    out += "\x1b[0m";
+  } else if (!code.empty()) {
+    out.push_back({TokenClass::text, code});
   }
   return out;
 }
+
+ClassOpeners classOpeners(const Theme& theme) {
+  ClassOpeners openers;
+  for (std::size_t k = 0; k < kTokenClassCount; ++k) {
+    const TokenStyle& s = theme.classes[k];
+    if (!s.any()) {
+      continue;
+    }
+    std::string& o = openers[k];
+    if (s.bold.value_or(false)) {
+      o += "\x1b[1m";
+    }
+    if (s.underline.value_or(false)) {
+      o += "\x1b[4m";
+    }
+    if (s.italic.value_or(false)) {
+      o += "\x1b[3m";
+    }
+    if (s.foreground) {
+      o += "\x1b[38;5;" + std::to_string(*s.foreground) + "m";
+    }
+    if (s.background) {
+      o += "\x1b[48;5;" + std::to_string(*s.background) + "m";
+    }
+  }
+  return openers;
+}
+
+void appendHighlighted(std::string& out, std::span<const Span> spans, const ClassOpeners& openers) {
+  for (const Span& span : spans) {
+    const std::string& opener = openers[static_cast<std::size_t>(span.tokenClass)];
+    if (opener.empty()) {
+      out += span.text;
+      continue;
+    }
+    out += opener;
+    out += span.text;
+    out += "\x1b[0m";
+  }
+}
+
+}  // namespace detail
 
 }  // namespace vantor::markdown

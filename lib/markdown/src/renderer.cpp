@@ -14,24 +14,40 @@
 #include <vantor/markdown/renderer.hpp>
 #include <vantor/text/text.hpp>
 
+#include "code_runs.hpp"
 #include "layout.hpp"
+#include "runs.hpp"
 
 namespace vantor::markdown {
+
+namespace detail {
+
+struct RendererCache {
+  std::once_flag themeBuilt;
+  std::optional<Theme> theme;  // for the code blocks, when the sheet has one
+  ClassOpeners openers;        // the theme's, for each token class
+};
+
+}  // namespace detail
 
 namespace {
 
 using detail::endsOpen;
 using detail::hasContent;
-using detail::layOut;
+using detail::layOutOnto;
 using detail::LayoutOptions;
-using detail::unwrapLines;
+using detail::LayoutStream;
+using detail::LineFacts;
+using detail::RunStyle;
+using detail::unwrapLinesInPlace;
 using detail::wrapText;
+using detail::wrapTextInPlace;
 
 constexpr int kTabWidth = 4;
 
 // White space off both ends; the escape sequences among it stay.
-std::string trimStyled(std::string_view text) {
-  return text::trimSpace(text, {.leading = true, .trailing = true, .pastControls = true});
+void trimStyled(std::string& text) {
+  text::trimSpaceInPlace(text, {.leading = true, .trailing = true, .pastControls = true});
 }
 constexpr std::array<std::string_view, 4> kExtensions = {"table", "strikethrough", "autolink", "tasklist"};
 
@@ -45,12 +61,24 @@ std::string sanitize(std::string_view text) {
   std::string out;
   out.reserve(text.size());
   while (!text.empty()) {
+    // Printable ASCII, line breaks and tabs, most of any text, stay as they are.
+    std::size_t plain = 0;
+    while (plain < text.size()) {
+      const auto b = static_cast<unsigned char>(text[plain]);
+      if ((b < 0x20U && b != '\n' && b != '\t') || b >= 0x7FU) {
+        break;
+      }
+      ++plain;
+    }
+    out.append(text.substr(0, plain));
+    text.remove_prefix(plain);
+    if (text.empty()) {
+      break;
+    }
     const text::DecodedRune r = text::decodeRune(text);
     const auto length = static_cast<std::size_t>(std::max(r.length, 1));
     if (!r.valid || (r.rune >= 0x80 && r.rune <= 0x9F)) {
       text::appendUtf8(out, 0xFFFD);
-    } else if (r.rune == U'\n' || r.rune == U'\t') {
-      out += static_cast<char>(r.rune);
     } else if (r.rune < 0x20) {
       text::appendUtf8(out, 0x2400 + r.rune);
     } else if (r.rune == 0x7F) {
@@ -64,15 +92,15 @@ std::string sanitize(std::string_view text) {
 }
 
 // Tabs become spaces up to the next stop of every kTabWidth columns.
-std::string expandTabs(std::string_view text) {
-  if (text.find('\t') == std::string_view::npos) {
-    return std::string(text);
+std::string expandTabs(std::string text) {
+  if (text.find('\t') == std::string::npos) {
+    return text;
   }
   std::string out;
   int column = 0;
-  while (!text.empty()) {
-    const text::DisplayUnit unit = text::nextDisplayUnit(text);
-    const std::string_view bytes = text.substr(0, unit.length);
+  for (std::string_view rest = text; !rest.empty();) {
+    const text::DisplayUnit unit = text::nextDisplayUnit(rest);
+    const std::string_view bytes = rest.substr(0, unit.length);
     if (bytes == "\t") {
       const int spaces = kTabWidth - column % kTabWidth;
       out.append(static_cast<std::size_t>(spaces), ' ');
@@ -81,7 +109,7 @@ std::string expandTabs(std::string_view text) {
       out += bytes;
       column = bytes == "\n" ? 0 : column + unit.width;
     }
-    text.remove_prefix(unit.length);
+    rest.remove_prefix(unit.length);
   }
   return out;
 }
@@ -207,18 +235,73 @@ bool inTightItem(cmark_node* node) {
 
 bool hasPrevious(cmark_node* node) { return cmark_node_previous(node) != nullptr; }
 
+// Whether a style laid over another leaves its runs as they were: it sets no
+// colour, no attribute and no case of its own.
+bool keepsRuns(const ElementStyle& own) {
+  return !own.foreground && !own.background && !own.underline && !own.bold && !own.upper && !own.lower &&
+         !own.title && !own.italic && !own.crossedOut && !own.overlined && !own.inverse && !own.blink;
+}
+
 // ---- Rendering ----
 
 enum class BlockKind { document, heading, paragraph, container, list, item, table, cell };
 
+// Texts that blocks have done with, kept for the blocks opened after them:
+// most blocks hold a few hundred bytes, and growing a new text to that
+// costs more than the work in it.
+class SpareTexts {
+ public:
+  SpareTexts() { texts_.reserve(kKept); }
+  std::string take() {
+    if (texts_.empty()) {
+      return {};
+    }
+    std::string text = std::move(texts_.back());
+    texts_.pop_back();
+    return text;
+  }
+  // Never allocates, so a destructor may give back.
+  void giveBack(std::string& text) noexcept {
+    if (texts_.size() < kKept && text.capacity() >= kWorthKeeping) {
+      text.clear();
+      texts_.push_back(std::move(text));
+    }
+  }
+
+ private:
+  static constexpr std::size_t kKept = 16;
+  static constexpr std::size_t kWorthKeeping = 64;
+  std::vector<std::string> texts_;
+};
+
 struct Block {
+  Block() = default;
+  Block(const Block&) = delete;
+  Block& operator=(const Block&) = delete;
+  Block(Block&&) = default;
+  Block& operator=(Block&&) = default;
+  ~Block() {
+    if (spares != nullptr) {
+      spares->giveBack(buffer);
+    }
+  }
+
   BlockKind kind = BlockKind::container;
-  ElementStyle style;  // effective: colours and flags combined, texts its own
+  ElementStyle style;               // effective: colours and flags combined, texts its own
+  RunStyle run;                     // its runs, worked out once
+  std::optional<RunStyle> textRun;  // those of text in it, when first needed
   int indent = 0;
   int margin = 0;
   std::string token = " ";
   int width = 0;
+  // What the block holds and has not laid out yet: a block made of blocks
+  // lays its lines out as they come (`stream`, onto the block it is in), so
+  // it holds the line still open; any other block holds all of its content
+  // until it ends.
   std::string buffer;
+  std::vector<LineFacts> lines;  // of the lines in `buffer` that blocks inside it laid out
+  std::unique_ptr<LayoutStream> stream;
+  bool fed = false;  // lines went to the stream
   // Lists: the numbering; items: the first line's marker.
   bool ordered = false;
   int nextNumber = 1;
@@ -229,6 +312,7 @@ struct Block {
   std::vector<bool> headerRows;
   std::vector<std::string> row;
   std::vector<std::uint8_t> alignments;
+  SpareTexts* spares = nullptr;  // where `buffer` goes when the block is done
 };
 
 enum class FrameKind { none, block, inlineStyle, link, image, tableRow };
@@ -240,6 +324,8 @@ struct Frame {
 
 struct InlineStyle {
   ElementStyle style;
+  RunStyle run;
+  std::optional<RunStyle> textRun;
   std::string tail;       // the format's end, written at the close
   std::string plain;      // link text as written, to tell whether the address adds anything
   bool collects = false;  // a link: text is collected into `plain`
@@ -247,8 +333,12 @@ struct InlineStyle {
 
 class Rendering {
  public:
-  Rendering(const MarkdownStyleSheet& sheet, int wordWrap)
-      : sheet_(sheet), wordWrap_(std::max(wordWrap, 0)) {}
+  Rendering(const MarkdownStyleSheet& sheet, int wordWrap, detail::RendererCache& cache,
+            std::size_t sourceLines)
+      : sheet_(sheet),
+        wordWrap_(std::max(wordWrap, 0)),
+        cache_(cache),
+        sourceLines_(std::max<std::size_t>(sourceLines, 1)) {}
 
   RenderResult run(cmark_node* document) {
     // Every node is entered and left once, without recursion: nesting depth
@@ -293,14 +383,15 @@ class Rendering {
     static const ElementStyle kNone;
     return blocks_.empty() ? kNone : blocks_.back().style;
   }
-  std::string enclosingCodes() const {
-    return blocks_.empty() ? std::string() : sgrParameters(blocks_.back().style);
+  const RunStyle& enclosingRun() const {
+    static const RunStyle kNone;
+    return blocks_.empty() ? kNone : blocks_.back().run;
   }
+  std::string enclosingCodes() const { return enclosingRun().codes; }
 
   Block& open(BlockKind kind, const BlockStyle& own) {
-    Block b;
-    b.kind = kind;
-    b.style = combine(enclosingStyle(), own.element);
+    ElementStyle style = combine(enclosingStyle(), own.element);
+    RunStyle run = keepsRuns(own.element) ? enclosingRun() : detail::runStyle(style);
     const long long available = blocks_.empty() ? wordWrap_ : blocks_.back().width;
     long long indent = std::clamp<long long>(own.indent.value_or(0), 0, 1 << 20);
     long long margin = std::clamp<long long>(own.margin.value_or(0), 0, 1 << 20);
@@ -308,13 +399,21 @@ class Rendering {
       indent = 0;  // too deep or too narrow for this block's own room
       margin = 0;
     }
+    // Made in place: a block is large to move.
+    Block& b = blocks_.emplace_back();
+    b.kind = kind;
+    b.buffer = spareTexts_.take();
+    b.spares = &spareTexts_;
+    b.style = std::move(style);
+    b.run = std::move(run);
     b.indent = static_cast<int>(indent);
     b.margin = static_cast<int>(margin);
-    b.token = own.indentToken.value_or(" ");
+    if (own.indentToken) {
+      b.token = *own.indentToken;
+    }
     b.width = static_cast<int>(std::max<long long>(available - indent - 2 * margin, 0));
-    blocks_.push_back(std::move(b));
     frames_.push_back({FrameKind::block, nullptr});
-    return blocks_.back();
+    return b;
   }
 
   Block close() {
@@ -326,14 +425,14 @@ class Rendering {
   // The block prefix goes before the block, in the enclosing block's style.
   void writeBlockPrefix(const Block& inner) {
     if (blocks_.size() >= 2) {
-      appendRun(blocks_[blocks_.size() - 2].buffer, inner.style.blockPrefix,
-                blocks_[blocks_.size() - 2].style);
+      Block& enclosing = blocks_[blocks_.size() - 2];
+      detail::appendRun(enclosing.buffer, inner.style.blockPrefix, enclosing.run);
     }
   }
   // The suffix in the block's own style, the block suffix in the enclosing one's.
   void writeSuffixes(const Block& closed) {
-    appendRun(top().buffer, closed.style.suffix, closed.style);
-    appendRun(top().buffer, closed.style.blockSuffix, top().style);
+    detail::appendRun(top().buffer, closed.style.suffix, closed.run);
+    detail::appendRun(top().buffer, closed.style.blockSuffix, top().run);
   }
 
   // An empty line before a block that follows another in the same block.
@@ -343,13 +442,15 @@ class Rendering {
     }
   }
 
-  LayoutOptions marginOptions(const Block& b, bool pad) const {
+  LayoutOptions marginOptions(const Block& b, bool pad) { return marginOptions(b, pad, enclosingCodes()); }
+  LayoutOptions marginOptions(const Block& b, bool pad, std::string enclosingCodes) {
     LayoutOptions o;
+    o.cellRuns = &cellRuns_;
     o.indent = b.indent + b.margin;
     o.token = b.token;
-    o.cellCodes = enclosingCodes();
+    o.cellCodes = std::move(enclosingCodes);
     o.padTo = pad ? b.width : -1;
-    o.padCodes = sgrParameters(b.style);
+    o.padCodes = b.run.codes;
     return o;
   }
 
@@ -369,12 +470,14 @@ class Rendering {
       case CMARK_NODE_DOCUMENT: {
         result_ += sheet_.document.element.blockPrefix;
         Block& b = open(BlockKind::document, sheet_.document);
-        appendRun(b.buffer, b.style.prefix, b.style);
+        detail::appendRun(b.buffer, b.style.prefix, b.run);
+        // Nothing encloses the document's cells.
+        streamLines(b, marginOptions(b, true, {}));
         return;
       }
       case CMARK_NODE_HEADING: {
         if (hasPrevious(node)) {
-          appendRun(top().buffer, "\n", top().style);
+          detail::appendRun(top().buffer, "\n", top().run);
         }
         openWithPrefix(BlockKind::heading, headingStyle(sheet_, cmark_node_get_heading_level(node)));
         return;
@@ -386,7 +489,7 @@ class Rendering {
       case CMARK_NODE_BLOCK_QUOTE:
         separate(node);
         if (roomToNest()) {
-          openWithPrefix(BlockKind::container, sheet_.blockQuote);
+          streamLines(openWithPrefix(BlockKind::container, sheet_.blockQuote));
         }
         return;
       case CMARK_NODE_LIST:
@@ -476,14 +579,81 @@ class Rendering {
       // custom block): its content, laid out like a quote without a bar.
       separate(node);
       if (roomToNest()) {
-        openWithPrefix(BlockKind::container, BlockStyle{});
+        streamLines(openWithPrefix(BlockKind::container, BlockStyle{}));
       }
     } else if (!literalOf(node).empty()) {
       writeText(literalOf(node));
     }
   }
 
-  void leave(cmark_node* /*node*/) {
+  void leave(cmark_node* node) {
+    linesDone_ = std::max(linesDone_, static_cast<std::size_t>(std::max(cmark_node_get_end_line(node), 0)));
+    leaveFrame(node);
+    layOutCompleteLines();
+  }
+
+  // A block made of blocks: its layout takes its lines as they come.
+  void streamLines(Block& b) {
+    streamLines(b, marginOptions(b, true, blocks_[blocks_.size() - 2].run.codes));
+  }
+  static void streamLines(Block& b, LayoutOptions options) {
+    b.stream = std::make_unique<LayoutStream>(std::move(options), b.width);
+    b.lines.reserve(16);  // the facts of the lines the blocks in it lay out
+  }
+
+  // The complete lines the open blocks made of blocks hold go to their
+  // layouts, from the innermost out.
+  void layOutCompleteLines() {
+    for (std::size_t k = blocks_.size(); k > 0 && blocks_[k - 1].stream; --k) {
+      Block& b = blocks_[k - 1];
+      const std::size_t lastBreak = b.buffer.rfind('\n');
+      if (lastBreak == std::string::npos) {
+        continue;
+      }
+      std::string* out = &result_;
+      std::vector<LineFacts>* written = nullptr;
+      if (k == 1) {
+        makeRoom(lastBreak + 1);
+      } else {
+        out = &blocks_[k - 2].buffer;
+        written = &blocks_[k - 2].lines;
+      }
+      const std::size_t taken =
+          b.stream->feed(*out, written, std::string_view(b.buffer).substr(0, lastBreak + 1), b.lines);
+      if (taken == 0) {
+        continue;
+      }
+      b.fed = true;
+      b.buffer.erase(0, taken);
+      std::erase_if(b.lines, [taken](const LineFacts& f) { return f.begin < taken; });
+      for (LineFacts& f : b.lines) {
+        f.begin -= taken;
+        f.leadEnd -= taken;
+        f.end -= taken;
+        if (f.lastReset != std::string::npos) {
+          f.lastReset -= taken;
+        }
+      }
+    }
+  }
+
+  // Room in the output for about `coming` more bytes, from how far into the
+  // source the rendering is: the output is made about its size at once, not
+  // grown step by step (every step a copy, and pages newly touched). Until a
+  // twentieth of the source is done it only doubles, so the guess, at most 25
+  // times what is wanted then, rests on enough of the document.
+  void makeRoom(std::size_t coming) {
+    const std::size_t wanted = result_.size() + coming + coming / 4;
+    if (wanted <= result_.capacity()) {
+      return;
+    }
+    const double done = std::min(static_cast<double>(linesDone_) / static_cast<double>(sourceLines_), 1.0);
+    const double expected =
+        done < 0.05 ? 2.0 * static_cast<double>(wanted) : static_cast<double>(wanted) / done * 1.25;
+    result_.reserve(std::max(wanted, static_cast<std::size_t>(expected)));
+  }
+
+  void leaveFrame(cmark_node* /*node*/) {
     const Frame frame = frames_.back();
     frames_.pop_back();
     switch (frame.kind) {
@@ -527,7 +697,9 @@ class Rendering {
       case BlockKind::cell: {
         Block cell = close();
         if (top().kind == BlockKind::table) {
-          top().row.push_back(trimStyled(unwrapLines(cell.buffer)));
+          unwrapLinesInPlace(cell.buffer);
+          trimStyled(cell.buffer);
+          top().row.push_back(cell.buffer);  // a copy: the buffer goes back for the next block
         } else {
           top().buffer += cell.buffer;
         }
@@ -547,7 +719,7 @@ class Rendering {
   Block& openWithPrefix(BlockKind kind, const BlockStyle& style) {
     Block& b = open(kind, style);
     writeBlockPrefix(b);
-    appendRun(b.buffer, b.style.prefix, b.style);
+    detail::appendRun(b.buffer, b.style.prefix, b.run);
     return b;
   }
 
@@ -565,7 +737,9 @@ class Rendering {
   void finishDocument() {
     Block doc = close();
     closeLastLine(doc.buffer);
-    result_ += layOut(wrapText(doc.buffer, doc.width), marginOptions(doc, true));
+    linesDone_ = sourceLines_;
+    makeRoom(doc.buffer.size());
+    doc.stream->finish(result_, nullptr, doc.buffer, doc.lines);
     result_ += doc.style.suffix;
     result_ += doc.style.blockSuffix;
   }
@@ -574,15 +748,19 @@ class Rendering {
     Block h = close();
     // The suffix follows the last line, so the lines leave room for it.
     const int limit = std::max(h.width - text::displayWidth(h.style.suffix), 1);
-    top().buffer += layOut(wrapText(h.buffer, limit), marginOptions(h, false));
+    layOutOnto(top().buffer, &top().lines, h.buffer, {}, limit, marginOptions(h, false));
     writeSuffixes(h);
   }
 
   void finishParagraph() {
     Block p = close();
     if (hasContent(p.buffer)) {
-      const std::string content = wrapText(unwrapLines(trimStyled(p.buffer)), p.width);
-      top().buffer += layOut(content + "\n", marginOptions(p, true));
+      // In the paragraph's own text, which most of the time needs no other.
+      trimStyled(p.buffer);
+      unwrapLinesInPlace(p.buffer);
+      wrapTextInPlace(p.buffer, p.width);
+      p.buffer += '\n';
+      layOutOnto(top().buffer, &top().lines, p.buffer, {}, 0, marginOptions(p, true));
     }
     writeSuffixes(p);
   }
@@ -590,7 +768,7 @@ class Rendering {
   void finishContainer() {
     Block b = close();
     closeLastLine(b.buffer);
-    top().buffer += layOut(wrapText(b.buffer, b.width), marginOptions(b, true));
+    b.stream->finish(top().buffer, &top().lines, b.buffer, b.lines);
     writeSuffixes(b);
   }
 
@@ -602,6 +780,7 @@ class Rendering {
     }
     const int start = std::clamp(cmark_node_get_list_start(node), 0, 999999999);
     Block& list = openWithPrefix(BlockKind::list, sheet_.list);
+    streamLines(list);
     list.ordered = ordered;
     list.nextNumber = start;
     if (ordered) {
@@ -661,19 +840,20 @@ class Rendering {
       appendRun(item.buffer, ticked ? sheet_.task.ticked : sheet_.task.unticked,
                 combine(item.style, sheet_.task.element));
     }
+    // `list` moved when the item opened: it is the block before the item now.
+    LayoutOptions o = marginOptions(item, true, blocks_[blocks_.size() - 2].run.codes);
+    o.token = " ";
+    o.firstLine = item.marker;
+    streamLines(item, std::move(o));
   }
 
   void finishItem() {
     Block item = close();
-    std::string content = std::move(item.buffer);
-    if (!hasContent(content) && content.find('\n') == std::string::npos) {
-      content += '\n';  // an empty item still shows its marker
+    if (!item.fed && !hasContent(item.buffer) && item.buffer.find('\n') == std::string::npos) {
+      item.buffer += '\n';  // an empty item still shows its marker
     }
-    closeLastLine(content);
-    LayoutOptions o = marginOptions(item, true);
-    o.token = " ";
-    o.firstLine = item.marker;
-    top().buffer += layOut(wrapText(content, item.width), o);
+    closeLastLine(item.buffer);
+    item.stream->finish(top().buffer, &top().lines, item.buffer, item.lines);
   }
 
   void codeBlock(cmark_node* node) {
@@ -694,27 +874,32 @@ class Rendering {
     language = language.substr(0, language.find_first_of(" \t{"));
 
     std::string written;
-    appendRun(written, code.style.prefix, code.style);
-    std::optional<CodeTheme> theme = cs.codeTheme;
-    if (!theme && !cs.theme.empty()) {
-      if (const auto named = styleSheetNamed(cs.theme)) {
-        theme = named->codeBlock.codeTheme;
+    written.reserve(4 * source.size() + 64);  // a token's codes are about as long as the token
+    detail::appendRun(written, code.style.prefix, code.run);
+    // The same for every code block of the sheet.
+    std::call_once(cache_.themeBuilt, [&cs, this] {
+      std::optional<CodeTheme> theme = cs.codeTheme;
+      if (!theme && !cs.theme.empty()) {
+        if (const auto named = styleSheetNamed(cs.theme)) {
+          theme = named->codeBlock.codeTheme;
+        }
       }
-    }
-    if (theme) {
-      if (!builtTheme_) {
-        builtTheme_ = buildTheme(*theme);  // the same for every code block of the sheet
+      if (theme) {
+        cache_.theme = buildTheme(*theme);
+        cache_.openers = detail::classOpeners(*cache_.theme);
       }
-      written += highlight(lexCode(language, source), *builtTheme_);
+    });
+    if (cache_.theme) {
+      detail::appendHighlighted(written, detail::lexCodeSpans(language, source), cache_.openers);
     } else {
-      appendRun(written, source, code.style);
+      detail::appendRun(written, source, code.run);
     }
-    appendRun(written, code.style.suffix, code.style);
+    detail::appendRun(written, code.style.suffix, code.run);
 
     Block closed = close();
     frames_.pop_back();  // a leaf: nothing will leave it
-    top().buffer += layOut(wrapText(written, closed.width), marginOptions(closed, false));
-    appendRun(top().buffer, closed.style.blockSuffix, top().style);
+    layOutOnto(top().buffer, &top().lines, written, {}, closed.width, marginOptions(closed, false));
+    detail::appendRun(top().buffer, closed.style.blockSuffix, top().run);
   }
 
   // Literal text in a style of its own, line breaks kept (HTML blocks).
@@ -726,10 +911,12 @@ class Rendering {
     BlockStyle style;
     style.element = own;
     Block& b = open(BlockKind::container, style);
-    appendRun(b.buffer, source, b.style);
+    detail::appendRun(b.buffer, source, b.run);
     Block closed = close();
     frames_.pop_back();
-    top().buffer += layOut(wrapText(closed.buffer, closed.width) + "\n", marginOptions(closed, true));
+    std::string content = wrapText(closed.buffer, closed.width);
+    content += '\n';
+    layOutOnto(top().buffer, &top().lines, content, {}, 0, marginOptions(closed, true));
   }
 
   void rule() {
@@ -743,7 +930,6 @@ class Rendering {
   // wrapped line of its cells.
   void finishTable() {
     Block t = close();
-    const ElementStyle& style = t.style;
     std::size_t columns = t.alignments.size();
     for (const auto& row : t.rows) {
       columns = std::max(columns, row.size());
@@ -769,7 +955,7 @@ class Rendering {
       std::string line;
       for (std::size_t c = 0; c < (grid ? columns : row.size()); ++c) {
         if (c > 0) {
-          appendRun(line, separator, style);
+          detail::appendRun(line, separator, t.run);
         }
         const std::string cell = c < row.size() ? row[c] : std::string();
         if (grid) {
@@ -800,7 +986,7 @@ class Rendering {
         } else {
           ruleLine = repeatToWidth(sheet_.table.rowSeparator, t.width);
         }
-        appendRun(out, ruleLine, style);
+        detail::appendRun(out, ruleLine, t.run);
         out += '\n';
       }
     }
@@ -824,10 +1010,26 @@ class Rendering {
   const ElementStyle& currentStyle() const {
     return inlines_.empty() ? enclosingStyle() : inlines_.back().style;
   }
+  const RunStyle& currentRun() const { return inlines_.empty() ? enclosingRun() : inlines_.back().run; }
+  // Text's runs where it is written now: the sheet's text style over the
+  // current one, worked out once where it is.
+  const RunStyle& textRun() {
+    if (keepsRuns(sheet_.text)) {
+      return currentRun();
+    }
+    std::optional<RunStyle>& run = inlines_.empty() ? top().textRun : inlines_.back().textRun;
+    if (!run) {
+      run = detail::runStyle(combine(currentStyle(), sheet_.text));
+    }
+    return *run;
+  }
 
   void writeStyled(std::string_view raw, const ElementStyle& style) {
+    writeStyled(raw, detail::runStyle(style));
+  }
+  void writeStyled(std::string_view raw, const RunStyle& run) {
     const std::string text = expandTabs(sanitize(raw));
-    appendRun(top().buffer, text, style);
+    detail::appendRun(top().buffer, text, run);
     for (InlineStyle& s : inlines_) {
       if (s.collects) {
         s.plain += text;
@@ -835,7 +1037,7 @@ class Rendering {
     }
   }
 
-  void writeText(std::string_view raw) { writeStyled(raw, combine(currentStyle(), sheet_.text)); }
+  void writeText(std::string_view raw) { writeStyled(raw, textRun()); }
 
   void pushInline(const ElementStyle& own, FrameKind kind) {
     const FormatParts f = splitFormat(own.format);
@@ -845,9 +1047,10 @@ class Rendering {
     }
     InlineStyle s;
     s.style = combine(currentStyle(), own);
+    s.run = keepsRuns(own) ? currentRun() : detail::runStyle(s.style);
     s.tail = f.tail + own.suffix;
     s.collects = kind == FrameKind::link;
-    appendRun(top().buffer, own.prefix + f.head, s.style);
+    detail::appendRun(top().buffer, own.prefix + f.head, s.run);
     inlines_.push_back(std::move(s));
     frames_.push_back({kind, nullptr});
   }
@@ -855,7 +1058,7 @@ class Rendering {
   void popInline(const Frame& frame) {
     InlineStyle s = std::move(inlines_.back());
     inlines_.pop_back();
-    appendRun(top().buffer, s.tail, s.style);
+    detail::appendRun(top().buffer, s.tail, s.run);
     if (frame.kind == FrameKind::inlineStyle) {
       return;
     }
@@ -877,7 +1080,7 @@ class Rendering {
       return;
     }
     const ElementStyle style = combine(currentStyle(), own);
-    appendRun(top().buffer, " ", currentStyle());
+    detail::appendRun(top().buffer, " ", currentRun());
     appendRun(top().buffer, own.prefix + f.head + address + f.tail + own.suffix, style);
   }
 
@@ -894,30 +1097,35 @@ class Rendering {
 
   const MarkdownStyleSheet& sheet_;
   int wordWrap_;
+  detail::RendererCache& cache_;
+  detail::CellRuns cellRuns_;
+  std::size_t sourceLines_;
+  std::size_t linesDone_ = 0;  // of the source, as far as the nodes left so far reach
+  SpareTexts spareTexts_;      // before the blocks, which give theirs back
   std::vector<Block> blocks_;
   std::vector<Frame> frames_;
   std::vector<InlineStyle> inlines_;
-  std::optional<Theme> builtTheme_;
   std::string result_;
   std::string error_;
 };
 
 }  // namespace
 
-Renderer::Renderer(MarkdownStyleSheet sheet, int wordWrap) : sheet_(std::move(sheet)), wordWrap_(wordWrap) {}
+Renderer::Renderer(MarkdownStyleSheet sheet, int wordWrap)
+    : sheet_(std::move(sheet)), wordWrap_(wordWrap), cache_(std::make_shared<detail::RendererCache>()) {}
 
 NewRendererResult Renderer::create(const RendererOptions& options) {
-  std::optional<MarkdownStyleSheet> sheet;
+  // The sheet made where it stays: a sheet is some twenty kilobytes to move.
+  NewRendererResult made;
   if (options.style == "auto") {
     const bool dark = options.backgroundIsDark ? options.backgroundIsDark() : true;
-    sheet = dark ? darkStyleSheet() : lightStyleSheet();
+    made.renderer.emplace(dark ? darkStyleSheet() : lightStyleSheet(), options.wordWrap);
+  } else if (std::optional<MarkdownStyleSheet> sheet = styleSheetNamed(options.style)) {
+    made.renderer.emplace(std::move(*sheet), options.wordWrap);
   } else {
-    sheet = styleSheetNamed(options.style);
+    made.error = options.style + ": style not found";
   }
-  if (!sheet) {
-    return {std::nullopt, options.style + ": style not found"};
-  }
-  return {Renderer(std::move(*sheet), options.wordWrap), {}};
+  return made;
 }
 
 RenderResult Renderer::render(std::string_view markdown) const {
@@ -925,7 +1133,9 @@ RenderResult Renderer::render(std::string_view markdown) const {
   if (!parsed.error.empty()) {
     return {{}, parsed.error};
   }
-  Rendering rendering(sheet_, wordWrap_);
+  detail::RendererCache fresh;  // a moved-from renderer has none of its own
+  const auto lines = static_cast<std::size_t>(std::count(markdown.begin(), markdown.end(), '\n')) + 1;
+  Rendering rendering(sheet_, wordWrap_, cache_ ? *cache_ : fresh, lines);
   return rendering.run(parsed.document.get());
 }
 

@@ -8,6 +8,8 @@
 #include <vantor/markdown/style.hpp>
 #include <vantor/text/text.hpp>
 
+#include "runs.hpp"
+
 namespace vantor::markdown {
 
 namespace {
@@ -59,9 +61,9 @@ void appendFlag(std::string& codes, const std::optional<bool>& flag, std::string
   }
 }
 
-enum class Case { none, upper, lower, title };
+using detail::LetterCase;
 
-std::string changeCase(std::string_view text, Case wanted) {
+std::string changeCase(std::string_view text, LetterCase wanted) {
   std::string out;
   out.reserve(text.size());
   bool wordStart = true;
@@ -80,11 +82,11 @@ std::string changeCase(std::string_view text, Case wanted) {
     }
     const auto cp = static_cast<utf8proc_int32_t>(r.rune);
     utf8proc_int32_t changed = cp;
-    if (wanted == Case::upper) {
+    if (wanted == LetterCase::upper) {
       changed = utf8proc_toupper(cp);
-    } else if (wanted == Case::lower) {
+    } else if (wanted == LetterCase::lower) {
       changed = utf8proc_tolower(cp);
-    } else if (wanted == Case::title) {
+    } else if (wanted == LetterCase::title) {
       changed = wordStart ? utf8proc_totitle(cp) : utf8proc_tolower(cp);
     }
     wordStart = text::isSpace(r.rune);
@@ -323,29 +325,45 @@ std::string sgrParameters(const ElementStyle& style) {
 }
 
 void appendRun(std::string& out, std::string_view text, const ElementStyle& style) {
+  if (!text.empty()) {
+    detail::appendRun(out, text, detail::runStyle(style));
+  }
+}
+
+namespace detail {
+
+RunStyle runStyle(const ElementStyle& style) {
+  RunStyle run;
+  if (style.upper.value_or(false)) {
+    run.letters = LetterCase::upper;
+  } else if (style.lower.value_or(false)) {
+    run.letters = LetterCase::lower;
+  } else if (style.title.value_or(false)) {
+    run.letters = LetterCase::title;
+  }
+  run.codes = sgrParameters(style);
+  if (!run.codes.empty()) {
+    run.opener = "\x1b[" + run.codes + "m";
+  }
+  return run;
+}
+
+void appendRun(std::string& out, std::string_view text, const RunStyle& style) {
   if (text.empty()) {
     return;
   }
-  Case wanted = Case::none;
-  if (style.upper.value_or(false)) {
-    wanted = Case::upper;
-  } else if (style.lower.value_or(false)) {
-    wanted = Case::lower;
-  } else if (style.title.value_or(false)) {
-    wanted = Case::title;
-  }
-  const std::string changed = wanted == Case::none ? std::string() : changeCase(text, wanted);
-  const std::string_view shown = wanted == Case::none ? text : std::string_view(changed);
-  const std::string codes = sgrParameters(style);
-  if (codes.empty()) {
+  const std::string changed =
+      style.letters == LetterCase::asWritten ? std::string() : changeCase(text, style.letters);
+  const std::string_view shown = style.letters == LetterCase::asWritten ? text : std::string_view(changed);
+  if (style.opener.empty()) {
     out += shown;
     return;
   }
-  out += "\x1b[";
-  out += codes;
-  out += 'm';
+  out += style.opener;
   out += shown;
   out += "\x1b[0m";
 }
+
+}  // namespace detail
 
 }  // namespace vantor::markdown

@@ -332,11 +332,44 @@ namespace {
 
 // The white-space character at the front of `bytes` (its length), or 0.
 std::size_t whiteSpaceAt(std::string_view bytes) {
+  if (!bytes.empty() && byteAt(bytes, 0) < 0x80U) {  // ASCII, most of any text: no decoding
+    return isWhiteSpace(byteAt(bytes, 0)) ? 1 : 0;
+  }
   const DecodedRune r = decodeAt(bytes, 0);
   return r.valid && isWhiteSpace(r.rune) ? static_cast<std::size_t>(r.length) : 0;
 }
 
 }  // namespace
+
+bool trimSpaceInPlace(std::string& text, TrimOptions options) {
+  // White space before the first unit that stays or after the last is what
+  // trimming removes; without any (controls alone around the rest), the text
+  // stays as it is.
+  bool whiteFirst = false;  // before any other unit but controls
+  bool whiteLast = false;   // since the last unit that is none of them
+  bool solid = false;
+  for (std::size_t at = 0; at < text.size();) {
+    if (text[at] == '\x1b') {
+      at += controlSequenceLength(std::string_view(text).substr(at));
+    } else if (const std::size_t white = whiteSpaceAt(std::string_view(text).substr(at)); white > 0) {
+      whiteFirst = whiteFirst || !solid;
+      whiteLast = true;
+      at += white;
+    } else {
+      solid = true;
+      whiteLast = false;
+      at += byteAt(text, at) < 0x80U ? 1 : static_cast<std::size_t>(std::max(decodeAt(text, at).length, 1));
+      while (at < text.size() && byteAt(text, at) > 0x20U && byteAt(text, at) < 0x7FU)
+        ++at;  // more of the same
+    }
+  }
+  if (!(options.leading && whiteFirst) && !(options.trailing && whiteLast)) {
+    return false;
+  }
+  const std::size_t before = text.size();
+  text = trimSpace(std::string_view(text), options);
+  return text.size() != before;  // a control before the space may have kept it
+}
 
 std::string trimSpace(std::string_view text, TrimOptions options) {
   // Walks forward once: what stays is the part from the first unit that is
@@ -346,7 +379,8 @@ std::string trimSpace(std::string_view text, TrimOptions options) {
   std::size_t begin = 0;
   if (options.leading) {
     while (begin < text.size()) {
-      if (const std::size_t control = controlSequenceLength(text.substr(begin)); control > 0) {
+      if (const std::size_t control = text[begin] == '\x1b' ? controlSequenceLength(text.substr(begin)) : 0;
+          control > 0) {
         if (!options.pastControls) break;
         head.append(text.substr(begin, control));
         begin += control;
@@ -360,7 +394,8 @@ std::string trimSpace(std::string_view text, TrimOptions options) {
   std::size_t end = begin;  // just past the last unit that stays
   std::string tail;
   for (std::size_t at = begin; at < text.size();) {
-    if (const std::size_t control = controlSequenceLength(text.substr(at)); control > 0) {
+    if (const std::size_t control = text[at] == '\x1b' ? controlSequenceLength(text.substr(at)) : 0;
+        control > 0) {
       if (options.pastControls) {
         tail.append(text.substr(at, control));
       } else {
@@ -371,7 +406,9 @@ std::string trimSpace(std::string_view text, TrimOptions options) {
     } else if (const std::size_t white = whiteSpaceAt(text.substr(at)); white > 0 && options.trailing) {
       at += white;
     } else {
-      at += static_cast<std::size_t>(std::max(decodeAt(text, at).length, 1));
+      at += byteAt(text, at) < 0x80U ? 1 : static_cast<std::size_t>(std::max(decodeAt(text, at).length, 1));
+      // Printable ASCII after it, spaces aside, goes the same way: at once.
+      while (at < text.size() && byteAt(text, at) > 0x20U && byteAt(text, at) < 0x7FU) ++at;
       end = at;
       tail.clear();
     }

@@ -12,8 +12,24 @@ namespace {
 
 constexpr int kTabCells = 4;
 
+bool printableAscii(char c) { return c >= 0x20 && c < 0x7F; }
+
+// The length of the run of printable ASCII at the front, less its last byte
+// when more than ASCII follows (a combining mark would join it): each byte a
+// unit of one cell, which the wrappers take without the cluster rule.
+std::size_t asciiRun(std::string_view text) {
+  std::size_t n = 0;
+  while (n < text.size() && printableAscii(text[n])) ++n;
+  if (n > 0 && n < text.size() && static_cast<unsigned char>(text[n]) >= 0x80U) --n;
+  return n;
+}
+
 // The cells a unit takes as a breaking space, or -1 when it is none.
 int spaceCells(std::string_view bytes, const DisplayUnit& unit) {
+  if (bytes.size() == 1 && static_cast<unsigned char>(bytes[0]) < 0x80U) {  // ASCII, most units: no decoding
+    if (!isSpace(static_cast<unsigned char>(bytes[0]))) return -1;
+    return bytes[0] == '\t' ? kTabCells : std::max(unit.width, 1);
+  }
   const DecodedRune r = decodeRune(bytes);
   if (!r.valid || static_cast<std::size_t>(r.length) != bytes.size() || !isSpace(r.rune)) return -1;
   return r.rune == U'\t' ? kTabCells : std::max(unit.width, 1);
@@ -35,6 +51,15 @@ class LineWrapper {
     lead_.clear();
     gap_.append(bytes);
     gapWidth_ += cells;
+  }
+  // Word characters without a hyphen among them, as character() takes them one by one.
+  void characters(std::string_view bytes, int width) {
+    if (word_.empty()) {
+      word_ = std::move(lead_);
+      lead_.clear();
+    }
+    word_.append(bytes);
+    wordWidth_ += width;
   }
   void character(std::string_view bytes, int width, bool hyphen) {
     if (word_.empty()) {
@@ -89,6 +114,24 @@ class LineWrapper {
 void wrapLine(std::string& out, std::string_view line, int limit, bool lineBreakFollows) {
   LineWrapper wrapper(out, limit);
   while (!line.empty()) {
+    if (const std::size_t run = asciiRun(line); run > 0) {
+      for (std::size_t i = 0; i < run;) {
+        if (line[i] == ' ') {
+          wrapper.space(line.substr(i, 1), 1);
+          ++i;
+        } else if (line[i] == '-') {
+          wrapper.character(line.substr(i, 1), 1, true);
+          ++i;
+        } else {
+          std::size_t j = i + 1;
+          while (j < run && line[j] != ' ' && line[j] != '-') ++j;
+          wrapper.characters(line.substr(i, j - i), static_cast<int>(j - i));
+          i = j;
+        }
+      }
+      line.remove_prefix(run);
+      continue;
+    }
     const DisplayUnit unit = nextDisplayUnit(line);
     const std::string_view bytes = line.substr(0, unit.length);
     if (unit.control) {
@@ -141,6 +184,11 @@ std::string hardWrap(std::string_view text, int limit) {
     lineWidth += width;
   };
   while (!text.empty()) {
+    if (const std::size_t run = asciiRun(text); run > 0) {
+      for (std::size_t i = 0; i < run; ++i) put(text.substr(i, 1), 1, text[i] == ' ');
+      text.remove_prefix(run);
+      continue;
+    }
     const DisplayUnit unit = nextDisplayUnit(text);
     const std::string_view bytes = text.substr(0, unit.length);
     text.remove_prefix(unit.length);

@@ -42,6 +42,7 @@ const TrimCase kTrims[] = {
     // A control sequence is no white space: the removal stops at it...
     {"control_stops_removal", "a  \x1b[0m  ", kTrailing, "a  \x1b[0m"},
     {"control_stops_at_the_front", " \x1b[1m a", kBoth, "\x1b[1m a"},
+    {"control_first_keeps_the_spaces_after_it", "\x1b[1m  a", kBoth, "\x1b[1m  a"},
     // ... or goes on past it, keeping it, for styled text.
     {"past_controls_keeps_them", " \x1b[1m a \x1b[0m ", kStyled, "\x1b[1ma\x1b[0m"},
     {"past_controls_inside_kept", "a \x1b[2m b", kStyled, "a \x1b[2m b"},
@@ -52,6 +53,15 @@ class Trim : public ::testing::TestWithParam<TrimCase> {};
 TEST_P(Trim, RemovesWhiteSpaceAtTheEnds) {
   const TrimCase& c = GetParam();
   EXPECT_EQ(visible(trimSpace(c.text, c.options)), visible(c.expected));
+}
+
+// In place, the same text, and told whether anything went.
+TEST_P(Trim, InPlaceGivesTheSameAndSaysWhetherItRemoved) {
+  const TrimCase& c = GetParam();
+  std::string text(c.text);
+  const bool removed = trimSpaceInPlace(text, c.options);
+  EXPECT_EQ(visible(text), visible(c.expected));
+  EXPECT_EQ(removed, c.expected != c.text);
 }
 
 INSTANTIATE_TEST_SUITE_P(Cases, Trim, ::testing::ValuesIn(kTrims),

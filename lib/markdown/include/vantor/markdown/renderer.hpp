@@ -6,6 +6,7 @@
 // "auto" style is answered by the caller.
 
 #include <functional>
+#include <memory>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -30,6 +31,9 @@ struct RenderResult {
 
 class Renderer;
 struct NewRendererResult;
+namespace detail {
+struct RendererCache;
+}
 
 class Renderer {
  public:
@@ -44,6 +48,9 @@ class Renderer {
  private:
   MarkdownStyleSheet sheet_;
   int wordWrap_;
+  // What every rendering with the sheet works out the same, worked out once
+  // when first needed (and shared by copies, which have the same sheet).
+  std::shared_ptr<detail::RendererCache> cache_;
 };
 
 struct NewRendererResult {

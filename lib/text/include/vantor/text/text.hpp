@@ -183,5 +183,8 @@ struct TrimOptions {
 inline constexpr TrimOptions trailingSpace{.leading = false, .trailing = true, .pastControls = false};
 // Without the white space (isWhiteSpace) at the ends.
 std::string trimSpace(std::string_view text, TrimOptions options = {});
+// The same in place, with nothing made when there is nothing to trim (most
+// texts); whether anything was.
+bool trimSpaceInPlace(std::string& text, TrimOptions options);
 
 }  // namespace vantor::text
