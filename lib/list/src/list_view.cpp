@@ -380,7 +380,7 @@ Effect ListView::update(const Message& msg) {
   return loop::batch(std::move(effects));
 }
 
-bool ListView::moveSelection(const std::string& name, const Message& msg) {
+bool ListView::moveSelection(const KeyEvent& name, const Message& msg) {
   const PaginatorKeyMap& pages = state_.paginator().keys();
   if (keys_.moveUp.holds(name)) {
     state_.moveUp();
@@ -400,7 +400,7 @@ bool ListView::moveSelection(const std::string& name, const Message& msg) {
 
 Effect ListView::browse(const Message& msg) {
   if (const KeyEvent* key = msg.as<KeyEvent>()) {
-    const std::string name = loop::keyName(*key);
+    const KeyEvent& name = *key;
     const HelpKeys& helpKeys = help_.keys();
     if (keys_.removeFilter.holds(name)) {
       resetFilter();
@@ -496,7 +496,7 @@ Effect ListView::liveStep(const Message& msg) {
   const bool types = key != nullptr && !key->alt &&
                      (key->kind == loop::KeyKind::characters || key->kind == loop::KeyKind::space);
   if (key != nullptr && !types) {
-    if (moveSelection(loop::keyName(*key), msg)) {
+    if (moveSelection(*key, msg)) {
       state_.clampCursor();
       return {};
     }

@@ -36,10 +36,9 @@ int Paginator::itemsOnPage(int items) const {
 
 loop::Effect Paginator::update(const loop::Message& msg) {
   if (const auto* key = msg.as<loop::KeyEvent>()) {
-    const std::string name = loop::keyName(*key);
-    if (keys_.previousPage.holds(name)) {
+    if (keys_.previousPage.holds(*key)) {
       previousPage();
-    } else if (keys_.nextPage.holds(name)) {
+    } else if (keys_.nextPage.holds(*key)) {
       nextPage();
     }
   }

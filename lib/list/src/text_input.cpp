@@ -146,39 +146,38 @@ void TextInput::deleteWordForward() {
 }
 
 Effect TextInput::handleKey(const loop::KeyEvent& key) {
-  const std::string name = loop::keyName(key);
   const std::size_t before = cursor_;
   const std::size_t n = text_.size();
   const TextInputKeyMap& k = keys_;
   Effect effect;
-  if (k.deleteWordBackward.holds(name)) {
+  if (k.deleteWordBackward.holds(key)) {
     deleteWordBackward();
-  } else if (k.deleteCharacterBackward.holds(name)) {
+  } else if (k.deleteCharacterBackward.holds(key)) {
     if (cursor_ > 0) text_.erase(--cursor_, 1);
-  } else if (k.wordBackward.holds(name)) {
+  } else if (k.wordBackward.holds(key)) {
     while (cursor_ > 0 && blank(text_[cursor_ - 1])) --cursor_;
     while (cursor_ > 0 && !blank(text_[cursor_ - 1])) --cursor_;
-  } else if (k.characterBackward.holds(name)) {
+  } else if (k.characterBackward.holds(key)) {
     if (cursor_ > 0) --cursor_;
-  } else if (k.wordForward.holds(name)) {
+  } else if (k.wordForward.holds(key)) {
     while (cursor_ < n && blank(text_[cursor_])) ++cursor_;
     while (cursor_ < n && !blank(text_[cursor_])) ++cursor_;
-  } else if (k.characterForward.holds(name)) {
+  } else if (k.characterForward.holds(key)) {
     if (cursor_ < n) ++cursor_;
-  } else if (k.lineStart.holds(name)) {
+  } else if (k.lineStart.holds(key)) {
     cursor_ = 0;
-  } else if (k.deleteCharacterForward.holds(name)) {
+  } else if (k.deleteCharacterForward.holds(key)) {
     if (cursor_ < n) text_.erase(cursor_, 1);
-  } else if (k.lineEnd.holds(name)) {
+  } else if (k.lineEnd.holds(key)) {
     cursor_ = n;
-  } else if (k.deleteAfterCursor.holds(name)) {
+  } else if (k.deleteAfterCursor.holds(key)) {
     text_.erase(cursor_);
-  } else if (k.deleteBeforeCursor.holds(name)) {
+  } else if (k.deleteBeforeCursor.holds(key)) {
     text_.erase(0, cursor_);
     cursor_ = 0;
-  } else if (k.paste.holds(name)) {
+  } else if (k.paste.holds(key)) {
     effect = pasteEffect();
-  } else if (k.deleteWordForward.holds(name)) {
+  } else if (k.deleteWordForward.holds(key)) {
     deleteWordForward();
   } else if (key.kind == loop::KeyKind::characters || key.kind == loop::KeyKind::space) {
     (void)insert(key.characters);

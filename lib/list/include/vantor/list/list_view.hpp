@@ -192,7 +192,7 @@ class ListView {
   loop::Effect browse(const loop::Message& msg);
   // The move, page and jump keys, browsing or live; false for any other
   // key.
-  bool moveSelection(const std::string& name, const loop::Message& msg);
+  bool moveSelection(const loop::KeyEvent& name, const loop::Message& msg);
   loop::Effect filterStep(const loop::Message& msg);
   loop::Effect liveStep(const loop::Message& msg);
   // The message to the filter input, and what its edit asks for.
