@@ -55,15 +55,11 @@ model NewModel(style::Output output) {
 // NOLINTNEXTLINE(readability-convert-member-functions-to-static)
 loop::Effect model::Init() { return loop::enterAltScreen(); }
 
-namespace {
-
-// Update's steps on the model in place; what they return goes with it.
-loop::Effect updateModel(model& m, const loop::Message& msg) {
-  list::ListView& list = m.list;
-  const listKeyMap& keys = *m.keys;
+loop::Effect model::update(const loop::Message& msg) {
+  const listKeyMap& own = *keys;
   if (const auto* key = msg.as<loop::KeyEvent>();
       key != nullptr && list.state().filterState() != list::FilterState::filtering) {
-    if (list::matches(*key, keys.toggleSpinner)) {
+    if (list::matches(*key, own.toggleSpinner)) {
       if (list.spinner().running()) {
         list.stopSpinner();
         return {};
@@ -72,7 +68,7 @@ loop::Effect updateModel(model& m, const loop::Message& msg) {
       return tick;
     }
     list::ListSections sections = list.sections();
-    if (list::matches(*key, keys.toggleTitleBar)) {
+    if (list::matches(*key, own.toggleTitleBar)) {
       // The filter input lives in the title bar: both go, and filtering
       // with them.
       sections.title = !sections.title;
@@ -81,27 +77,27 @@ loop::Effect updateModel(model& m, const loop::Message& msg) {
       list.setSections(sections);
       return {};
     }
-    if (list::matches(*key, keys.toggleStatusBar)) {
+    if (list::matches(*key, own.toggleStatusBar)) {
       sections.statusBar = !sections.statusBar;
       list.setSections(sections);
       return {};
     }
-    if (list::matches(*key, keys.togglePagination)) {
+    if (list::matches(*key, own.togglePagination)) {
       sections.pagination = !sections.pagination;
       list.setSections(sections);
       return {};
     }
-    if (list::matches(*key, keys.toggleHelpMenu)) {
+    if (list::matches(*key, own.toggleHelpMenu)) {
       sections.help = !sections.help;
       list.setSections(sections);
       return {};
     }
-    if (list::matches(*key, keys.insertItem)) {
-      m.delegateKeys->remove.setEnabled(true);
-      auto added = std::make_shared<item>(m.itemGenerator->next());
+    if (list::matches(*key, own.insertItem)) {
+      delegateKeys->remove.setEnabled(true);
+      auto added = std::make_shared<item>(itemGenerator->next());
       const std::string title = added->Title();
       loop::Effect inserted = list.insertItem(0, added);
-      loop::Effect status = list.newStatusMessage(statusMessageStyle(m.output, "Added " + title));
+      loop::Effect status = list.newStatusMessage(statusMessageStyle(output, "Added " + title));
       return loop::batch({std::move(inserted), std::move(status)});
     }
   }
@@ -113,10 +109,8 @@ loop::Effect updateModel(model& m, const loop::Message& msg) {
   return loop::batch({std::move(effect)});
 }
 
-}  // namespace
-
 std::pair<model, loop::Effect> model::Update(const loop::Message& msg) && {
-  loop::Effect effect = updateModel(*this, msg);
+  loop::Effect effect = update(msg);
   return {std::move(*this), std::move(effect)};
 }
 

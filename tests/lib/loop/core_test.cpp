@@ -434,6 +434,78 @@ TEST(CoreTasks, SupersedingKeepsTheHoldItFound) {
       << "the newest task's end releases the frame";
 }
 
+// ---- the model ---------------------------------------------------------------------------
+
+// Counts what happens to it: a model the loop updates where it is held is
+// never moved or copied for a message, and its Update (the program's own
+// way in) is not called at all.
+struct Counts {
+  int moves = 0;
+  int copies = 0;
+  int inPlace = 0;
+  int byValue = 0;
+};
+
+template <bool InPlace>
+struct Counted {
+  std::shared_ptr<Counts> counts = std::make_shared<Counts>();
+  std::string last = "start";
+
+  Counted() = default;
+  Counted(const Counted& other) : counts(other.counts), last(other.last) { ++counts->copies; }
+  Counted(Counted&& other) noexcept : counts(other.counts), last(std::move(other.last)) { ++counts->moves; }
+  Counted& operator=(const Counted& other) {
+    if (this == &other) return *this;
+    counts = other.counts;
+    last = other.last;
+    ++counts->copies;
+    return *this;
+  }
+  Counted& operator=(Counted&& other) noexcept {
+    counts = other.counts;
+    last = std::move(other.last);
+    ++counts->moves;
+    return *this;
+  }
+  ~Counted() = default;
+
+  Effect Init() { return {}; }  // NOLINT(readability-convert-member-functions-to-static)
+  std::pair<Counted, Effect> Update(const Message& message) && {
+    ++counts->byValue;
+    last = describe(message);
+    return {std::move(*this), Effect{}};
+  }
+  Effect update(const Message& message) requires InPlace {
+    ++counts->inPlace;
+    last = describe(message);
+    return {};
+  }
+  [[nodiscard]] std::string View() const { return last; }
+};
+
+TEST(CoreModel, AModelThatUpdatesInPlaceIsNeverMovedForAMessage) {
+  Counted<true> model;
+  const auto counts = model.counts;
+  Core core(std::move(model));
+  (void)core.start(at(0), std::nullopt);
+  const Counts before = *counts;
+  EXPECT_EQ(actions(core.step(at(100), {Message(key("a")), Message(key("b"))})), Texts{"draw b"});
+  EXPECT_EQ(counts->inPlace, 2);
+  EXPECT_EQ(counts->byValue, 0);
+  EXPECT_EQ(counts->moves, before.moves) << "no move out and back";
+  EXPECT_EQ(counts->copies, before.copies);
+}
+
+TEST(CoreModel, AModelWithUpdateAloneStillRuns) {
+  Counted<false> model;
+  const auto counts = model.counts;
+  Core core(std::move(model));
+  (void)core.start(at(0), std::nullopt);
+  EXPECT_EQ(actions(core.step(at(100), {Message(key("a"))})), Texts{"draw a"});
+  EXPECT_EQ(counts->byValue, 1);
+  EXPECT_EQ(counts->copies, 0) << "moved, never copied";
+}
+
 // ---- the end of a run -----------------------------------------------------------------------
 
 // Quit: the final frame (View called for it, drawn whatever the pacer

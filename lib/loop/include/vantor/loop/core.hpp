@@ -52,6 +52,14 @@ concept FramedModel = Model<M> && requires(const M m) {
   { m.frame() } -> std::convertible_to<text::Block>;
 };
 
+// A model that can also be updated where it is held: update(msg) makes the
+// change Update would and returns its effect, so the loop moves no model
+// out and back for a message. Update stays what a program calls.
+template <class M>
+concept InPlaceModel = Model<M> && requires(M m, const Message& msg) {
+  { m.update(msg) } -> std::convertible_to<Effect>;
+};
+
 // A model with its type erased: the three calls the loop makes.
 struct Program {
   std::function<Effect()> init;
@@ -63,9 +71,13 @@ struct Program {
     auto held = std::make_shared<M>(std::move(model));
     return {[held] { return Effect(held->Init()); },
             [held](const Message& msg) {
-              auto [next, effect] = std::move(*held).Update(msg);
-              *held = std::move(next);
-              return Effect(std::move(effect));
+              if constexpr (InPlaceModel<M>) {
+                return Effect(held->update(msg));
+              } else {
+                auto [next, effect] = std::move(*held).Update(msg);
+                *held = std::move(next);
+                return Effect(std::move(effect));
+              }
             },
             [held] {
               if constexpr (FramedModel<M>) {
