@@ -72,9 +72,9 @@ struct StyleImpl {
   // filled once, by whichever render gets there first.
   mutable std::array<std::atomic<const Sequences*>, kColourOutputs> sequences{};
 
-  // Whether the properties draw a line with attributes and side padding
-  // alone (1), more (0), or not yet known (-1): worked out on first use.
-  mutable std::atomic<int> simpleLine{-1};
+  // The short paths of rendering the properties take (Shape bits), or -1
+  // while not yet known: worked out on first use.
+  mutable std::atomic<int> shape{-1};
 
   StyleImpl() = default;
   // A changed copy has its own properties, so none of the codes worked out
@@ -88,6 +88,11 @@ struct StyleImpl {
       std::unique_ptr<const Sequences>(slot.load(std::memory_order_acquire)).reset();
   }
 };
+
+// The short paths of rendering (render.cpp says what each draws), as bits
+// of StyleImpl::shape.
+enum Shape : int { kLine = 1, kBlock = 2, kCharacters = 4 };
+int shapeOf(const StyleImpl& impl);
 
 // The sequences of `impl` on `output`: none without colour, else worked out
 // on the first render there.

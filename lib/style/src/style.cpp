@@ -219,7 +219,7 @@ std::pair<int, int> Style::frameSize() const {
 std::pair<int, int> Style::renderedSize(int contentWidth, int contentLines) const {
   if (!impl_) return {contentWidth, contentLines};
   const Props& p = impl_->props;
-  if (contentLines == 1 && impl_->simpleLine.load(std::memory_order_relaxed) == 1 && !p.text) {
+  if (contentLines == 1 && !p.text && !p.border && (detail::shapeOf(*impl_) & detail::kLine) != 0) {
     // One line with attributes and side padding alone.
     return {contentWidth + (p.inlined.value_or(false) ? 0 : p.paddingOf(sideLeft) + p.paddingOf(sideRight)),
             1};

@@ -7,6 +7,7 @@
 #include <algorithm>
 
 #include "clusters.hpp"
+#include "cut.hpp"
 #include "vantor/text/text.hpp"
 
 namespace vantor::text {
@@ -260,28 +261,64 @@ Line fitLine(std::string_view line, int cells) {
 
 std::string cutLine(std::string_view line, int cells) { return fitLine(line, cells).text; }
 
-Line truncateLine(std::string_view line, int width, std::string_view tail) {
+namespace detail {
+
+Truncation truncationOf(std::string_view line, int width, std::string_view tail, bool goesOn) {
   if (width < 0) {
-    return {std::string(line), displayWidth(line)};
-  }
-  if (width == 0) {
-    return {std::string(tail), displayWidth(tail)};
-  }
-  // Whole while narrower than the width (measured at once: most lines
-  // are); else what fits beside the tail.
-  if (const int whole = displayWidth(line); whole <= width - 1) {
-    return {std::string(line), whole};
+    return {.kept = line.size(), .width = displayWidth(line), .tailed = false, .reset = false};
   }
   const int tailWidth = displayWidth(tail);
-  const Cut cut = cutPoint(line, width - tailWidth);
-  Line out;
-  out.text.reserve(cut.kept + tail.size() + kReset.size());
-  out.text.append(line.substr(0, cut.kept));
-  out.text.append(tail);
-  if (cut.attributesOn) {
-    out.text += kReset;
+  if (width == 0) {
+    return {.kept = 0, .width = tailWidth, .tailed = true, .reset = false};
   }
-  out.width = cut.width + tailWidth;
+  // One walk: whether the line is narrower than the width (most are), and on
+  // the way where it is cut for the tail; it stops at the first character
+  // that settles both, so a line is read only as far as it can show.
+  const int cutAt = width - tailWidth;
+  const int stopAt = std::max(width - 1, cutAt);
+  const bool eastAsian = eastAsianWidth();
+  Cut cut;
+  bool cutFound = false;
+  int total = 0;
+  bool attributesOn = false;
+  std::size_t i = 0;
+  while (i < line.size()) {
+    const DisplayUnit unit = unitAt(line.substr(i), eastAsian);
+    if (unit.control) {
+      if (const Sgr kind = classifySgr(line.substr(i, unit.length)); kind != Sgr::none) {
+        attributesOn = kind == Sgr::set;
+      }
+    } else {
+      if (!cutFound && total + unit.width > cutAt) {
+        cut = {.kept = i, .width = total, .removed = true, .attributesOn = attributesOn};
+        cutFound = true;
+      }
+      if (total + unit.width > stopAt) break;
+      total += unit.width;
+    }
+    i += unit.length;
+  }
+  if (!goesOn && i == line.size() && total <= width - 1) {
+    return {.kept = line.size(), .width = total, .tailed = false, .reset = false};
+  }
+  if (!cutFound) cut = {.kept = i, .width = total, .removed = true, .attributesOn = attributesOn};
+  return {.kept = cut.kept, .width = cut.width + tailWidth, .tailed = true, .reset = cut.attributesOn};
+}
+
+}  // namespace detail
+
+Truncation truncation(std::string_view line, int width, std::string_view tail) {
+  return detail::truncationOf(line, width, tail, false);
+}
+
+Line truncateLine(std::string_view line, int width, std::string_view tail) {
+  const Truncation t = truncation(line, width, tail);
+  Line out;
+  out.text.reserve(t.kept + (t.tailed ? tail.size() : 0) + (t.reset ? kReset.size() : 0));
+  out.text.append(line.substr(0, t.kept));
+  if (t.tailed) out.text.append(tail);
+  if (t.reset) out.text += kReset;
+  out.width = t.width;
   return out;
 }
 
