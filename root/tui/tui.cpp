@@ -114,7 +114,13 @@ std::pair<model, loop::Effect> model::Update(const loop::Message& msg) && {
   return {std::move(*this), std::move(effect)};
 }
 
-text::Block model::frame() const { return appStyle.render(output, list.draw(output)); }
+text::Block model::frame() const {
+  // The list's lines onto one surface, and the margin around them, which
+  // fills them to the widest, in one pass.
+  text::Block surface;
+  list.drawInto(surface, output);
+  return appStyle.render(output, std::move(surface));
+}
 
 std::string model::View() const { return frame().text(); }
 

@@ -110,6 +110,7 @@ void ListView::setSections(ListSections sections) {
 
 void ListView::setStyles(ListStyles styles) {
   styles_ = std::move(styles);
+  titleBarBesideSpinner_ = styles_.titleBar.paddingLeft(0);
   spinner_.setStyle(styles_.spinner);
   state_.paginator().setStyles(paginatorStyles(styles_));
   help_.setStyles(helpStyles(styles_));
@@ -258,6 +259,18 @@ std::vector<std::vector<KeyBinding>> ListView::fullHelp() const {
 // --- drawing ----------------------------------------------------------------------------
 
 text::Block ListView::draw(const style::Output& output) const {
+  text::Block surface;
+  // Stacked sections are filled to the widest line; a single one is left
+  // as it is drawn.
+  if (drawSections(surface, output)) return surface.filled();
+  return surface;
+}
+
+void ListView::drawInto(text::Block& surface, const style::Output& output) const {
+  (void)drawSections(surface, output);
+}
+
+bool ListView::drawSections(text::Block& surface, const style::Output& output) const {
   const bool filtering = state_.filterState() == FilterState::filtering;
   const std::vector<KeyBinding> delegateHelp = filtering ? std::vector<KeyBinding>() : delegate_->shortHelp();
   const std::vector<KeyBinding> additional =
@@ -273,6 +286,7 @@ text::Block ListView::draw(const style::Output& output) const {
                            .live = filterMode_ == FilterMode::live,
                            .sections = sections_,
                            .styles = styles_,
+                           .titleBarBesideSpinner = titleBarBesideSpinner_,
                            .title = title_,
                            .itemSingular = itemSingular_,
                            .itemPlural = itemPlural_,
@@ -284,7 +298,7 @@ text::Block ListView::draw(const style::Output& output) const {
                            .shortHelp = shortHelp,
                            .fullHelp = columns,
                            .delegate = *delegate_},
-                          output);
+                          output, surface);
 }
 
 std::string ListView::view(const style::Output& output) const { return draw(output).text(); }

@@ -46,21 +46,35 @@ loop::Effect Paginator::update(const loop::Message& msg) {
 }
 
 text::Block Paginator::draw(const style::Output& output, int width) const {
-  if (totalPages_ < 2) return {};
-  const auto styled = [&](const style::Style& style, const std::string& text) {
-    return style.render(output, text::Block::line(text, text::displayWidth(text)));
-  };
-  const text::Block active = styled(styles_.activeDot, styles_.activeDotText);
-  const text::Block inactive = styled(styles_.inactiveDot, styles_.inactiveDotText);
-  // Measured before building, so a list of many pages never builds its dots.
-  const long long dotsWidth = active.width() + static_cast<long long>(totalPages_ - 1) * inactive.width();
-  if (dotsWidth > width) {
-    return styled(styles_.pageNumbers, std::to_string(page_ + 1) + "/" + std::to_string(totalPages_));
-  }
   text::Block out;
-  out.reserve(active.text().size() + static_cast<std::size_t>(totalPages_ - 1) * inactive.text().size(), 1);
-  for (int p = 0; p < totalPages_; ++p) out.appendAfter(p == page_ ? active : inactive);
+  drawTo(out, output, width);
   return out;
+}
+
+void Paginator::drawTo(text::Block& out, const style::Output& output, int width) const {
+  if (totalPages_ < 2) return;
+  const auto styled = [&](const style::Style& style, const std::string& text) {
+    if (text.find('\n') == std::string::npos) {
+      style.renderTo(out, output, text, text::displayWidth(text));
+    } else {
+      style.renderTo(out, output, text::Block(text));
+    }
+  };
+  const auto widthOf = [](const style::Style& style, const std::string& text) {
+    return static_cast<long long>(style.renderedSize(text::displayWidth(text), 1).first);
+  };
+  // Measured before building, so a list of many pages never builds its dots.
+  const long long dotsWidth =
+      widthOf(styles_.activeDot, styles_.activeDotText) +
+      static_cast<long long>(totalPages_ - 1) * widthOf(styles_.inactiveDot, styles_.inactiveDotText);
+  if (dotsWidth > width) {
+    styled(styles_.pageNumbers, std::to_string(page_ + 1) + "/" + std::to_string(totalPages_));
+    return;
+  }
+  for (int p = 0; p < totalPages_; ++p) {
+    styled(p == page_ ? styles_.activeDot : styles_.inactiveDot,
+           p == page_ ? styles_.activeDotText : styles_.inactiveDotText);
+  }
 }
 
 }  // namespace vantor::list

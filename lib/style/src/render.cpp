@@ -3,6 +3,7 @@
 // string, and every step adds what it knows the width of. Joins likewise.
 
 #include <algorithm>
+#include <cstring>
 #include <unordered_set>
 
 #include <vantor/style/style.hpp>
@@ -116,16 +117,24 @@ std::pair<std::string_view, int> unitAt(std::string_view glyph, std::size_t k) {
 // in what is appended to it: its width must be measured again then.
 bool endsOpen(std::string_view line) {
   // Only the last sequence can be open: any other ends before the next ESC.
-  const std::size_t esc = line.rfind('\x1b');
-  if (esc == std::string_view::npos) return false;
-  const std::string_view tail = line.substr(esc);
+  // Found going forwards, a memchr at a time: lines hold few sequences and
+  // end in text or blanks a backward walk would read byte by byte.
+  std::size_t last = std::string_view::npos;
+  for (std::size_t from = 0; from < line.size();) {
+    const void* found = std::memchr(line.data() + from, '\x1b', line.size() - from);
+    if (found == nullptr) break;
+    last = static_cast<std::size_t>(static_cast<const char*>(found) - line.data());
+    from = last + 1;
+  }
+  if (last == std::string_view::npos) return false;
+  const std::string_view tail = line.substr(last);
   if (text::controlSequenceLength(tail) < tail.size()) return false;
   if (tail.size() < 2) return true;
-  const auto last = static_cast<unsigned char>(tail.back());
-  if (tail[1] == '[') return tail.size() < 3 || last < 0x40 || last > 0x7E;
+  const auto lastByte = static_cast<unsigned char>(tail.back());
+  if (tail[1] == '[') return tail.size() < 3 || lastByte < 0x40 || lastByte > 0x7E;
   if (tail[1] == ']' || tail[1] == 'P' || tail[1] == 'X' || tail[1] == '^' || tail[1] == '_')
-    return last != 0x07;
-  return last < 0x30 || last > 0x7E;
+    return lastByte != 0x07;
+  return lastByte < 0x30 || lastByte > 0x7E;
 }
 
 // Step 2, text: inline drops the newlines; a width wraps words, then hard.

@@ -79,4 +79,15 @@ void Block::appendAfter(const Block& other) {
   }
 }
 
+Block Block::filled() const {
+  Block out;
+  out.reserve(text_.size() + height() * static_cast<std::size_t>(widest_), height());
+  for (std::size_t i = 0; i < height(); ++i) {
+    if (i > 0) out.newLine();
+    out.append(line(i), lineWidth(i));
+    out.appendSpaces(widest_ - out.last().width);
+  }
+  return out;
+}
+
 }  // namespace vantor::text

@@ -282,7 +282,20 @@ Truncation truncationOf(std::string_view line, int width, std::string_view tail,
   int total = 0;
   bool attributesOn = false;
   std::size_t i = 0;
-  while (i < line.size()) {
+  const std::size_t n = line.size();
+  while (i < n) {
+    // Printable ASCII not followed by a byte that may join it: a column a
+    // byte, most of any line.
+    if (printableAscii(byteAt(line, i)) && (i + 1 == n || byteAt(line, i + 1) < 0x80U)) {
+      if (!cutFound && total + 1 > cutAt) {
+        cut = {.kept = i, .width = total, .removed = true, .attributesOn = attributesOn};
+        cutFound = true;
+      }
+      if (total + 1 > stopAt) break;
+      ++total;
+      ++i;
+      continue;
+    }
     const DisplayUnit unit = unitAt(line.substr(i), eastAsian);
     if (unit.control) {
       if (const Sgr kind = classifySgr(line.substr(i, unit.length)); kind != Sgr::none) {
@@ -298,7 +311,7 @@ Truncation truncationOf(std::string_view line, int width, std::string_view tail,
     }
     i += unit.length;
   }
-  if (!goesOn && i == line.size() && total <= width - 1) {
+  if (!goesOn && i == n && total <= width - 1) {
     return {.kept = line.size(), .width = total, .tailed = false, .reset = false};
   }
   if (!cutFound) cut = {.kept = i, .width = total, .removed = true, .attributesOn = attributesOn};

@@ -171,10 +171,14 @@ class ListView {
   void hideStatusMessage() { status_.hide(); }
 
   // --- what it shows
-  // The whole list screen, drawn on `output`; as a string, or as its lines
-  // with their widths.
+  // The whole list screen, drawn on `output`: as a string, or as its lines
+  // with their widths, filled to the widest.
   [[nodiscard]] std::string view(const style::Output& output) const;
   [[nodiscard]] text::Block draw(const style::Output& output) const;
+  // The same lines drawn onto a frame being built (the frame surface), from
+  // its last line on, each as wide as what it shows: for an owner that
+  // draws more around the list, whose style's render fills every line.
+  void drawInto(text::Block& surface, const style::Output& output) const;
   [[nodiscard]] const ListState& state() const { return state_; }
   // The layout as the state and sections stand now.
   [[nodiscard]] ListLayout layout() const;
@@ -218,6 +222,8 @@ class ListView {
   void relayout();
   void refreshKeyStates();
   [[nodiscard]] LayoutInput layoutInput() const;
+  // Draws the sections onto `surface`; true when there were several.
+  bool drawSections(text::Block& surface, const style::Output& output) const;
 
   ListState state_;
   // The key of this list's matching tasks, shared by its copies.
@@ -235,6 +241,7 @@ class ListView {
 
   ListKeyMap keys_;
   ListStyles styles_;
+  style::Style titleBarBesideSpinner_;  // styles_.titleBar without its left padding
   Spinner spinner_;
   StatusMessage status_;
   Help help_;

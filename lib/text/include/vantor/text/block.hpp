@@ -2,7 +2,8 @@
 // Block: a text held as its lines, each with its display width, so that what
 // is drawn is measured once, where it is made, and never again on its way to
 // the screen: styling, joining and padding add what they know the width of,
-// and the frame writer cuts only the lines wider than the terminal.
+// and the frame writer cuts only the lines wider than the terminal. A frame
+// is one block, the surface its sections draw their styled runs onto.
 //
 // A block is a text: its bytes are the lines joined by "\n", exactly the
 // string the same drawing would give, and it has at least one line (the
@@ -65,6 +66,9 @@ class Block {
   void appendBelow(const Block& other);
   // `other`'s first line continues this block's last; its other lines follow.
   void appendAfter(const Block& other);
+  // Every line filled with spaces after it to the widest: what stacking
+  // blocks of lines gives, made once a surface holds all of them.
+  [[nodiscard]] Block filled() const;
 
   friend bool operator==(const Block& a, const Block& b) { return a.text_ == b.text_; }
 
