@@ -55,9 +55,10 @@ void send(tui::model& m, const vantor::loop::Message& msg) { runTasks(m, m.updat
 // widths (the bytes of View).
 [[gnu::noinline]] vantor::text::Block frameView(const tui::model& m) { return m.frame(); }
 
-[[gnu::noinline]] std::size_t frameWrite(vantor::loop::FrameWriter& writer,
-                                         const vantor::text::Block& frame) {
-  return writer.draw(frame) ? frame.text().size() : 0;
+// The frame handed over, as the event loop hands it.
+[[gnu::noinline]] std::size_t frameWrite(vantor::loop::FrameWriter& writer, vantor::text::Block&& frame) {
+  const std::size_t size = frame.text().size();
+  return writer.draw(std::move(frame)) ? size : 0;
 }
 
 [[gnu::noinline]] std::size_t measuredFrames(tui::model m, vantor::loop::FrameWriter& writer, int frames,

@@ -53,28 +53,32 @@ text::Block Paginator::draw(const style::Output& output, int width) const {
 
 void Paginator::drawTo(text::Block& out, const style::Output& output, int width) const {
   if (totalPages_ < 2) return;
+  // A piece as rendered, with the columns it takes.
+  struct Piece {
+    std::string text;
+    int width = 0;
+  };
   const auto styled = [&](const style::Style& style, const std::string& text) {
-    if (text.find('\n') == std::string::npos) {
-      style.renderTo(out, output, text, text::displayWidth(text));
+    const int columns = text::displayWidth(text);
+    return Piece{style.render(output, text), style.renderedSize(columns, 1).first};
+  };
+  const auto put = [&](const Piece& piece) {
+    if (piece.text.find('\n') == std::string::npos) {
+      out.append(piece.text, piece.width);
     } else {
-      style.renderTo(out, output, text::Block(text));
+      out.appendAfter(text::Block(piece.text));
     }
   };
-  const auto widthOf = [](const style::Style& style, const std::string& text) {
-    return static_cast<long long>(style.renderedSize(text::displayWidth(text), 1).first);
-  };
+  // Each dot drawn once, then copied for its pages.
+  const Piece active = styled(styles_.activeDot, styles_.activeDotText);
+  const Piece inactive = styled(styles_.inactiveDot, styles_.inactiveDotText);
   // Measured before building, so a list of many pages never builds its dots.
-  const long long dotsWidth =
-      widthOf(styles_.activeDot, styles_.activeDotText) +
-      static_cast<long long>(totalPages_ - 1) * widthOf(styles_.inactiveDot, styles_.inactiveDotText);
+  const long long dotsWidth = active.width + static_cast<long long>(totalPages_ - 1) * inactive.width;
   if (dotsWidth > width) {
-    styled(styles_.pageNumbers, std::to_string(page_ + 1) + "/" + std::to_string(totalPages_));
+    put(styled(styles_.pageNumbers, std::to_string(page_ + 1) + "/" + std::to_string(totalPages_)));
     return;
   }
-  for (int p = 0; p < totalPages_; ++p) {
-    styled(p == page_ ? styles_.activeDot : styles_.inactiveDot,
-           p == page_ ? styles_.activeDotText : styles_.inactiveDotText);
-  }
+  for (int p = 0; p < totalPages_; ++p) put(p == page_ ? active : inactive);
 }
 
 }  // namespace vantor::list

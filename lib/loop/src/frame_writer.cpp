@@ -11,8 +11,14 @@ namespace vantor::loop {
 namespace {
 
 void appendCsi(std::string& out, std::size_t count, char final) {
+  char digits[20];
+  std::size_t n = 0;
+  do {
+    digits[n++] = static_cast<char>('0' + count % 10);
+    count /= 10;
+  } while (count > 0);
   out += "\x1b[";
-  out += std::to_string(count);
+  while (n > 0) out += digits[--n];
   out += final;
 }
 
@@ -115,12 +121,19 @@ std::string FrameWriter::diff(const text::Block& frame) const {
   return render(frame);
 }
 
-bool FrameWriter::draw(const text::Block& frame) {
+bool FrameWriter::draw(const text::Block& frame) { return draw(text::Block(frame)); }
+
+bool FrameWriter::draw(text::Block&& frame) {
   if (!repaint_ && drawn_ && orBlank(frame) == last_) {
     return false;
   }
   const std::string bytes = render(frame);
-  last_ = orBlank(frame);
+  // The frame drawn becomes the last one: taken over, not copied.
+  if (frame.empty()) {
+    last_ = orBlank(frame);
+  } else {
+    last_ = std::move(frame);
+  }
   lastFirst_ = firstShown(last_);
   drawn_ = true;
   repaint_ = false;

@@ -72,9 +72,21 @@ struct StyleImpl {
   // filled once, by whichever render gets there first.
   mutable std::array<std::atomic<const Sequences*>, kColourOutputs> sequences{};
 
-  // The short paths of rendering the properties take (Shape bits), or -1
-  // while not yet known: worked out on first use.
-  mutable std::atomic<int> shape{-1};
+  // What every render asks of the properties, worked out once when they are
+  // set (derive()): the short paths they take (Shape bits) and the side
+  // borders' glyphs on a line.
+  struct Derived {
+    int shape = 0;
+    // A line with nothing around its text but the attributes (a help key,
+    // a row's run of characters): its sequences and the text, no more.
+    bool bareLine = false;
+    bool leftBorder = false;
+    bool rightBorder = false;
+    std::string_view leftGlyph, rightGlyph;  // into props.border
+    int leftGlyphWidth = 0;
+    int rightGlyphWidth = 0;
+  };
+  Derived derived;
 
   StyleImpl() = default;
   // A changed copy has its own properties, so none of the codes worked out
@@ -90,9 +102,11 @@ struct StyleImpl {
 };
 
 // The short paths of rendering (render.cpp says what each draws), as bits
-// of StyleImpl::shape.
+// of StyleImpl::Derived::shape.
 enum Shape : int { kLine = 1, kBlock = 2, kCharacters = 4 };
-int shapeOf(const StyleImpl& impl);
+inline int shapeOf(const StyleImpl& impl) { return impl.derived.shape; }
+// Works out impl.derived from impl.props, once they are set.
+void derive(StyleImpl& impl);
 
 // The sequences of `impl` on `output`: none without colour, else worked out
 // on the first render there.

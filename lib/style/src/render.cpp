@@ -3,7 +3,7 @@
 // string, and every step adds what it knows the width of. Joins likewise.
 
 #include <algorithm>
-#include <cstring>
+#include <tuple>
 #include <unordered_set>
 
 #include <vantor/style/style.hpp>
@@ -54,9 +54,7 @@ void appendStyled(Block& out, std::string_view open, std::string_view piece, int
     out.append(piece, width);
     return;
   }
-  out.append(open, 0);
-  out.append(piece, width);
-  out.append(reset, 0);
+  out.appendAround(open, piece, reset, width);
 }
 
 void appendStyledSpaces(std::string& out, std::string_view open, int n) {
@@ -117,15 +115,10 @@ std::pair<std::string_view, int> unitAt(std::string_view glyph, std::size_t k) {
 // in what is appended to it: its width must be measured again then.
 bool endsOpen(std::string_view line) {
   // Only the last sequence can be open: any other ends before the next ESC.
-  // Found going forwards, a memchr at a time: lines hold few sequences and
-  // end in text or blanks a backward walk would read byte by byte.
-  std::size_t last = std::string_view::npos;
-  for (std::size_t from = 0; from < line.size();) {
-    const void* found = std::memchr(line.data() + from, '\x1b', line.size() - from);
-    if (found == nullptr) break;
-    last = static_cast<std::size_t>(static_cast<const char*>(found) - line.data());
-    from = last + 1;
-  }
+  // Lines drawn onto a surface are not filled yet and mostly end in a
+  // styled run's reset, closed, or else the walk back is short.
+  if (line.ends_with(reset)) return false;
+  const std::size_t last = line.rfind('\x1b');
   if (last == std::string_view::npos) return false;
   const std::string_view tail = line.substr(last);
   if (text::controlSequenceLength(tail) < tail.size()) return false;
@@ -466,42 +459,40 @@ int shapeOfProps(const StyleProps& p) {
   return shape;
 }
 
-// A side border's glyph on one line: the side's first character, a space
-// for an empty glyph.
-std::pair<std::string_view, int> sideGlyph(const StyleProps& p, detail::Side side) {
-  return unitAt(orSpace(side == sideLeft ? p.border->left : p.border->right), 0);
-}
-
-// The line of a "line" style around its content, appended to a string.
+// The line of a "line" style around its content, appended to a string. A
+// side border's glyph on a line is the side's first character (a space for
+// an empty glyph).
 template <class Content>
-void lineTo(std::string& out, const StyleProps& p, const Sequences& seq, bool empty, Content&& content) {
+void lineTo(std::string& out, const detail::StyleImpl& impl, const Sequences& seq, bool empty,
+            Content&& content) {
+  const StyleProps& p = impl.props;
+  const detail::StyleImpl::Derived& d = impl.derived;
   if (p.inlined.value_or(false)) {
     content();
     return;
   }
-  const auto on = p.borderSides();
-  if (p.border && on[sideLeft]) appendStyled(out, seq.border[sideLeft], sideGlyph(p, sideLeft).first);
+  if (d.leftBorder) appendStyled(out, seq.border[sideLeft], d.leftGlyph);
   appendStyledSpaces(out, seq.whitespace, p.paddingOf(sideLeft));
   content();
   if (!empty) appendStyledSpaces(out, seq.whitespace, p.paddingOf(sideRight));
-  if (p.border && on[sideRight]) appendStyled(out, seq.border[sideRight], sideGlyph(p, sideRight).first);
+  if (d.rightBorder) appendStyled(out, seq.border[sideRight], d.rightGlyph);
 }
 
 // The same on the last line of a block, the content `width` columns wide.
 // After a left border the line is made up to its width, as the border step
 // makes up a line whose first character joined the glyph.
 template <class Content>
-void lineTo(Block& out, const StyleProps& p, const Sequences& seq, bool empty, int width, Content&& content) {
+void lineTo(Block& out, const detail::StyleImpl& impl, const Sequences& seq, bool empty, int width,
+            Content&& content) {
+  const StyleProps& p = impl.props;
+  const detail::StyleImpl::Derived& d = impl.derived;
   if (p.inlined.value_or(false)) {
     content();
     return;
   }
-  const auto on = p.borderSides();
-  const bool leftBorder = p.border && on[sideLeft];
   int afterGlyph = 0;
-  if (leftBorder) {
-    const auto [glyph, columns] = sideGlyph(p, sideLeft);
-    appendStyled(out, seq.border[sideLeft], glyph, columns);
+  if (d.leftBorder) {
+    appendStyled(out, seq.border[sideLeft], d.leftGlyph, d.leftGlyphWidth);
     afterGlyph = lastWidth(out);
   }
   const int padLeft = p.paddingOf(sideLeft);
@@ -509,11 +500,8 @@ void lineTo(Block& out, const StyleProps& p, const Sequences& seq, bool empty, i
   appendStyledSpaces(out, seq.whitespace, padLeft);
   content();
   appendStyledSpaces(out, seq.whitespace, padRight);
-  if (leftBorder) makeUp(out, seq.whitespace, afterGlyph + padLeft + width + padRight);
-  if (p.border && on[sideRight]) {
-    const auto [glyph, columns] = sideGlyph(p, sideRight);
-    appendStyled(out, seq.border[sideRight], glyph, columns);
-  }
+  if (d.leftBorder) makeUp(out, seq.whitespace, afterGlyph + padLeft + width + padRight);
+  if (d.rightBorder) appendStyled(out, seq.border[sideRight], d.rightGlyph, d.rightGlyphWidth);
 }
 
 // The lines of a "block" style around `in`, the first continuing the last
@@ -620,13 +608,20 @@ void runsOf(std::string_view line, std::span<const std::uint32_t> marked, Each&&
 
 }  // namespace
 
-int detail::shapeOf(const StyleImpl& impl) {
-  int known = impl.shape.load(std::memory_order_relaxed);
-  if (known < 0) {
-    known = shapeOfProps(impl.props);
-    impl.shape.store(known, std::memory_order_relaxed);
+void detail::derive(detail::StyleImpl& impl) {
+  const StyleProps& p = impl.props;
+  detail::StyleImpl::Derived& d = impl.derived;
+  d = {};
+  d.shape = shapeOfProps(p);
+  if (p.border) {
+    const auto on = p.borderSides();
+    d.leftBorder = on[sideLeft];
+    d.rightBorder = on[sideRight];
+    std::tie(d.leftGlyph, d.leftGlyphWidth) = unitAt(orSpace(p.border->left), 0);
+    std::tie(d.rightGlyph, d.rightGlyphWidth) = unitAt(orSpace(p.border->right), 0);
   }
-  return known;
+  d.bareLine = (d.shape & kLine) != 0 && !p.inlined.value_or(false) && p.paddingOf(sideLeft) <= 0 &&
+               p.paddingOf(sideRight) <= 0 && !d.leftBorder && !d.rightBorder;
 }
 
 void Style::renderRun(std::string& out, const Output& output, std::string_view run) const {
@@ -640,7 +635,7 @@ void Style::renderRun(std::string& out, const Output& output, std::string_view r
     if ((shape & kCharacters) != 0) {
       charactersTo(out, seq, run);
     } else {
-      lineTo(out, impl_->props, seq, run.empty(), [&] { appendStyled(out, seq.attributes, run); });
+      lineTo(out, *impl_, seq, run.empty(), [&] { appendStyled(out, seq.attributes, run); });
     }
     return;
   }
@@ -694,7 +689,7 @@ void Style::renderJoined(std::string& out, const Output& output, std::string_vie
   }
   if ((detail::shapeOf(*impl_) & kLine) != 0 && text.find('\n') == std::string_view::npos) {
     const Sequences& seq = detail::sequencesFor(*impl_, output);
-    lineTo(out, impl_->props, seq, text.empty(), [&] { appendStyled(out, seq.attributes, text); });
+    lineTo(out, *impl_, seq, text.empty(), [&] { appendStyled(out, seq.attributes, text); });
     return;
   }
   out += renderBlock(output, Block(text)).text();
@@ -725,10 +720,13 @@ void Style::renderTo(text::Block& out, const Output& output, std::string_view li
     out.append(line, width);
     return;
   }
+  if (impl_->derived.bareLine) {
+    appendStyled(out, detail::sequencesFor(*impl_, output).attributes, line, width);
+    return;
+  }
   if ((detail::shapeOf(*impl_) & kLine) != 0) {
     const Sequences& seq = detail::sequencesFor(*impl_, output);
-    lineTo(out, impl_->props, seq, line.empty(), width,
-           [&] { appendStyled(out, seq.attributes, line, width); });
+    lineTo(out, *impl_, seq, line.empty(), width, [&] { appendStyled(out, seq.attributes, line, width); });
     return;
   }
   out.appendAfter(render(output, Block::line(std::string(line), width)));
@@ -766,11 +764,24 @@ text::Block Style::renderBlock(const Output& output, text::Block content) const 
   const int shape = detail::shapeOf(*impl_);
   if ((shape & kLine) != 0 && content.height() == 1) {
     Block out;
-    lineTo(out, p, seq, content.empty(), content.lineWidth(0),
+    lineTo(out, *impl_, seq, content.empty(), content.lineWidth(0),
            [&] { appendStyled(out, seq.attributes, content.line(0), content.lineWidth(0)); });
     return out;
   }
   if ((shape & kBlock) != 0) {
+    if (seq.attributes.empty() && seq.whitespace.empty()) {
+      // Blanks alone around the lines (a screen's margin): one pass.
+      const int padRight = content.empty() ? 0 : p.paddingOf(sideRight);
+      bool open = false;
+      for (std::size_t i = 0; i < content.height() && padRight > 0 && !open; ++i)
+        open = endsOpen(content.line(i));
+      if (!open) {
+        return content.filled({.top = p.paddingOf(sideTop),
+                               .right = padRight,
+                               .bottom = p.paddingOf(sideBottom),
+                               .left = p.paddingOf(sideLeft)});
+      }
+    }
     Block out;
     out.reserve(content.text().size() + 16 * content.height(), content.height() + 2);
     if (blockTo(out, p, seq, content)) return out;

@@ -84,7 +84,10 @@ DisplayUnit clusterAt(std::string_view bytes, bool eastAsian) {
   bool emojiPresentation = false;
   utf8proc_int32_t state = 0;
   char32_t previous = first.rune;
-  while (length < bytes.size() && bytes[length] != kEsc) {
+  // Nothing ASCII continues a cluster but the LF of CR LF: a mark, a joiner
+  // or what they join is never ASCII.
+  while (length < bytes.size() &&
+         (byteAt(bytes, length) >= 0x80U || (first.rune == U'\r' && length == 1 && bytes[1] == '\n'))) {
     const DecodedRune next = decodeRune(bytes.substr(length));
     if (!next.valid || utf8proc_grapheme_break_stateful(static_cast<utf8proc_int32_t>(previous),
                                                         static_cast<utf8proc_int32_t>(next.rune), &state)) {
@@ -107,37 +110,6 @@ DisplayUnit unitAt(std::string_view bytes, bool eastAsian) {
     return {controlSequenceLength(bytes), 0, true};
   }
   return clusterAt(bytes, eastAsian);
-}
-
-// The prefix of `line` kept by a cut to `cells`: characters and control
-// sequences up to the first character that would make the width exceed
-// `cells`.
-struct Cut {
-  std::size_t kept = 0;
-  int width = 0;
-  bool removed = false;
-  bool attributesOn = false;
-};
-
-Cut cutPoint(std::string_view line, int cells) {
-  const bool eastAsian = eastAsianWidth();
-  Cut cut;
-  std::size_t i = 0;
-  while (i < line.size()) {
-    const DisplayUnit unit = unitAt(line.substr(i), eastAsian);
-    if (unit.control) {
-      if (const Sgr kind = classifySgr(line.substr(i, unit.length)); kind != Sgr::none) {
-        cut.attributesOn = kind == Sgr::set;
-      }
-    } else if (cut.width + unit.width > cells) {
-      cut.removed = true;
-      break;
-    }
-    cut.width += unit.width;
-    i += unit.length;
-  }
-  cut.kept = i;
-  return cut;
 }
 
 }  // namespace
@@ -250,75 +222,91 @@ std::string join(const std::vector<std::string>& parts, std::string_view separat
   return out;
 }
 
-Line fitLine(std::string_view line, int cells) {
-  const Cut cut = cutPoint(line, std::max(cells, 0));
-  Line out{std::string(line.substr(0, cut.kept)), cut.width};
-  if (cut.removed && cut.attributesOn) {
-    out.text += kReset;
-  }
-  return out;
-}
-
 std::string cutLine(std::string_view line, int cells) { return fitLine(line, cells).text; }
 
 namespace detail {
 
-Truncation truncationOf(std::string_view line, int width, std::string_view tail, bool goesOn) {
-  if (width < 0) {
-    return {.kept = line.size(), .width = displayWidth(line), .tailed = false, .reset = false};
-  }
-  const int tailWidth = displayWidth(tail);
-  if (width == 0) {
-    return {.kept = 0, .width = tailWidth, .tailed = true, .reset = false};
-  }
-  // One walk: whether the line is narrower than the width (most are), and on
-  // the way where it is cut for the tail; it stops at the first character
-  // that settles both, so a line is read only as far as it can show.
-  const int cutAt = width - tailWidth;
-  const int stopAt = std::max(width - 1, cutAt);
-  const bool eastAsian = eastAsianWidth();
-  Cut cut;
-  bool cutFound = false;
-  int total = 0;
-  bool attributesOn = false;
+// How far a cut keeps a line, and whether an attribute it switched on is
+// still on there.
+struct Walk {
+  std::size_t end = 0;
+  int width = 0;
+  bool attributesOn = false;  // at `end`
+};
+
+// The prefix of `line` kept by a cut to `cells`: characters and control
+// sequences up to the first character that would make the width exceed
+// `cells` (the sequences before it kept).
+Walk walkTo(std::string_view line, int cells, bool eastAsian) {
+  Walk walk;
   std::size_t i = 0;
   const std::size_t n = line.size();
   while (i < n) {
-    // Printable ASCII not followed by a byte that may join it: a column a
-    // byte, most of any line.
-    if (printableAscii(byteAt(line, i)) && (i + 1 == n || byteAt(line, i + 1) < 0x80U)) {
-      if (!cutFound && total + 1 > cutAt) {
-        cut = {.kept = i, .width = total, .removed = true, .attributesOn = attributesOn};
-        cutFound = true;
+    // A run of printable ASCII, a column a byte, most of any line; its last
+    // byte goes through the cluster rule when more than ASCII follows it,
+    // which may join it.
+    std::size_t run = i;
+    while (run < n && printableAscii(byteAt(line, run))) ++run;
+    if (run < n && run > i && byteAt(line, run) >= 0x80U) --run;
+    if (run > i) {
+      const auto length = static_cast<int>(run - i);
+      if (walk.width + length > cells) {
+        const int fits = std::max(cells - walk.width, 0);
+        walk.width += fits;
+        walk.end = i + static_cast<std::size_t>(fits);
+        return walk;
       }
-      if (total + 1 > stopAt) break;
-      ++total;
-      ++i;
+      walk.width += length;
+      i = run;
       continue;
     }
     const DisplayUnit unit = unitAt(line.substr(i), eastAsian);
     if (unit.control) {
       if (const Sgr kind = classifySgr(line.substr(i, unit.length)); kind != Sgr::none) {
-        attributesOn = kind == Sgr::set;
+        walk.attributesOn = kind == Sgr::set;
       }
+    } else if (walk.width + unit.width > cells) {
+      break;
     } else {
-      if (!cutFound && total + unit.width > cutAt) {
-        cut = {.kept = i, .width = total, .removed = true, .attributesOn = attributesOn};
-        cutFound = true;
-      }
-      if (total + unit.width > stopAt) break;
-      total += unit.width;
+      walk.width += unit.width;
     }
     i += unit.length;
   }
-  if (!goesOn && i == n && total <= width - 1) {
-    return {.kept = line.size(), .width = total, .tailed = false, .reset = false};
+  walk.end = i;
+  return walk;
+}
+
+Truncation truncationOf(std::string_view line, int width, std::string_view tail, bool goesOn) {
+  if (width < 0) {
+    return {.kept = line.size(), .width = displayWidth(line), .tailed = false, .reset = false};
   }
-  if (!cutFound) cut = {.kept = i, .width = total, .removed = true, .attributesOn = attributesOn};
-  return {.kept = cut.kept, .width = cut.width + tailWidth, .tailed = true, .reset = cut.attributesOn};
+  const bool eastAsian = eastAsianWidth();
+  // Whether the line is narrower than the width (most are): read as far as
+  // that is settled, and the tail not even measured then.
+  if (!goesOn && width > 0) {
+    const Walk whole = walkTo(line, width - 1, eastAsian);
+    if (whole.end == line.size()) {
+      return {.kept = line.size(), .width = whole.width, .tailed = false, .reset = false};
+    }
+  }
+  const int tailWidth = displayWidth(tail);
+  if (width == 0) {
+    return {.kept = 0, .width = tailWidth, .tailed = true, .reset = false};
+  }
+  const Walk cut = walkTo(line, width - tailWidth, eastAsian);
+  return {.kept = cut.end, .width = cut.width + tailWidth, .tailed = true, .reset = cut.attributesOn};
 }
 
 }  // namespace detail
+
+Line fitLine(std::string_view line, int cells) {
+  const detail::Walk cut = detail::walkTo(line, std::max(cells, 0), eastAsianWidth());
+  Line out{std::string(line.substr(0, cut.end)), cut.width};
+  if (cut.end < line.size() && cut.attributesOn) {
+    out.text += kReset;
+  }
+  return out;
+}
 
 Truncation truncation(std::string_view line, int width, std::string_view tail) {
   return detail::truncationOf(line, width, tail, false);

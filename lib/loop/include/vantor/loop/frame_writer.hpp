@@ -30,8 +30,10 @@ class FrameWriter {
   void forceRepaint() { repaint_ = true; }
   // The screen was cleared and the cursor sent home: nothing drawn is left.
   void reset();
-  // Draws `frame` unless it equals the last one drawn. Returns whether
-  // anything was written.
+  // Draws `frame` unless it equals the last one drawn, and keeps it as the
+  // last frame: the writer alone holds what is on the screen. Returns
+  // whether anything was written. A frame handed over is taken, not copied.
+  bool draw(text::Block&& frame);
   bool draw(const text::Block& frame);
   // The same for a frame as text, measured once here.
   bool draw(std::string_view frame) { return draw(text::Block(frame)); }

@@ -167,6 +167,8 @@ class Style {
   // A copy of this style's properties (none set yet for a fresh style), to be
   // changed once and then held by the returned style only.
   [[nodiscard]] std::pair<Style, Props*> changed() const;
+  // Works out what follows from the properties of a style changed().
+  void derive();
   friend void renderRuns(std::string& out, const Output& output, std::string_view line,
                          std::span<const std::uint32_t> marked, const Style& matched, const Style& other);
   // Appends what render(output, run) gives, for one run of a line.
