@@ -50,7 +50,7 @@ void DefaultDelegate::draw(text::Block& out, const style::Output& output, const 
   Shown shownTitle;
   std::span<const fuzzy::Offset> matches = row.matches;
   std::vector<fuzzy::Offset> moved;
-  if (const auto* d = dynamic_cast<const DefaultItem*>(row.item)) {
+  if (const DefaultItem* d = row.item != nullptr ? row.item->asDefaultItem() : nullptr) {
     title = d->Title();
     if (showDescription) description = d->Description();
     cut(shownTitle, title, textWidth);
