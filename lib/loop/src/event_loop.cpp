@@ -202,9 +202,9 @@ void Shell::perform(Step& step) {
                                     writer_.reset();
                                   },
                                   [&](const Resize& size) { writer_.setSize(size.columns, size.rows); },
-                                  [&](const Draw& draw) {
+                                  [&](Draw& draw) {
                                     if (draw.repaint) writer_.forceRepaint();
-                                    writer_.draw(draw.frame);
+                                    writer_.draw(std::move(draw.frame));  // the writer keeps it
                                   }},
                action);
   }

@@ -10,16 +10,27 @@ namespace vantor::loop {
 
 namespace {
 
-void appendCsi(std::string& out, std::size_t count, char final) {
+void appendNumber(std::string& out, std::size_t number) {
   char digits[20];
   std::size_t n = 0;
   do {
-    digits[n++] = static_cast<char>('0' + count % 10);
-    count /= 10;
-  } while (count > 0);
-  out += "\x1b[";
+    digits[n++] = static_cast<char>('0' + number % 10);
+    number /= 10;
+  } while (number > 0);
   while (n > 0) out += digits[--n];
+}
+
+void appendCsi(std::string& out, std::size_t count, char final) {
+  out += "\x1b[";
+  appendNumber(out, count);
   out += final;
+}
+
+// The cursor to the start of a row (counted from 1).
+void appendCsiAt(std::string& out, std::size_t row) {
+  out += "\x1b[";
+  appendNumber(out, row);
+  out += ";1H";
 }
 
 // An empty frame is a single space, so there is a line to rest on.
@@ -41,6 +52,7 @@ void FrameWriter::setSize(int columns, int rows) {
 void FrameWriter::reset() {
   drawn_ = false;
   repaint_ = true;
+  atTop_ = true;
   last_ = {};
   lastFirst_ = 0;
 }
@@ -70,6 +82,33 @@ std::string FrameWriter::render(const text::Block& frame) const {
   const std::size_t lastExisting = old > 0 ? old - 1 : 0;
 
   std::string out;
+  const auto putLine = [&](std::size_t i) {
+    const std::string_view line = lines.line(first + i);
+    out += "\r\x1b[2K";
+    if (columns_ > 0 && lines.lineWidth(first + i) > columns_) {
+      out += text::cutLine(line, columns_);
+    } else {
+      out += line;
+    }
+  };
+  if (full && atTop_ && drawn_ && rows_ > 0) {
+    // A repaint of a frame at the screen's top (after a resize, say) starts
+    // at home: a terminal that moved its lines or the cursor when it resized
+    // leaves nothing of the old frame above the new one, nor below it.
+    out += "\x1b[H";
+    for (std::size_t i = 0; i < count; ++i) {
+      if (i > 0) out += "\r\n";
+      putLine(i);
+    }
+    if (count < static_cast<std::size_t>(rows_)) {
+      appendCsiAt(out, count + 1);
+      out += "\x1b[J";
+      appendCsiAt(out, count);
+    } else {
+      out += '\r';
+    }
+    return out;
+  }
   std::size_t at = lastExisting;  // line the cursor is on, from the frame's top
   const auto moveTo = [&](std::size_t line) {
     if (line < at) {
@@ -93,12 +132,7 @@ std::string FrameWriter::render(const text::Block& frame) const {
       continue;
     }
     moveTo(i);
-    out += "\r\x1b[2K";
-    if (columns_ > 0 && lines.lineWidth(first + i) > columns_) {
-      out += text::cutLine(line, columns_);
-    } else {
-      out += line;
-    }
+    putLine(i);
     changed = true;
   }
   if (count < old) {

@@ -161,14 +161,17 @@ TEST(CorePacing, ViewRunsOncePerFrameNotPerMessage) {
   EXPECT_EQ(model.seen->views, 2) << "no message, no View";
 }
 
-// A frame equal to the last one drawn is not drawn; it still was a frame's
-// work, so the next change waits for its interval like any other.
-TEST(CorePacing, AnUnchangedFrameIsNotDrawn) {
+// A frame equal to the last one is handed over all the same: what is on the
+// screen is the frame writer's to know (it writes nothing for it, see the
+// frame writer's tests), and the core keeps no copy of any frame. It still
+// was a frame's work, so the next change waits for its interval like any
+// other.
+TEST(CorePacing, AnUnchangedFrameIsHandedOverAndPacedLikeAnyOther) {
   Recorder model;
   Core core(model);
   (void)core.start(at(0), std::nullopt);
   EXPECT_EQ(actions(core.step(at(100), {Message(key("a"))})), Texts{"draw a"});
-  EXPECT_TRUE(actions(core.step(at(200), {Message(key("a"))})).empty()) << "the same frame";
+  EXPECT_EQ(actions(core.step(at(200), {Message(key("a"))})), Texts{"draw a"}) << "the same frame";
   EXPECT_EQ(model.seen->views, 3);
   const Step held = core.step(at(205), {Message(key("b"))});
   EXPECT_TRUE(actions(held).empty());

@@ -141,8 +141,10 @@ struct Resize {
   int columns = 0;
   int rows = 0;
 };
-// Draw this frame now. After an EnterAltScreen, a Resize or a ScreenLost
-// the first Draw is a full repaint, whatever the frame.
+// Draw this frame now: every frame View made, handed over; the frame writer,
+// which keeps the last one drawn, writes what changed (nothing when the frame
+// is unchanged). After an EnterAltScreen, a Resize or a ScreenLost the first
+// Draw is a full repaint, whatever the frame.
 struct Draw {
   Frame frame;
   bool repaint = false;
@@ -169,7 +171,7 @@ struct Outcome {
 struct Stats {
   std::uint64_t updates = 0;          // Update calls
   std::uint64_t views = 0;            // View calls
-  std::uint64_t frames = 0;           // Draw actions
+  std::uint64_t frames = 0;           // Draw actions: the frames View made
   std::uint64_t tasks = 0;            // task effects met
   std::uint64_t tasksStarted = 0;     // handed to the shell
   std::uint64_t tasksCompleted = 0;   // ended, their message delivered
