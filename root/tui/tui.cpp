@@ -57,8 +57,9 @@ loop::Effect model::Init() { return loop::enterAltScreen(); }
 
 loop::Effect model::update(const loop::Message& msg) {
   const listKeyMap& own = *keys;
-  if (const auto* key = msg.as<loop::KeyEvent>();
-      key != nullptr && list.state().filterState() != list::FilterState::filtering) {
+  // The model's keys are the ones the list leaves: none while a filter is
+  // typed (every letter is the filter's), and none of the list's own.
+  if (const auto* key = msg.as<loop::KeyEvent>(); key != nullptr && !list.takesKey(*key)) {
     if (list::matches(*key, own.toggleSpinner)) {
       if (list.spinner().running()) {
         list.stopSpinner();

@@ -19,7 +19,8 @@ void titleBar(const ListScreen& s, const style::Output& output, text::Block& sur
   // The spinner's frame takes the padding's first column, so what follows it
   // stays put. A filter being typed has it only when live (the field's width
   // leaves it room there).
-  const bool spinner = s.spinner.running() && (!what.filterInput || s.live);
+  const bool live = s.filter.mode() == FilterMode::live;
+  const bool spinner = s.spinner.running() && (!what.filterInput || live);
   text::Block content;
   if (spinner) {
     s.spinner.drawTo(content, output);
@@ -67,7 +68,7 @@ void statusBar(const ListScreen& s, const style::Output& output, text::Block& su
   text::Block status;
   // A live filter is typed from the start, so an empty list says so rather
   // than that nothing matched.
-  if (state.filterState() == FilterState::filtering && !(s.live && total == 0)) {
+  if (state.filterState() == FilterState::filtering && !(s.filter.mode() == FilterMode::live && total == 0)) {
     if (shown > 0) {
       count(status);
     } else {
@@ -106,7 +107,6 @@ void itemArea(const ListScreen& s, const style::Output& output, text::Block& sur
     const int height = s.delegate.height();
     const int spacing = s.delegate.spacing();
     const auto [start, end] = state.paginator().sliceBounds(n);
-    const bool filtering = state.filterState() == FilterState::filtering;
     const bool filterEmpty = state.filterText().empty();
     const int selected = state.selectedIndex();
     for (int i = start; i < end; ++i) {
@@ -114,11 +114,12 @@ void itemArea(const ListScreen& s, const style::Output& output, text::Block& sur
         for (int k = 0; k <= spacing; ++k) surface.newLine();
       }
       const ItemPtr item = state.visibleItem(i);
+      const RowMarks marks = s.filter.marks(i == selected, state.filterState(), filterEmpty);
       const Row row{.index = i,
                     .item = item.get(),
                     .text = state.visibleText(i),
-                    .selected = i == selected && (!filtering || s.live),
-                    .dimmed = filtering && filterEmpty && !s.live,
+                    .selected = marks.selected,
+                    .dimmed = marks.dimmed,
                     .matches = state.matchPositions(i),
                     .width = s.width,
                     .filterState = state.filterState(),

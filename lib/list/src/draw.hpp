@@ -10,6 +10,7 @@
 #include <span>
 #include <string_view>
 
+#include <vantor/list/filter_strategy.hpp>
 #include <vantor/list/help.hpp>
 #include <vantor/list/list_layout.hpp>
 #include <vantor/list/list_state.hpp>
@@ -27,7 +28,7 @@ namespace vantor::list::detail {
 struct ListScreen {
   const ListState& state;
   const ListLayout& layout;
-  bool live = false;  // the filter is live (FilterMode::live)
+  const FilterStrategy& filter;  // how the filter is typed
   const ListSections& sections;
   const ListStyles& styles;
   // The title bar's style beside a spinner: its left padding is the

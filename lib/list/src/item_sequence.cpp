@@ -190,6 +190,25 @@ ItemSequence ItemSequence::erased(std::size_t index) const {
   return ItemSequence(withStarts(std::move(next)));
 }
 
+ItemSequence ItemSequence::replaced(std::size_t index, const ItemPtr& item) const {
+  if (!item || index >= size()) return *this;
+  const std::string value = item->FilterValue();
+  const auto& chunks = index_->chunks;
+  const auto [c, at] = locate(index);
+  const Chunk& old = *chunks[c];
+  std::vector<Entry> entries;
+  entries.reserve(old.size());
+  for (std::size_t i = 0; i < old.size(); ++i) {
+    entries.push_back(i == at ? Entry{&item, value} : Entry{&old.item(i), old.value(i)});
+  }
+  auto next = std::make_shared<Index>();
+  next->chunks.reserve(chunks.size() + 1);
+  next->chunks.insert(next->chunks.end(), chunks.begin(), chunks.begin() + static_cast<std::ptrdiff_t>(c));
+  pack(entries, kMaxItems, next->chunks);
+  next->chunks.insert(next->chunks.end(), chunks.begin() + static_cast<std::ptrdiff_t>(c) + 1, chunks.end());
+  return ItemSequence(withStarts(std::move(next)));
+}
+
 ItemSequence ItemSequence::appended(std::span<const std::string_view> texts) const {
   if (texts.empty()) return *this;
   const auto& chunks = index_->chunks;

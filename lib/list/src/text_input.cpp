@@ -187,6 +187,15 @@ Effect TextInput::handleKey(const loop::KeyEvent& key) {
   return effect;
 }
 
+bool TextInput::takesKey(const loop::KeyEvent& key) const {
+  if (!focused_) return false;
+  if (key.kind == loop::KeyKind::characters || key.kind == loop::KeyKind::space) return true;
+  const TextInputKeyMap& k = keys_;
+  return matchesAny(key, k.deleteWordBackward, k.deleteCharacterBackward, k.wordBackward, k.characterBackward,
+                    k.wordForward, k.characterForward, k.lineStart, k.deleteCharacterForward, k.lineEnd,
+                    k.deleteAfterCursor, k.deleteBeforeCursor, k.paste, k.deleteWordForward);
+}
+
 // --- the visible window ------------------------------------------------------
 
 void TextInput::measure() {

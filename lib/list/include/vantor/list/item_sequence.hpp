@@ -63,6 +63,10 @@ class ItemSequence {
   [[nodiscard]] ItemSequence appended(std::span<const std::string_view> texts) const;
   // A new sequence without the item at `index`; unchanged past the end.
   [[nodiscard]] ItemSequence erased(std::size_t index) const;
+  // A new sequence with `item` in place of the one at `index` (its chunk
+  // copied, as an insertion copies it); unchanged past the end or for a
+  // null item.
+  [[nodiscard]] ItemSequence replaced(std::size_t index, const ItemPtr& item) const;
   // The position of this very object (not of an equal one), or npos.
   [[nodiscard]] std::size_t find(const Item* item) const;
 

@@ -37,6 +37,8 @@
 #include <string>
 #include <vector>
 
+#include <vantor/list/filter_state.hpp>
+#include <vantor/list/filter_strategy.hpp>
 #include <vantor/list/help.hpp>
 #include <vantor/list/item.hpp>
 #include <vantor/list/item_sequence.hpp>
@@ -79,18 +81,6 @@ ListKeyMap defaultListKeyMap();
 // The list's page keys: "→/l/pgdn" next page and "←/h/pgup" prev page.
 PaginatorKeyMap defaultListPageKeys();
 
-// How a filter is typed.
-//   onKey  (the default) startFilter ("/") opens the filter input; its
-//          accept keys apply the filter, esc cancels it.
-//   live   the list is always filtering, as a picker is: a key that types a
-//          character edits the filter, the move, page and jump keys move
-//          the selection, any other key edits the filter too (backspace,
-//          left, ctrl+w ...). An edit puts the selection on the best match.
-//          The selected row stays marked and no row is dimmed. No key
-//          applies, cancels or quits: what enter and esc do is the owner's
-//          (ctrl+c, the interrupt, still quits).
-enum class FilterMode { onKey, live };
-
 class ListView {
  public:
   static constexpr std::size_t maxFilterLength = 64;
@@ -126,7 +116,7 @@ class ListView {
   // Switching to live starts the filter (and returns the input's focus
   // effect); back to onKey resets it.
   loop::Effect setFilterMode(FilterMode mode);
-  [[nodiscard]] FilterMode filterMode() const { return filterMode_; }
+  [[nodiscard]] FilterMode filterMode() const { return filter_->mode(); }
   void setStatusMessageLifetime(std::chrono::milliseconds lifetime) { status_.setLifetime(lifetime); }
   // The list's own keys; an owner may rebind them or change their help.
   [[nodiscard]] ListKeyMap& keys() { return keys_; }
@@ -141,6 +131,13 @@ class ListView {
 
   // --- what it takes
   loop::Effect update(const loop::Message& msg);
+  // Whether update() would act on `key` now, so that an owner tests its own
+  // keys only on what the list leaves: the interrupt; while a filter is
+  // typed, every key that types (and the input's editing keys, and the
+  // filter's own: cancel and apply, or the live moves); else the list's
+  // bindings that are on. The row delegate's reactions are the owner's to
+  // know, and not among them.
+  [[nodiscard]] bool takesKey(const loop::KeyEvent& key) const;
   // The first tick comes at once; each tick taken returns the next as a
   // timer of spinnerInterval while shown.
   loop::Effect startSpinner() { return spinner_.start(); }
@@ -148,6 +145,11 @@ class ListView {
   // Keeps the selected index; while filtered, returns the matching effect
   // for the new items.
   loop::Effect insertItem(int index, const ItemPtr& item);
+  // Replaces the item at `index` of the whole list (state().itemIndex(row)
+  // gives a row's); nothing past the end or for a null item. The selection
+  // keeps its index; while filtered, returns the matching effect for the
+  // new items.
+  loop::Effect setItem(std::size_t index, const ItemPtr& item);
   // Exactly the selected item (of the matches too while a filter applies).
   void removeSelectedItem();
   // Lines at the end, as they stream in, each held as its bytes alone; while
@@ -196,9 +198,13 @@ class ListView {
   loop::Effect browse(const loop::Message& msg);
   // The move, page and jump keys, browsing or live; false for any other
   // key.
-  bool moveSelection(const loop::KeyEvent& name, const loop::Message& msg);
+  bool moveSelection(const loop::KeyEvent& key, const loop::Message& msg);
+  // Whether the filter is typed: filtering, or live (always typed).
+  [[nodiscard]] bool typing() const {
+    return state_.filterState() == FilterState::filtering || filter_->mode() == FilterMode::live;
+  }
+  // A message while the filter is typed, as the filter's strategy says.
   loop::Effect filterStep(const loop::Message& msg);
-  loop::Effect liveStep(const loop::Message& msg);
   // The message to the filter input, and what its edit asks for.
   loop::Effect editFilter(const loop::Message& msg);
   loop::Effect filterEdited();
@@ -220,6 +226,7 @@ class ListView {
   // count changes the key states are refreshed too, so the page keys never
   // offer pages that are not there.
   void relayout();
+  // Switches every key on or off by keyStates().
   void refreshKeyStates();
   [[nodiscard]] LayoutInput layoutInput() const;
   // Draws the sections onto `surface`; true when there were several.
@@ -235,7 +242,7 @@ class ListView {
   std::string itemSingular_ = "item";
   std::string itemPlural_ = "items";
   ListSections sections_;
-  FilterMode filterMode_ = FilterMode::onKey;
+  const FilterStrategy* filter_ = &filterStrategy(FilterMode::onKey);
   int width_ = 0;
   int height_ = 0;
 

@@ -159,6 +159,9 @@ class TextInput {
   // blink timer; the paste key returns the paste effect, unless a paste is
   // still running (then it does nothing: one clipboard command at a time).
   loop::Effect update(const loop::Message& msg);
+  // Whether update() would act on `key`: focused, and a key that types or
+  // an editing key that is on.
+  [[nodiscard]] bool takesKey(const loop::KeyEvent& key) const;
 
   // Prompt, visible part, cursor cell and the blanks that fill the field:
   // prompt width + field width + 1 columns when the field width is above 0
