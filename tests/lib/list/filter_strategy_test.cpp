@@ -88,8 +88,8 @@ constexpr FilterStep kBoth{.first = First::nothing, .toDelegate = true, .toInput
 INSTANTIATE_TEST_SUITE_P(
     Modes, Strategies,
     ::testing::Values(
-        StepCase{"onKey: esc cancels (and reaches the input, which ignores it)", FilterMode::onKey, false, "esc",
-                 kCancel},
+        StepCase{"onKey: esc cancels (and reaches the input, which ignores it)", FilterMode::onKey, false,
+                 "esc", kCancel},
         StepCase{"onKey: enter applies a typed text", FilterMode::onKey, true, "enter", kApply},
         StepCase{"onKey: enter with nothing typed only reaches the input", FilterMode::onKey, false, "enter",
                  kEdit},
@@ -104,7 +104,8 @@ INSTANTIATE_TEST_SUITE_P(
         StepCase{"live: esc is the owner's; the input ignores it", FilterMode::live, true, "esc", kEdit},
         StepCase{"live: enter applies nothing", FilterMode::live, true, "enter", kEdit},
         StepCase{"live: left moves in the text", FilterMode::live, true, "left", kEdit},
-        StepCase{"live: a message that is no key reaches the row too", FilterMode::live, true, nullptr, kBoth}));
+        StepCase{"live: a message that is no key reaches the row too", FilterMode::live, true, nullptr,
+                 kBoth}));
 
 struct MarksCase {
   const char* what;
@@ -124,21 +125,43 @@ TEST_P(Marks, OfARow) {
   EXPECT_EQ(filterStrategy(c.mode).marks(c.selected, c.state, c.textEmpty), c.marks) << c.what;
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    Modes, Marks,
-    ::testing::Values(
-        MarksCase{"browsing: the selection shows", FilterMode::onKey, true, FilterState::unfiltered, true,
-                  {.selected = true, .dimmed = false}},
-        MarksCase{"applied: the selection shows", FilterMode::onKey, true, FilterState::filterApplied, false,
-                  {.selected = true, .dimmed = false}},
-        MarksCase{"typing: no selection", FilterMode::onKey, true, FilterState::filtering, false,
-                  {.selected = false, .dimmed = false}},
-        MarksCase{"typing nothing yet: dimmed", FilterMode::onKey, false, FilterState::filtering, true,
-                  {.selected = false, .dimmed = true}},
-        MarksCase{"live: the selection always shows", FilterMode::live, true, FilterState::filtering, false,
-                  {.selected = true, .dimmed = false}},
-        MarksCase{"live with nothing typed: not dimmed", FilterMode::live, false, FilterState::filtering, true,
-                  {.selected = false, .dimmed = false}}));
+INSTANTIATE_TEST_SUITE_P(Modes, Marks,
+                         ::testing::Values(MarksCase{"browsing: the selection shows",
+                                                     FilterMode::onKey,
+                                                     true,
+                                                     FilterState::unfiltered,
+                                                     true,
+                                                     {.selected = true, .dimmed = false}},
+                                           MarksCase{"applied: the selection shows",
+                                                     FilterMode::onKey,
+                                                     true,
+                                                     FilterState::filterApplied,
+                                                     false,
+                                                     {.selected = true, .dimmed = false}},
+                                           MarksCase{"typing: no selection",
+                                                     FilterMode::onKey,
+                                                     true,
+                                                     FilterState::filtering,
+                                                     false,
+                                                     {.selected = false, .dimmed = false}},
+                                           MarksCase{"typing nothing yet: dimmed",
+                                                     FilterMode::onKey,
+                                                     false,
+                                                     FilterState::filtering,
+                                                     true,
+                                                     {.selected = false, .dimmed = true}},
+                                           MarksCase{"live: the selection always shows",
+                                                     FilterMode::live,
+                                                     true,
+                                                     FilterState::filtering,
+                                                     false,
+                                                     {.selected = true, .dimmed = false}},
+                                           MarksCase{"live with nothing typed: not dimmed",
+                                                     FilterMode::live,
+                                                     false,
+                                                     FilterState::filtering,
+                                                     true,
+                                                     {.selected = false, .dimmed = false}}));
 
 TEST(Strategies, EditsAndResetsByMode) {
   EXPECT_EQ(filterStrategy(FilterMode::onKey).mode(), FilterMode::onKey);
@@ -175,12 +198,8 @@ TEST_P(States, FollowTheStateTheSectionsAndTheMode) {
 }
 
 constexpr ListSections kAll{};
-constexpr ListSections kNoFiltering{.title = true,
-                                    .filter = true,
-                                    .filtering = false,
-                                    .statusBar = true,
-                                    .pagination = true,
-                                    .help = true};
+constexpr ListSections kNoFiltering{
+    .title = true, .filter = true, .filtering = false, .statusBar = true, .pagination = true, .help = true};
 
 KeyStateInput input(FilterState state, FilterMode mode, bool items, int pages, bool textEmpty,
                     ListSections sections = kAll, bool helpShown = false, int helpBindings = 12) {
@@ -228,7 +247,8 @@ INSTANTIATE_TEST_SUITE_P(
                    on(false, false, false, false, true, true, false, false)},
         StatesCase{"live: moves and pages while typed", input(S::filtering, M::live, true, 2, false),
                    on(true, true, false, false, false, false, false, false)},
-        StatesCase{"live without lines: nothing but the interrupt", input(S::filtering, M::live, false, 1, true),
+        StatesCase{"live without lines: nothing but the interrupt",
+                   input(S::filtering, M::live, false, 1, true),
                    on(false, false, false, false, false, false, false, false)},
         StatesCase{"help with one binding to show is not worth it",
                    input(S::unfiltered, M::onKey, true, 1, true, kAll, false, 1),
