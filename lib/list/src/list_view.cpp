@@ -8,6 +8,7 @@
 #include <atomic>
 
 #include <vantor/list/key_states.hpp>
+#include <vantor/list/row_delegate.hpp>
 #include <vantor/text/text.hpp>
 
 #include "draw.hpp"

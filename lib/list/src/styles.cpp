@@ -1,6 +1,7 @@
 // The list view's standard styles and colours (light / dark pairs).
 
 #include <vantor/list/list_view.hpp>
+#include <vantor/list/row_delegate.hpp>
 
 namespace vantor::list {
 

@@ -31,8 +31,9 @@ std::size_t bytesOfTwoMoves(Session& s, std::string_view third) {
   const std::size_t before = s.output().size();
   s.send(keys::down);
   s.send(keys::down);
-  EXPECT_TRUE(s.waitFor("the selection on the third row",
-                        [&](const Screen& sc) { return sc.line(6).rfind("\u2502 " + std::string(third), 0) == 0; }));
+  EXPECT_TRUE(s.waitFor("the selection on the third row", [&](const Screen& sc) {
+    return sc.line(6).rfind("\u2502 " + std::string(third), 0) == 0;
+  }));
   return s.output().size() - before;
 }
 
@@ -41,7 +42,8 @@ TEST(PickLongLines, ATwentyMegabyteLineIsCutToItsRowAndMovesBesideItWriteTwoRows
   const std::string huge(std::size_t{20} << 20U, 'x');
   s.writeStdin("before\n" + huge + "\nafter\n");
   s.closeStdin();
-  ASSERT_TRUE(s.waitFor("every line counted", [](const Screen& sc) { return sc.line(2) == "  3 lines"; }, 60s));
+  ASSERT_TRUE(s.waitFor(
+      "every line counted", [](const Screen& sc) { return sc.line(2) == "  3 lines"; }, 60s));
   // 80 columns, two of padding: what fits beside the "…".
   const std::string cut = std::string(77, 'x') + "\u2026";
   ASSERT_TRUE(s.waitFor("the long line cut to its row", [&](const Screen& sc) {
@@ -61,9 +63,11 @@ TEST(PickLongLines, ACharacterWithAMillionCombiningMarksDrawsAFewOfThem) {
   marked += "b";
   s.writeStdin("before\n" + marked + "\nafter\n");
   s.closeStdin();
-  ASSERT_TRUE(s.waitFor("every line counted", [](const Screen& sc) { return sc.line(2) == "  3 lines"; }, 60s));
+  ASSERT_TRUE(s.waitFor(
+      "every line counted", [](const Screen& sc) { return sc.line(2) == "  3 lines"; }, 60s));
   ASSERT_TRUE(s.waitFor("the marked character in its row", [](const Screen& sc) {
-    return sc.line(4) == "\u2502 before" && sc.cell(5, 2).text.starts_with("a\u0301") && sc.line(6) == "  after";
+    return sc.line(4) == "\u2502 before" && sc.cell(5, 2).text.starts_with("a\u0301") &&
+           sc.line(6) == "  after";
   }));
   EXPECT_LT(bytesOfTwoMoves(s, "after"), kMostBytesOfTwoMoves)
       << "two megabytes of marks would be written with the row";

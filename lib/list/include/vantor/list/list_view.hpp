@@ -45,7 +45,6 @@
 #include <vantor/list/key_binding.hpp>
 #include <vantor/list/list_layout.hpp>
 #include <vantor/list/list_state.hpp>
-#include <vantor/list/row_delegate.hpp>
 #include <vantor/list/spinner.hpp>
 #include <vantor/list/status_message.hpp>
 #include <vantor/list/text_input.hpp>
@@ -54,6 +53,12 @@
 #include <vantor/text/block.hpp>
 
 namespace vantor::list {
+
+// row_delegate.hpp: the interface, the standard delegate, and the values a
+// delegate is handed.
+class RowDelegate;
+struct Selection;
+struct RowReaction;
 
 struct ListStyles {
   style::Style titleBar, title, spinner;

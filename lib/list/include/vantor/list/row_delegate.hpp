@@ -13,9 +13,9 @@
 #include <vector>
 
 #include <vantor/fuzzy/fuzzy.hpp>
+#include <vantor/list/filter_state.hpp>
 #include <vantor/list/item.hpp>
 #include <vantor/list/key_binding.hpp>
-#include <vantor/list/list_state.hpp>
 #include <vantor/loop/message.hpp>
 #include <vantor/style/style.hpp>
 #include <vantor/text/block.hpp>
