@@ -19,7 +19,7 @@ constexpr char kBel = '\x07';
 constexpr char32_t kEmojiPresentation = 0xFE0F;
 constexpr std::string_view kReset = "\x1b[0m";
 
-unsigned char byteAt(std::string_view s, std::size_t i) { return static_cast<unsigned char>(s[i]); }
+using detail::byteAt;
 
 bool printableAscii(unsigned char b) { return b >= 0x20U && b < 0x7FU; }
 
