@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <tuple>
+#include <type_traits>
 #include <unordered_set>
 
 #include <vantor/style/style.hpp>
@@ -47,6 +48,11 @@ void appendStyled(std::string& out, std::string_view open, std::string_view piec
   out += open;
   out += piece;
   out += reset;
+}
+
+// The same for a string, which keeps no widths.
+void appendStyled(std::string& out, std::string_view open, std::string_view piece, int /*width*/) {
+  appendStyled(out, open, piece);
 }
 
 void appendStyled(Block& out, std::string_view open, std::string_view piece, int width) {
@@ -459,48 +465,35 @@ int shapeOfProps(const StyleProps& p) {
   return shape;
 }
 
-// The line of a "line" style around its content, appended to a string. A
-// side border's glyph on a line is the side's first character (a space for
-// an empty glyph).
-template <class Content>
-void lineTo(std::string& out, const detail::StyleImpl& impl, const Sequences& seq, bool empty,
+// The line of a "line" style around its content, appended to a string or
+// to the last line of a block, the content `width` columns wide. A side
+// border's glyph on a line is the side's first character (a space for an
+// empty glyph); on a block, after a left border the line is made up to its
+// width, as the border step makes up a line whose first character joined
+// the glyph.
+template <class Out, class Content>
+void lineTo(Out& out, const detail::StyleImpl& impl, const Sequences& seq, bool empty, int width,
             Content&& content) {
+  constexpr bool kOntoBlock = std::is_same_v<Out, Block>;
   const StyleProps& p = impl.props;
   const detail::StyleImpl::Derived& d = impl.derived;
   if (p.inlined.value_or(false)) {
     content();
     return;
   }
-  if (d.leftBorder) appendStyled(out, seq.border[sideLeft], d.leftGlyph);
-  appendStyledSpaces(out, seq.whitespace, p.paddingOf(sideLeft));
-  content();
-  if (!empty) appendStyledSpaces(out, seq.whitespace, p.paddingOf(sideRight));
-  if (d.rightBorder) appendStyled(out, seq.border[sideRight], d.rightGlyph);
-}
-
-// The same on the last line of a block, the content `width` columns wide.
-// After a left border the line is made up to its width, as the border step
-// makes up a line whose first character joined the glyph.
-template <class Content>
-void lineTo(Block& out, const detail::StyleImpl& impl, const Sequences& seq, bool empty, int width,
-            Content&& content) {
-  const StyleProps& p = impl.props;
-  const detail::StyleImpl::Derived& d = impl.derived;
-  if (p.inlined.value_or(false)) {
-    content();
-    return;
-  }
-  int afterGlyph = 0;
+  [[maybe_unused]] int afterGlyph = 0;
   if (d.leftBorder) {
     appendStyled(out, seq.border[sideLeft], d.leftGlyph, d.leftGlyphWidth);
-    afterGlyph = lastWidth(out);
+    if constexpr (kOntoBlock) afterGlyph = lastWidth(out);
   }
   const int padLeft = p.paddingOf(sideLeft);
   const int padRight = empty ? 0 : p.paddingOf(sideRight);
   appendStyledSpaces(out, seq.whitespace, padLeft);
   content();
   appendStyledSpaces(out, seq.whitespace, padRight);
-  if (d.leftBorder) makeUp(out, seq.whitespace, afterGlyph + padLeft + width + padRight);
+  if constexpr (kOntoBlock) {
+    if (d.leftBorder) makeUp(out, seq.whitespace, afterGlyph + padLeft + width + padRight);
+  }
   if (d.rightBorder) appendStyled(out, seq.border[sideRight], d.rightGlyph, d.rightGlyphWidth);
 }
 
@@ -635,7 +628,7 @@ void Style::renderRun(std::string& out, const Output& output, std::string_view r
     if ((shape & kCharacters) != 0) {
       charactersTo(out, seq, run);
     } else {
-      lineTo(out, *impl_, seq, run.empty(), [&] { appendStyled(out, seq.attributes, run); });
+      lineTo(out, *impl_, seq, run.empty(), 0, [&] { appendStyled(out, seq.attributes, run); });
     }
     return;
   }
@@ -689,7 +682,7 @@ void Style::renderJoined(std::string& out, const Output& output, std::string_vie
   }
   if ((detail::shapeOf(*impl_) & kLine) != 0 && text.find('\n') == std::string_view::npos) {
     const Sequences& seq = detail::sequencesFor(*impl_, output);
-    lineTo(out, *impl_, seq, text.empty(), [&] { appendStyled(out, seq.attributes, text); });
+    lineTo(out, *impl_, seq, text.empty(), 0, [&] { appendStyled(out, seq.attributes, text); });
     return;
   }
   out += renderBlock(output, Block(text)).text();
