@@ -277,6 +277,12 @@ void ListView::drawInto(text::Block& surface, const style::Output& output) const
 }
 
 bool ListView::drawSections(text::Block& surface, const style::Output& output) const {
+  // Room for a screen's lines and their sequences at once, rather than
+  // growing the surface as the sections come.
+  if (surface.empty()) {
+    const auto lines = static_cast<std::size_t>(std::max(height_, 1));
+    surface.reserve(lines * (static_cast<std::size_t>(std::max(width_, 0)) + 64), lines);
+  }
   const bool filtering = state_.filterState() == FilterState::filtering;
   const std::vector<KeyBinding> delegateHelp = filtering ? std::vector<KeyBinding>() : delegate_->shortHelp();
   const std::vector<KeyBinding> additional =

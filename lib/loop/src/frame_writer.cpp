@@ -82,6 +82,7 @@ std::string FrameWriter::render(const text::Block& frame) const {
   const std::size_t lastExisting = old > 0 ? old - 1 : 0;
 
   std::string out;
+  out.reserve(256);
   const auto putLine = [&](std::size_t i) {
     const std::string_view line = lines.line(first + i);
     out += "\r\x1b[2K";
