@@ -23,7 +23,7 @@ Options picker() {
 
 // A move's frame rewrites two rows of at most 80 columns, with their
 // sequences: far below this, and far below the line it stands beside.
-constexpr std::size_t kMostBytesOfTwoMoves = 8 * 1024;
+constexpr std::size_t kMostBytesOfTwoMoves = std::size_t{8} * 1024;
 
 // Moves down twice, from the first row to the third, and returns the bytes
 // the two frames took.

@@ -456,7 +456,9 @@ struct Counted {
 
   Counted() = default;
   Counted(const Counted& other) : counts(other.counts), last(other.last) { ++counts->copies; }
-  Counted(Counted&& other) noexcept : counts(other.counts), last(std::move(other.last)) { ++counts->moves; }
+  Counted(Counted&& other) noexcept : counts(std::move(other.counts)), last(std::move(other.last)) {
+    ++counts->moves;
+  }
   Counted& operator=(const Counted& other) {
     if (this == &other) return *this;
     counts = other.counts;
@@ -465,7 +467,7 @@ struct Counted {
     return *this;
   }
   Counted& operator=(Counted&& other) noexcept {
-    counts = other.counts;
+    counts = std::move(other.counts);
     last = std::move(other.last);
     ++counts->moves;
     return *this;
