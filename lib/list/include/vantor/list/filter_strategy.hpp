@@ -1,16 +1,30 @@
 #pragma once
-// The two ways a filter is typed (FilterMode) as two small strategies: what
-// a message does while the filter is typed, what an edit and a reset do,
-// and how the rows are marked. The list asks its mode's strategy and does
-// what it says; which keys are on is keyStates() (key_states.hpp).
-
-#include <vantor/list/filter_state.hpp>
+// The filter's states, and the two ways a filter is typed (FilterMode) as
+// two small strategies: what a message does while the filter is typed, what
+// an edit and a reset do, and how the rows are marked. The list asks its
+// mode's strategy and does what it says; which keys are on is keyStates()
+// (key_states.hpp). A header of its own, small, so that what only names the
+// states (a row, a selection) needs none of the list's state.
 
 namespace vantor::loop {
 class Message;
 }  // namespace vantor::loop
 
 namespace vantor::list {
+
+enum class FilterState { unfiltered, filtering, filterApplied };
+
+// How a filter is typed.
+//   onKey  (the default) startFilter ("/") opens the filter input; its
+//          accept keys apply the filter, esc cancels it.
+//   live   the list is always filtering, as a picker is: a key that types a
+//          character edits the filter, the move, page and jump keys move
+//          the selection, any other key edits the filter too (backspace,
+//          left, ctrl+w ...). An edit puts the selection on the best match.
+//          The selected row stays marked and no row is dimmed. No key
+//          applies, cancels or quits: what enter and esc do is the owner's
+//          (ctrl+c, the interrupt, still quits).
+enum class FilterMode { onKey, live };
 
 struct ListKeyMap;
 struct PaginatorKeyMap;

@@ -3,7 +3,7 @@
 // sections and the way its filter is typed: the list applies the answer to
 // its bindings whenever one of those changes.
 
-#include <vantor/list/filter_state.hpp>
+#include <vantor/list/filter_strategy.hpp>
 #include <vantor/list/list_layout.hpp>
 
 namespace vantor::list {

@@ -18,7 +18,7 @@
 
 #include <vantor/fuzzy/fuzzy.hpp>
 #include <vantor/list/filter_matches.hpp>
-#include <vantor/list/filter_state.hpp>
+#include <vantor/list/filter_strategy.hpp>
 #include <vantor/list/item.hpp>
 #include <vantor/list/item_sequence.hpp>
 #include <vantor/list/paginator.hpp>

@@ -37,7 +37,6 @@
 #include <string>
 #include <vector>
 
-#include <vantor/list/filter_state.hpp>
 #include <vantor/list/filter_strategy.hpp>
 #include <vantor/list/help.hpp>
 #include <vantor/list/item.hpp>

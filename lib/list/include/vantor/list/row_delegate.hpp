@@ -13,7 +13,7 @@
 #include <vector>
 
 #include <vantor/fuzzy/fuzzy.hpp>
-#include <vantor/list/filter_state.hpp>
+#include <vantor/list/filter_strategy.hpp>
 #include <vantor/list/item.hpp>
 #include <vantor/list/key_binding.hpp>
 #include <vantor/loop/message.hpp>
