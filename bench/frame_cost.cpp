@@ -31,7 +31,8 @@ namespace tui = vantor::root::tui;
 using vantor::loop::KeyEvent;
 using vantor::loop::KeyKind;
 
-// One message through Update, kept as the event loop keeps it.
+// One message through Update, where the model is held, as the event loop
+// hands it over.
 void send(tui::model& m, const vantor::loop::Message& msg);
 
 // The tasks among an effect (a filter keystroke's matching) run at once and
@@ -45,11 +46,7 @@ void runTasks(tui::model& m, const vantor::loop::Effect& effect) {
   }
 }
 
-void send(tui::model& m, const vantor::loop::Message& msg) {
-  auto [next, effect] = std::move(m).Update(msg);
-  m = std::move(next);
-  runTasks(m, effect);
-}
+void send(tui::model& m, const vantor::loop::Message& msg) { runTasks(m, m.update(msg)); }
 
 // Out of line, so callgrind counts each step on its own.
 [[gnu::noinline]] void frameUpdate(tui::model& m, const KeyEvent& key) { send(m, key); }
@@ -58,9 +55,10 @@ void send(tui::model& m, const vantor::loop::Message& msg) {
 // widths (the bytes of View).
 [[gnu::noinline]] vantor::text::Block frameView(const tui::model& m) { return m.frame(); }
 
-[[gnu::noinline]] std::size_t frameWrite(vantor::loop::FrameWriter& writer,
-                                         const vantor::text::Block& frame) {
-  return writer.draw(frame) ? frame.text().size() : 0;
+// The frame handed over, as the event loop hands it.
+[[gnu::noinline]] std::size_t frameWrite(vantor::loop::FrameWriter& writer, vantor::text::Block&& frame) {
+  const std::size_t size = frame.text().size();
+  return writer.draw(std::move(frame)) ? size : 0;
 }
 
 [[gnu::noinline]] std::size_t measuredFrames(tui::model m, vantor::loop::FrameWriter& writer, int frames,

@@ -18,7 +18,7 @@ namespace {
 // A binding as an entry: its key names, and the text its help shows (or
 // `text` for a binding that has none).
 cli::ManEntry entry(const list::KeyBinding& binding, const std::string& text = {}) {
-  return {.tags = binding.keys.value_or(std::vector<std::string>{}),
+  return {.tags = binding.keys().value_or(std::vector<std::string>{}),
           .text = text.empty() ? binding.helpDescription : text};
 }
 

@@ -55,15 +55,12 @@ model NewModel(style::Output output) {
 // NOLINTNEXTLINE(readability-convert-member-functions-to-static)
 loop::Effect model::Init() { return loop::enterAltScreen(); }
 
-namespace {
-
-// Update's steps on the model in place; what they return goes with it.
-loop::Effect updateModel(model& m, const loop::Message& msg) {
-  list::ListView& list = m.list;
-  const listKeyMap& keys = *m.keys;
-  if (const auto* key = msg.as<loop::KeyEvent>();
-      key != nullptr && list.state().filterState() != list::FilterState::filtering) {
-    if (list::matches(*key, keys.toggleSpinner)) {
+loop::Effect model::update(const loop::Message& msg) {
+  const listKeyMap& own = *keys;
+  // The model's keys are the ones the list leaves: none while a filter is
+  // typed (every letter is the filter's), and none of the list's own.
+  if (const auto* key = msg.as<loop::KeyEvent>(); key != nullptr && !list.takesKey(*key)) {
+    if (list::matches(*key, own.toggleSpinner)) {
       if (list.spinner().running()) {
         list.stopSpinner();
         return {};
@@ -72,7 +69,7 @@ loop::Effect updateModel(model& m, const loop::Message& msg) {
       return tick;
     }
     list::ListSections sections = list.sections();
-    if (list::matches(*key, keys.toggleTitleBar)) {
+    if (list::matches(*key, own.toggleTitleBar)) {
       // The filter input lives in the title bar: both go, and filtering
       // with them.
       sections.title = !sections.title;
@@ -81,27 +78,27 @@ loop::Effect updateModel(model& m, const loop::Message& msg) {
       list.setSections(sections);
       return {};
     }
-    if (list::matches(*key, keys.toggleStatusBar)) {
+    if (list::matches(*key, own.toggleStatusBar)) {
       sections.statusBar = !sections.statusBar;
       list.setSections(sections);
       return {};
     }
-    if (list::matches(*key, keys.togglePagination)) {
+    if (list::matches(*key, own.togglePagination)) {
       sections.pagination = !sections.pagination;
       list.setSections(sections);
       return {};
     }
-    if (list::matches(*key, keys.toggleHelpMenu)) {
+    if (list::matches(*key, own.toggleHelpMenu)) {
       sections.help = !sections.help;
       list.setSections(sections);
       return {};
     }
-    if (list::matches(*key, keys.insertItem)) {
-      m.delegateKeys->remove.setEnabled(true);
-      auto added = std::make_shared<item>(m.itemGenerator->next());
+    if (list::matches(*key, own.insertItem)) {
+      delegateKeys->remove.setEnabled(true);
+      auto added = std::make_shared<item>(itemGenerator->next());
       const std::string title = added->Title();
       loop::Effect inserted = list.insertItem(0, added);
-      loop::Effect status = list.newStatusMessage(statusMessageStyle(m.output, "Added " + title));
+      loop::Effect status = list.newStatusMessage(statusMessageStyle(output, "Added " + title));
       return loop::batch({std::move(inserted), std::move(status)});
     }
   }
@@ -113,14 +110,18 @@ loop::Effect updateModel(model& m, const loop::Message& msg) {
   return loop::batch({std::move(effect)});
 }
 
-}  // namespace
-
 std::pair<model, loop::Effect> model::Update(const loop::Message& msg) && {
-  loop::Effect effect = updateModel(*this, msg);
+  loop::Effect effect = update(msg);
   return {std::move(*this), std::move(effect)};
 }
 
-text::Block model::frame() const { return appStyle.render(output, list.draw(output)); }
+text::Block model::frame() const {
+  // The list's lines onto one surface, and the margin around them, which
+  // fills them to the widest, in one pass.
+  text::Block surface;
+  list.drawInto(surface, output);
+  return appStyle.render(output, std::move(surface));
+}
 
 std::string model::View() const { return frame().text(); }
 

@@ -49,6 +49,9 @@ struct model {
 
   loop::Effect Init();
   std::pair<model, loop::Effect> Update(const loop::Message& msg) &&;
+  // What Update does, to the model where it is held: the event loop's way
+  // in, which moves no model for a message.
+  loop::Effect update(const loop::Message& msg);
   // The screen: the list inside appStyle's margin.
   [[nodiscard]] std::string View() const;
   // The same frame as its lines with their widths, which the event loop

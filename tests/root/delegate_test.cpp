@@ -38,10 +38,10 @@ class DelegateTest : public ::testing::Test {};
 
 TEST_F(DelegateTest, KeyMapBindingsAndHelp) {
   const auto keys = newDelegateKeyMap();
-  ASSERT_TRUE(keys->choose.keys.has_value());
-  ASSERT_TRUE(keys->remove.keys.has_value());
-  EXPECT_EQ(*keys->choose.keys, std::vector<std::string>{"enter"});
-  EXPECT_EQ(*keys->remove.keys, (std::vector<std::string>{"x", "backspace"}));
+  ASSERT_TRUE(keys->choose.keys().has_value());
+  ASSERT_TRUE(keys->remove.keys().has_value());
+  EXPECT_EQ(*keys->choose.keys(), std::vector<std::string>{"enter"});
+  EXPECT_EQ(*keys->remove.keys(), (std::vector<std::string>{"x", "backspace"}));
   EXPECT_EQ(keys->choose.helpKey, "enter");
   EXPECT_EQ(keys->choose.helpDescription, "choose");
   EXPECT_EQ(keys->remove.helpKey, "x");

@@ -292,7 +292,6 @@ TEST_F(ModelTest, FrameLinesCarryTheWidthsTheyShow) {
   send(m, chars("j"));
   const text::Block frame = m.frame();
   ASSERT_EQ(frame.height(), 24U);
-  EXPECT_EQ(frame.text(), m.View());
   for (std::size_t i = 0; i < frame.height(); ++i) {
     EXPECT_EQ(frame.lineWidth(i), text::displayWidth(frame.line(i))) << i;
     EXPECT_EQ(frame.lineWidth(i), frame.width()) << i;

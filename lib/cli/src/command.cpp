@@ -16,13 +16,6 @@ constexpr char kHelpShorthand = 'h';
 // The qualified name the boolean conversion's failure text starts with.
 constexpr std::string_view kBoolConversion = "cli.parseBool";
 
-template <class... F>
-struct Overloaded : F... {
-  using F::operator()...;
-};
-template <class... F>
-Overloaded(F...) -> Overloaded<F...>;
-
 std::optional<bool> parseBool(std::string_view text) {
   static constexpr std::array<std::string_view, 6> yes = {"1", "t", "T", "TRUE", "true", "True"};
   static constexpr std::array<std::string_view, 6> no = {"0", "f", "F", "FALSE", "false", "False"};
@@ -48,23 +41,16 @@ std::string displayName(const Flag& flag) {
 // Sets the flag from a value given after "="; returns the error message.
 // Each kind of flag converts the text its own way.
 std::string setFromText(Flag& flag, std::string_view text) {
-  std::string failure = std::visit(Overloaded{[&](bool& value) {
-                                                const auto parsed = parseBool(text);
-                                                if (!parsed) {
-                                                  return std::string(kBoolConversion) + ": parsing " +
-                                                         quoteText(text) + ": invalid syntax";
-                                                }
-                                                value = *parsed;
-                                                return std::string();
-                                              },
-                                              [&](std::string& value) {
-                                                value = std::string(text);
-                                                return std::string();
-                                              }},
-                                   flag.value);
-  if (!failure.empty()) {
-    return "invalid argument " + quoteText(text) + " for " + quoteText(displayName(flag)) +
-           " flag: " + failure;
+  // A flag holds a boolean or a text.
+  if (bool* value = std::get_if<bool>(&flag.value)) {
+    const auto parsed = parseBool(text);
+    if (!parsed) {
+      return "invalid argument " + quoteText(text) + " for " + quoteText(displayName(flag)) +
+             " flag: " + std::string(kBoolConversion) + ": parsing " + quoteText(text) + ": invalid syntax";
+    }
+    *value = *parsed;
+  } else {
+    std::get<std::string>(flag.value) = std::string(text);
   }
   flag.changed = true;
   return {};
@@ -90,7 +76,7 @@ std::string setWithoutText(Flag& flag, Rest& rest, const std::string& named) {
     rest.taken = true;
     return setFromText(flag, rest.args[rest.next]);
   }
-  std::visit(Overloaded{[](bool& value) { value = true; }, [](std::string&) {}}, flag.value);
+  if (bool* value = std::get_if<bool>(&flag.value)) *value = true;
   flag.changed = true;
   return {};
 }

@@ -6,6 +6,7 @@
 #include <string_view>
 
 #include <vantor/clipboard/capture.hpp>
+#include <vantor/text/text.hpp>
 
 namespace vantor::clipboard {
 
@@ -37,23 +38,15 @@ std::string describe(const std::string& command, const CaptureResult& r) {
 }
 
 // The length of the longest prefix that does not end inside a UTF-8
-// character: a lead byte whose continuation bytes the cut left out is dropped.
+// character: a character the cut left unfinished is dropped.
 std::size_t completeUtf8Prefix(std::string_view bytes) {
-  std::size_t end = bytes.size();
-  std::size_t back = 0;
-  while (back < 4 && back < end && (static_cast<unsigned char>(bytes[end - 1 - back]) & 0xC0U) == 0x80U)
-    ++back;
-  if (back == end) return end;
-  const auto lead = static_cast<unsigned char>(bytes[end - 1 - back]);
-  std::size_t need = 1;
-  if ((lead & 0xE0U) == 0xC0U)
-    need = 2;
-  else if ((lead & 0xF0U) == 0xE0U)
-    need = 3;
-  else if ((lead & 0xF8U) == 0xF0U)
-    need = 4;
-  if (need > back + 1) end -= back + 1;
-  return end;
+  // The last character's lead byte is at most three continuation bytes back.
+  std::size_t start = bytes.size();
+  for (std::size_t back = 0; back < 4 && start > 0; ++back) {
+    --start;
+    if ((static_cast<unsigned char>(bytes[start]) & 0xC0U) != 0x80U) break;
+  }
+  return text::isUnfinishedRune(bytes.substr(start)) ? start : bytes.size();
 }
 
 }  // namespace

@@ -10,6 +10,7 @@
 #include <stdexcept>
 
 #include <vantor/text/text.hpp>
+#include <vantor/work/pool.hpp>
 
 #include "char_class.hpp"
 

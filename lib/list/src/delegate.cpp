@@ -1,10 +1,11 @@
 // The standard row delegate: a title line and a description line, drawn
 // normal, selected (left border) or dimmed, with matched characters
-// underlined.
+// underlined; each cut to the row before any work per character.
 
 #include <vantor/list/row_delegate.hpp>
 
 #include <algorithm>
+#include <vector>
 
 #include <vantor/text/text.hpp>
 
@@ -12,89 +13,90 @@ namespace vantor::list {
 
 namespace {
 
-// Matches are byte offsets into the title, in increasing order;
-// styleByIndex counts characters, so translate by walking the cut title.
-// Offsets past the cut, or inside a character, mark nothing.
-std::vector<int> characterPositions(std::string_view cut, std::span<const fuzzy::Offset> offsets) {
-  std::vector<int> positions;
-  int character = 0;
-  std::size_t next = 0;
-  for (std::size_t i = 0; i < cut.size() && next < offsets.size(); ++i) {
-    if ((static_cast<unsigned char>(cut[i]) & 0xC0U) == 0x80U) continue;  // continuation byte
-    while (next < offsets.size() && offsets[next] < i) ++next;
-    if (next < offsets.size() && offsets[next] == i) positions.push_back(character);
-    ++character;
+// A line as the row shows it: cut to `columns` with "…", copied only when
+// the cut changed it.
+struct Shown {
+  std::string_view text;
+  int width = 0;
+  std::size_t kept = 0;  // bytes of the line itself that show
+  std::string store;     // the cut line, when it differs from the line
+};
+
+void cut(Shown& shown, std::string_view line, int columns) {
+  constexpr std::string_view kTail = "\u2026";
+  const text::Truncation t = text::truncation(line, columns, kTail);
+  shown.width = t.width;
+  shown.kept = t.kept;
+  if (!t.tailed && !t.reset) {
+    shown.text = line.substr(0, t.kept);
+    return;
   }
-  return positions;
+  shown.store.assign(line.substr(0, t.kept));
+  if (t.tailed) shown.store += kTail;
+  if (t.reset) shown.store += "\x1b[0m";
+  shown.text = shown.store;
 }
 
-std::string underlineMatches(const style::Output& output, const std::string& cut,
-                             std::span<const fuzzy::Offset> offsets, const style::Style& match,
-                             const style::Colour& colour) {
-  const auto positions = characterPositions(cut, offsets);
-  const style::Style plain = style::Style().foreground(colour);
-  return style::styleByIndex(output, cut, positions, match.foreground(colour), plain);
-}
+std::string_view firstLine(std::string_view text) { return text.substr(0, text.find('\n')); }
 
 }  // namespace
 
-text::Block DefaultDelegate::render(const style::Output& output, const Row& row) const {
-  if (row.width <= 0) return {};
-  std::string title;
-  std::string desc;
-  std::span<const fuzzy::Offset> matches = row.matches;
-  std::vector<fuzzy::Offset> moved;
-  if (const auto* d = dynamic_cast<const DefaultItem*>(row.item)) {
-    title = d->Title();
-    desc = d->Description();
-  } else if (row.item == nullptr) {
-    // A text alone came from outside (lines from a file or a pipe): shown
-    // fit for the terminal, its matches moved along, and never sent as it
-    // is, escape sequences and all.
-    title = text::printable(row.text, row.matches, moved);
-    matches = moved;
-  } else {
-    title = std::string(row.text);
-  }
-
+void DefaultDelegate::draw(text::Block& out, const style::Output& output, const Row& row) const {
+  if (row.width <= 0) return;
   const int textWidth =
       row.width - styles.normalTitle.paddingLeftValue() - styles.normalTitle.paddingRightValue();
-  text::Line cut = text::truncateLine(title, textWidth);
-  text::Block descLines;
-  if (showDescription) {
-    const auto lines = text::splitLines(desc);
-    const auto keep = static_cast<std::size_t>(std::max(0, height() - 1));
-    for (std::size_t i = 0; i < lines.size() && i < keep; ++i) {
-      if (i > 0) descLines.newLine();
-      const text::Line line = text::truncateLine(lines[i], textWidth);
-      descLines.append(line.text, line.width);
-    }
+  std::string title;
+  std::string description;
+  Shown shownTitle;
+  std::span<const fuzzy::Offset> matches = row.matches;
+  std::vector<fuzzy::Offset> moved;
+  if (const DefaultItem* d = row.item != nullptr ? row.item->asDefaultItem() : nullptr) {
+    title = d->Title();
+    if (showDescription) description = d->Description();
+    cut(shownTitle, title, textWidth);
+  } else if (row.item == nullptr) {
+    // A text alone came from outside (lines from a file or a pipe): shown
+    // fit for the terminal, as far as the row reaches, its matches moved
+    // along, and never sent as it is, escape sequences and all.
+    text::Line line = text::showLine(row.text, textWidth, row.matches, moved);
+    shownTitle.store = std::move(line.text);
+    shownTitle.text = shownTitle.store;
+    shownTitle.width = line.width;
+    shownTitle.kept = shownTitle.store.size();
+    matches = moved;
+  } else {
+    cut(shownTitle, row.text, textWidth);
   }
+  // Offsets past what shows mark nothing (nor the tail that stands for it).
+  matches = matches.first(static_cast<std::size_t>(
+      std::lower_bound(matches.begin(), matches.end(), static_cast<fuzzy::Offset>(shownTitle.kept)) -
+      matches.begin()));
 
   const style::Style* titleStyle = &styles.normalTitle;
   const style::Style* descStyle = &styles.normalDesc;
+  const style::Style* match = &styles.normalMatch;
+  const style::Style* rest = &styles.normalRest;
+  bool runs = row.filterState != FilterState::unfiltered;
   if (row.dimmed) {
     titleStyle = &styles.dimmedTitle;
     descStyle = &styles.dimmedDesc;
+    runs = false;
   } else if (row.selected) {
-    if (row.filterState != FilterState::unfiltered) {
-      cut.text = underlineMatches(output, cut.text, matches, styles.filterMatch, styles.selectedTitleColour);
-    }
     titleStyle = &styles.selectedTitle;
     descStyle = &styles.selectedDesc;
-  } else if (row.filterState != FilterState::unfiltered) {
-    cut.text = underlineMatches(output, cut.text, matches, styles.filterMatch, styles.normalTitleColour);
+    match = &styles.selectedMatch;
+    rest = &styles.selectedRest;
   }
-  text::Block out;
-  titleStyle->renderTo(out, output, cut.text, cut.width);
-  if (!showDescription) return out;
-  if (descLines.height() == 1) {
-    out.newLine();
-    descStyle->renderTo(out, output, descLines.line(0), descLines.lineWidth(0));
+  if (runs) {
+    titleStyle->renderRunsTo(out, output, shownTitle.text, shownTitle.width, matches, *match, *rest);
   } else {
-    out.appendBelow(descStyle->render(output, std::move(descLines)));
+    titleStyle->renderTo(out, output, shownTitle.text, shownTitle.width);
   }
-  return out;
+  if (!showDescription) return;
+  Shown shownDescription;
+  cut(shownDescription, firstLine(description), textWidth);
+  out.newLine();
+  descStyle->renderTo(out, output, shownDescription.text, shownDescription.width);
 }
 
 }  // namespace vantor::list

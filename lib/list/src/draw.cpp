@@ -12,26 +12,25 @@ namespace {
 
 int newlines(std::string_view s) { return static_cast<int>(std::count(s.begin(), s.end(), '\n')); }
 
-text::Block titleBar(const ListScreen& s, const style::Output& output) {
+void titleBar(const ListScreen& s, const style::Output& output, text::Block& surface) {
   const TitleBarContent what =
       titleBarContent(s.sections, s.state.filterState(), s.title, s.styles.title, s.spinner, s.status);
-  if (!what.any) return {};
+  if (!what.any) return;
   // The spinner's frame takes the padding's first column, so what follows it
   // stays put. A filter being typed has it only when live (the field's width
   // leaves it room there).
-  const bool spinner = s.spinner.running() && (!what.filterInput || s.live);
+  const bool live = s.filter.mode() == FilterMode::live;
+  const bool spinner = s.spinner.running() && (!what.filterInput || live);
   text::Block content;
   if (spinner) {
-    content = s.spinner.draw(output);
+    s.spinner.drawTo(content, output);
     content.append(" ", 1);
   }
-  const auto bar = [&](text::Block inside) {
-    return spinner ? s.styles.titleBar.paddingLeft(0).render(output, std::move(inside))
-                   : s.styles.titleBar.render(output, std::move(inside));
-  };
+  const style::Style& bar = spinner ? s.titleBarBesideSpinner : s.styles.titleBar;
   if (what.filterInput) {
-    content.appendAfter(s.filterInput.draw(output));
-    return bar(std::move(content));
+    s.filterInput.drawTo(content, output);
+    bar.renderTo(surface, output, content);
+    return;
   }
   if (s.title.find('\n') == std::string_view::npos) {
     s.styles.title.renderTo(content, output, s.title, text::displayWidth(s.title));
@@ -40,7 +39,7 @@ text::Block titleBar(const ListScreen& s, const style::Output& output) {
   }
   if (s.state.filterState() != FilterState::filtering) {
     content.append("  ", 2);
-    content.appendAfter(s.status.draw(output));
+    s.status.drawTo(content, output);
     const int limit = s.width - text::displayWidth(s.spinner.frameText());
     if (limit >= 0 && content.width() > limit - 1) {
       text::Line cut = text::truncateLine(content.text(), limit);
@@ -48,10 +47,10 @@ text::Block titleBar(const ListScreen& s, const style::Output& output) {
           content.height() == 1 ? text::Block::line(std::move(cut.text), cut.width) : text::Block(cut.text);
     }
   }
-  return bar(std::move(content));
+  bar.renderTo(surface, output, content);
 }
 
-text::Block statusBar(const ListScreen& s, const style::Output& output) {
+void statusBar(const ListScreen& s, const style::Output& output, text::Block& surface) {
   const ListState& state = s.state;
   const int shown = state.visibleCount();
   const int total = static_cast<int>(state.items().size());
@@ -69,7 +68,7 @@ text::Block statusBar(const ListScreen& s, const style::Output& output) {
   text::Block status;
   // A live filter is typed from the start, so an empty list says so rather
   // than that nothing matched.
-  if (state.filterState() == FilterState::filtering && !(s.live && total == 0)) {
+  if (state.filterState() == FilterState::filtering && !(s.filter.mode() == FilterMode::live && total == 0)) {
     if (shown > 0) {
       count(status);
     } else {
@@ -90,48 +89,51 @@ text::Block statusBar(const ListScreen& s, const style::Output& output) {
     styled(status, s.styles.divider, s.styles.dividerText);
     styled(status, s.styles.statusBarFilterCount, std::to_string(total - shown) + " filtered");
   }
-  return s.styles.statusBar.render(output, std::move(status));
+  s.styles.statusBar.renderTo(surface, output, status);
 }
 
-text::Block itemArea(const ListScreen& s, const style::Output& output) {
+// The rows of the page, each drawn by the delegate where it begins; every
+// page as tall as a full one, so the pagination line stays where it was.
+void itemArea(const ListScreen& s, const style::Output& output, text::Block& surface) {
   const ListState& state = s.state;
   const int n = state.visibleCount();
-  text::Block out;
+  const std::size_t top = surface.height();  // the area's first line is the surface's last
   if (n == 0) {
     if (state.filterState() != FilterState::filtering) {
       const std::string none = "No " + std::string(s.itemPlural) + " found.";
-      s.styles.noItems.renderTo(out, output, none, text::displayWidth(none));
+      s.styles.noItems.renderTo(surface, output, none, text::displayWidth(none));
     }
   } else {
     const int height = s.delegate.height();
     const int spacing = s.delegate.spacing();
     const auto [start, end] = state.paginator().sliceBounds(n);
-    const bool filtering = state.filterState() == FilterState::filtering;
     const bool filterEmpty = state.filterText().empty();
     const int selected = state.selectedIndex();
     for (int i = start; i < end; ++i) {
       if (i > start) {
-        for (int k = 0; k <= spacing; ++k) out.newLine();
+        for (int k = 0; k <= spacing; ++k) surface.newLine();
       }
       const ItemPtr item = state.visibleItem(i);
+      const RowMarks marks = s.filter.marks(i == selected, state.filterState(), filterEmpty);
       const Row row{.index = i,
                     .item = item.get(),
                     .text = state.visibleText(i),
-                    .selected = i == selected && (!filtering || s.live),
-                    .dimmed = filtering && filterEmpty && !s.live,
+                    .selected = marks.selected,
+                    .dimmed = marks.dimmed,
                     .matches = state.matchPositions(i),
                     .width = s.width,
                     .filterState = state.filterState(),
                     .filterEmpty = filterEmpty};
-      out.appendAfter(s.delegate.render(output, row));
+      s.delegate.draw(surface, output, row);
     }
-    // Every page equally tall, so the pagination line stays where it was.
     const int onPage = std::max(0, end - start);
     const int missing = (state.rowsPerPage() - onPage) * (height + spacing);
-    for (int k = 0; k < missing; ++k) out.newLine();
+    for (int k = 0; k < missing; ++k) surface.newLine();
   }
-  for (int k = static_cast<int>(out.height()); k < s.layout.itemArea; ++k) out.newLine();
-  return out;
+  for (std::size_t lines = surface.height() - top + 1;
+       lines < static_cast<std::size_t>(std::max(s.layout.itemArea, 0)); ++lines) {
+    surface.newLine();
+  }
 }
 
 }  // namespace
@@ -153,22 +155,35 @@ TitleBarContent titleBarContent(const ListSections& sections, FilterState state,
   return {.any = true, .filterInput = false, .lines = lines};
 }
 
-text::Block drawList(const ListScreen& s, const style::Output& output) {
-  std::vector<text::Block> sections;
-  sections.reserve(5);
-  if (s.sections.title || (s.sections.filter && s.sections.filtering))
-    sections.push_back(titleBar(s, output));
-  if (s.sections.statusBar) sections.push_back(statusBar(s, output));
-  sections.push_back(itemArea(s, output));
+bool drawList(const ListScreen& s, const style::Output& output, text::Block& surface) {
+  int sections = 0;
+  // Each section from a line of its own.
+  const auto next = [&] {
+    if (sections++ > 0) surface.newLine();
+  };
+  if (s.sections.title || (s.sections.filter && s.sections.filtering)) {
+    next();
+    titleBar(s, output, surface);
+  }
+  if (s.sections.statusBar) {
+    next();
+    statusBar(s, output, surface);
+  }
+  next();
+  itemArea(s, output, surface);
   if (s.sections.pagination) {
-    sections.push_back(s.styles.pagination.render(output, s.state.paginator().draw(output, s.width)));
+    next();
+    text::Block dots;
+    s.state.paginator().drawTo(dots, output, s.width);
+    s.styles.pagination.renderTo(surface, output, dots);
   }
   if (s.sections.help) {
-    sections.push_back(s.styles.help.render(output, s.help.showAll()
-                                                        ? s.help.fullHelpView(output, s.fullHelp)
-                                                        : s.help.shortHelpView(output, s.shortHelp)));
+    next();
+    s.styles.help.renderTo(surface, output,
+                           s.help.showAll() ? s.help.fullHelpView(output, s.fullHelp)
+                                            : s.help.shortHelpView(output, s.shortHelp));
   }
-  return style::joinStacked(style::left, sections);
+  return sections > 1;
 }
 
 }  // namespace vantor::list::detail

@@ -2,12 +2,15 @@
 // Drawing the list screen: a function of the list's state, its layout and
 // the output, through the parts that draw themselves (the spinner, the
 // status message, the filter input, the paginator, the help, the row
-// delegate). It keeps nothing and reads only the rows of the current page,
-// so a frame costs the same for 24 items as for 100,000.
+// delegate), all onto one surface: a block of lines with their widths,
+// made once per frame. It keeps nothing and reads only the rows of the
+// current page, each only as far as the screen shows it, so a frame costs
+// the same for 24 items as for 100,000, and for short lines as for long.
 
 #include <span>
 #include <string_view>
 
+#include <vantor/list/filter_strategy.hpp>
 #include <vantor/list/help.hpp>
 #include <vantor/list/list_layout.hpp>
 #include <vantor/list/list_state.hpp>
@@ -25,9 +28,12 @@ namespace vantor::list::detail {
 struct ListScreen {
   const ListState& state;
   const ListLayout& layout;
-  bool live = false;  // the filter is live (FilterMode::live)
+  const FilterStrategy& filter;  // how the filter is typed
   const ListSections& sections;
   const ListStyles& styles;
+  // The title bar's style beside a spinner: its left padding is the
+  // spinner's column.
+  const style::Style& titleBarBesideSpinner;
   std::string_view title;
   std::string_view itemSingular;
   std::string_view itemPlural;
@@ -42,8 +48,11 @@ struct ListScreen {
   const RowDelegate& delegate;
 };
 
-// The sections stacked, every line filled to the widest.
-text::Block drawList(const ListScreen& screen, const style::Output& output);
+// The sections one below the other, drawn onto `surface` from its last line
+// on, each line as wide as what it shows (whoever finishes the surface fills
+// them to the widest).
+// True when there were several sections.
+bool drawList(const ListScreen& screen, const style::Output& output, text::Block& surface);
 
 // Whether the title bar shows anything, and what decides its lines, as the
 // drawing takes them; the layout asks the same.

@@ -101,6 +101,39 @@ std::shared_ptr<Index> withStarts(std::shared_ptr<Index> index) {
   return index;
 }
 
+// The index with chunk `c` made again from `entries` (at most `fill` a
+// chunk, or none for no entries), every other chunk shared.
+template <class Index>
+std::shared_ptr<Index> withChunkRemade(const Index& index, std::size_t c, const std::vector<Entry>& entries,
+                                       std::size_t fill) {
+  const auto& chunks = index.chunks;
+  auto next = std::make_shared<Index>();
+  next->chunks.reserve(chunks.size() + 1);
+  next->chunks.insert(next->chunks.end(), chunks.begin(), chunks.begin() + static_cast<std::ptrdiff_t>(c));
+  pack(entries, fill, next->chunks);
+  next->chunks.insert(next->chunks.end(), chunks.begin() + static_cast<std::ptrdiff_t>(c) + 1, chunks.end());
+  return withStarts(std::move(next));
+}
+
+// The index with the entry at `at` of chunk `c` taken out, or replaced by
+// `with`: its chunk made again, every other one shared.
+template <class Index>
+std::shared_ptr<Index> withEntryChanged(const Index& index, std::size_t c, std::size_t at,
+                                        const Entry* with) {
+  const auto& old = *index.chunks[c];
+  std::vector<Entry> entries;
+  entries.reserve(old.size());
+  for (std::size_t i = 0; i < old.size(); ++i) {
+    if (i != at) {
+      entries.push_back({&old.item(i), old.value(i)});
+    } else if (with != nullptr) {
+      entries.push_back(*with);
+    }
+  }
+  // Nothing is left of the chunk when it held only an entry taken out.
+  return withChunkRemade(index, c, entries, kMaxItems);
+}
+
 }  // namespace
 
 const ItemPtr& ItemSequence::Chunk::item(std::size_t i) const { return items.empty() ? noItem() : items[i]; }
@@ -152,8 +185,8 @@ ItemSequence ItemSequence::inserted(std::size_t index, const ItemPtr& item) cons
   if (!item) return *this;
   const std::string value = item->FilterValue();
   const auto& chunks = index_->chunks;
-  auto next = std::make_shared<Index>();
   if (chunks.empty()) {
+    auto next = std::make_shared<Index>();
     pack({{&item, value}}, kFill, next->chunks);
     return ItemSequence(withStarts(std::move(next)));
   }
@@ -168,31 +201,22 @@ ItemSequence ItemSequence::inserted(std::size_t index, const ItemPtr& item) cons
     entries.push_back({&old.item(i), old.value(i)});
   }
   if (at == old.size()) entries.push_back({&item, value});
-
-  next->chunks.reserve(chunks.size() + 1);
-  next->chunks.insert(next->chunks.end(), chunks.begin(), chunks.begin() + static_cast<std::ptrdiff_t>(c));
   const std::size_t fill = entries.size() <= kMaxItems ? kMaxItems : (entries.size() + 1) / 2;
-  pack(entries, fill, next->chunks);
-  next->chunks.insert(next->chunks.end(), chunks.begin() + static_cast<std::ptrdiff_t>(c) + 1, chunks.end());
-  return ItemSequence(withStarts(std::move(next)));
+  return ItemSequence(withChunkRemade(*index_, c, entries, fill));
 }
 
 ItemSequence ItemSequence::erased(std::size_t index) const {
   if (index >= size()) return *this;
-  const auto& chunks = index_->chunks;
   const auto [c, at] = locate(index);
-  const Chunk& old = *chunks[c];
-  std::vector<Entry> entries;
-  entries.reserve(old.size());
-  for (std::size_t i = 0; i < old.size(); ++i) {
-    if (i != at) entries.push_back({&old.item(i), old.value(i)});
-  }
-  auto next = std::make_shared<Index>();
-  next->chunks.reserve(chunks.size());
-  next->chunks.insert(next->chunks.end(), chunks.begin(), chunks.begin() + static_cast<std::ptrdiff_t>(c));
-  pack(entries, kMaxItems, next->chunks);  // nothing when the chunk held only this item
-  next->chunks.insert(next->chunks.end(), chunks.begin() + static_cast<std::ptrdiff_t>(c) + 1, chunks.end());
-  return ItemSequence(withStarts(std::move(next)));
+  return ItemSequence(withEntryChanged(*index_, c, at, nullptr));
+}
+
+ItemSequence ItemSequence::replaced(std::size_t index, const ItemPtr& item) const {
+  if (!item || index >= size()) return *this;
+  const std::string value = item->FilterValue();
+  const auto [c, at] = locate(index);
+  const Entry with{&item, value};
+  return ItemSequence(withEntryChanged(*index_, c, at, &with));
 }
 
 ItemSequence ItemSequence::appended(std::span<const std::string_view> texts) const {

@@ -1,27 +1,35 @@
-#include <algorithm>
-
 #include <vantor/list/key_binding.hpp>
+
+#include <algorithm>
 
 namespace vantor::list {
 
-bool KeyBinding::holds(const std::string& name) const {
-  if (!isEnabled()) return false;
-  return std::find(keys->begin(), keys->end(), name) != keys->end();
+void KeyBinding::setKeys(const std::vector<std::string>& names) {
+  keys_.clear();
+  keys_.reserve(names.size());
+  for (const std::string& name : names) keys_.push_back(loop::parseKey(name));
+  hasKeys_ = true;
 }
 
-KeyBinding newKeyBinding(std::vector<std::string> keys, std::string helpKey, std::string helpDescription) {
+std::optional<std::vector<std::string>> KeyBinding::keys() const {
+  if (!hasKeys_) return std::nullopt;
+  std::vector<std::string> names;
+  names.reserve(keys_.size());
+  for (const loop::KeyEvent& key : keys_) names.push_back(loop::keyName(key));
+  return names;
+}
+
+KeyBinding newKeyBinding(const std::vector<std::string>& keys, std::string helpKey,
+                         std::string helpDescription) {
   KeyBinding b;
-  b.setKeys(std::move(keys));
+  b.setKeys(keys);
   b.setHelp(std::move(helpKey), std::move(helpDescription));
   return b;
 }
 
 bool matchesAny(const loop::KeyEvent& key, std::initializer_list<const KeyBinding*> bindings) {
-  const std::string name = loop::keyName(key);
   return std::any_of(bindings.begin(), bindings.end(),
-                     [&](const KeyBinding* b) { return b != nullptr && b->holds(name); });
+                     [&](const KeyBinding* b) { return b != nullptr && b->holds(key); });
 }
-
-bool matches(const loop::KeyEvent& key, const KeyBinding& binding) { return matchesAny(key, {&binding}); }
 
 }  // namespace vantor::list

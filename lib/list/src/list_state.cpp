@@ -155,6 +155,17 @@ void ListState::insert(int index, const ItemPtr& item) {
   items_ = items_.inserted(static_cast<std::size_t>(std::max(index, 0)), item);
 }
 
+std::size_t ListState::itemIndex(int row) const {
+  if (row < 0 || row >= visibleCount()) return ItemSequence::npos;
+  const auto i = static_cast<std::size_t>(row);
+  if (filterState_ == FilterState::unfiltered) return i;
+  // Ranked in these very items: the entry holds the item's place; in older
+  // ones (a rematch on its way), that very object is looked for.
+  if (matches_->items().generation() == items_.generation()) return matches_->itemIndex(i);
+  const ItemPtr& item = matches_->item(i);
+  return item ? items_.find(item.get()) : ItemSequence::npos;
+}
+
 bool ListState::removeSelected() {
   if (!hasSelection()) return false;
   const auto i = static_cast<std::size_t>(selectedIndex());

@@ -7,6 +7,8 @@
 #include <algorithm>
 #include <atomic>
 
+#include <vantor/list/key_states.hpp>
+#include <vantor/list/row_delegate.hpp>
 #include <vantor/text/text.hpp>
 
 #include "draw.hpp"
@@ -110,6 +112,7 @@ void ListView::setSections(ListSections sections) {
 
 void ListView::setStyles(ListStyles styles) {
   styles_ = std::move(styles);
+  titleBarBesideSpinner_ = styles_.titleBar.paddingLeft(0);
   spinner_.setStyle(styles_.spinner);
   state_.paginator().setStyles(paginatorStyles(styles_));
   help_.setStyles(helpStyles(styles_));
@@ -167,38 +170,42 @@ void ListView::relayout() {
 }
 
 void ListView::refreshKeyStates() {
-  const bool live = filterMode_ == FilterMode::live;
-  const bool filtering = state_.filterState() == FilterState::filtering;
-  const bool browsing = !filtering;
-  const bool moving = browsing || live;  // a live filter moves while it is typed
-  const bool hasItems = !state_.items().empty();
-  const bool pages = state_.pageCount() > 1;
-
-  keys_.moveUp.setEnabled(moving && hasItems);
-  keys_.moveDown.setEnabled(moving && hasItems);
-  keys_.jumpToStart.setEnabled(moving && hasItems);
-  keys_.jumpToEnd.setEnabled(moving && hasItems);
+  KeyStateInput in{.state = state_.filterState(),
+                   .mode = filter_->mode(),
+                   .sections = sections_,
+                   .hasItems = !state_.items().empty(),
+                   .pageCount = state_.pageCount(),
+                   .filterTextEmpty = state_.filterText().empty(),
+                   .fullHelpShown = help_.showAll(),
+                   .fullHelpBindingsOn = 0};
+  KeyStates on = keyStates(in);
+  for (KeyBinding* b : {&keys_.moveUp, &keys_.moveDown, &keys_.jumpToStart, &keys_.jumpToEnd}) {
+    b->setEnabled(on.moves);
+  }
   PaginatorKeyMap& pageKeys = state_.paginator().keys();
-  pageKeys.nextPage.setEnabled(moving && pages);
-  pageKeys.previousPage.setEnabled(moving && pages);
-  keys_.startFilter.setEnabled(browsing && sections_.filtering && hasItems);
-  keys_.removeFilter.setEnabled(browsing && state_.filterState() == FilterState::filterApplied);
-  keys_.cancelFilter.setEnabled(filtering && !live);
-  keys_.applyFilter.setEnabled(filtering && !live && !state_.filterText().empty());
-  keys_.quit.setEnabled(browsing);
+  pageKeys.nextPage.setEnabled(on.pages);
+  pageKeys.previousPage.setEnabled(on.pages);
+  keys_.startFilter.setEnabled(on.startFilter);
+  keys_.removeFilter.setEnabled(on.removeFilter);
+  keys_.cancelFilter.setEnabled(on.cancelFilter);
+  keys_.applyFilter.setEnabled(on.applyFilter);
+  keys_.quit.setEnabled(on.quit);
 
-  // Whether help is worth opening is judged without the help keys themselves.
+  // Whether help is worth opening is judged by what the full help would
+  // show without the help keys themselves; it is never on while a filter is
+  // typed, so only then is it counted.
   HelpKeys& helpKeys = help_.keys();
   helpKeys.openFullHelp.setEnabled(false);
   helpKeys.hideFullHelp.setEnabled(false);
-  int enabled = 0;
-  for (const auto& column : fullHelp()) {
-    enabled += static_cast<int>(
-        std::count_if(column.begin(), column.end(), [](const KeyBinding& b) { return b.isEnabled(); }));
+  if (in.state != FilterState::filtering) {
+    for (const auto& column : fullHelp()) {
+      in.fullHelpBindingsOn += static_cast<int>(
+          std::count_if(column.begin(), column.end(), [](const KeyBinding& b) { return b.isEnabled(); }));
+    }
+    on = keyStates(in);
   }
-  const bool worth = browsing && (help_.showAll() || enabled > 1);
-  helpKeys.openFullHelp.setEnabled(worth);
-  helpKeys.hideFullHelp.setEnabled(worth);
+  helpKeys.openFullHelp.setEnabled(on.help);
+  helpKeys.hideFullHelp.setEnabled(on.help);
 }
 
 // --- help -------------------------------------------------------------------------------
@@ -258,6 +265,24 @@ std::vector<std::vector<KeyBinding>> ListView::fullHelp() const {
 // --- drawing ----------------------------------------------------------------------------
 
 text::Block ListView::draw(const style::Output& output) const {
+  text::Block surface;
+  // Stacked sections are filled to the widest line; a single one is left
+  // as it is drawn.
+  if (drawSections(surface, output)) return surface.filled();
+  return surface;
+}
+
+void ListView::drawInto(text::Block& surface, const style::Output& output) const {
+  (void)drawSections(surface, output);
+}
+
+bool ListView::drawSections(text::Block& surface, const style::Output& output) const {
+  // Room for a screen's lines and their sequences at once, rather than
+  // growing the surface as the sections come.
+  if (surface.empty()) {
+    const auto lines = static_cast<std::size_t>(std::max(height_, 1));
+    surface.reserve(lines * (static_cast<std::size_t>(std::max(width_, 0)) + 64), lines);
+  }
   const bool filtering = state_.filterState() == FilterState::filtering;
   const std::vector<KeyBinding> delegateHelp = filtering ? std::vector<KeyBinding>() : delegate_->shortHelp();
   const std::vector<KeyBinding> additional =
@@ -270,9 +295,10 @@ text::Block ListView::draw(const style::Output& output) const {
   const ListLayout laidOut = layout();
   return detail::drawList({.state = state_,
                            .layout = laidOut,
-                           .live = filterMode_ == FilterMode::live,
+                           .filter = *filter_,
                            .sections = sections_,
                            .styles = styles_,
+                           .titleBarBesideSpinner = titleBarBesideSpinner_,
                            .title = title_,
                            .itemSingular = itemSingular_,
                            .itemPlural = itemPlural_,
@@ -284,7 +310,7 @@ text::Block ListView::draw(const style::Output& output) const {
                            .shortHelp = shortHelp,
                            .fullHelp = columns,
                            .delegate = *delegate_},
-                          output);
+                          output, surface);
 }
 
 std::string ListView::view(const style::Output& output) const { return draw(output).text(); }
@@ -298,6 +324,14 @@ Effect ListView::insertItem(int index, const ItemPtr& item) {
   relayout();
   refreshKeyStates();
   return effect;
+}
+
+Effect ListView::setItem(std::size_t index, const ItemPtr& item) {
+  if (!item || index >= state_.items().size()) return {};
+  state_.setItem(index, item);
+  // The same number of items: the pages and the keys stay as they are.
+  if (state_.filterState() == FilterState::unfiltered) return {};
+  return rematch();
 }
 
 Effect ListView::appendLines(std::span<const std::string_view> lines) {
@@ -372,25 +406,35 @@ Effect ListView::update(const Message& msg) {
     if (Effect next = spinner_.update(msg)) effects.push_back(std::move(next));
   }
   if (msg.is<StatusTimeout>()) (void)status_.update(msg);
-  if (filterMode_ == FilterMode::live) {
-    effects.push_back(liveStep(msg));
-  } else {
-    effects.push_back(state_.filterState() == FilterState::filtering ? filterStep(msg) : browse(msg));
-  }
+  effects.push_back(typing() ? filterStep(msg) : browse(msg));
   return loop::batch(std::move(effects));
 }
 
-bool ListView::moveSelection(const std::string& name, const Message& msg) {
+bool ListView::takesKey(const KeyEvent& key) const {
+  if (keys_.interrupt.holds(key)) return true;
   const PaginatorKeyMap& pages = state_.paginator().keys();
-  if (keys_.moveUp.holds(name)) {
+  if (typing()) {
+    const FilterStep step = filter_->step(Message(key), keys_, pages);
+    if (step.first != FilterStep::First::nothing) return true;
+    return step.toInput && filterInput_.takesKey(key);
+  }
+  const HelpKeys& help = help_.keys();
+  return matchesAny(key, keys_.removeFilter, keys_.quit, keys_.moveUp, keys_.moveDown, pages.previousPage,
+                    pages.nextPage, keys_.jumpToStart, keys_.jumpToEnd, keys_.startFilter, help.openFullHelp,
+                    help.hideFullHelp);
+}
+
+bool ListView::moveSelection(const KeyEvent& key, const Message& msg) {
+  const PaginatorKeyMap& pages = state_.paginator().keys();
+  if (keys_.moveUp.holds(key)) {
     state_.moveUp();
-  } else if (keys_.moveDown.holds(name)) {
+  } else if (keys_.moveDown.holds(key)) {
     state_.moveDown();
-  } else if (pages.previousPage.holds(name) || pages.nextPage.holds(name)) {
+  } else if (pages.previousPage.holds(key) || pages.nextPage.holds(key)) {
     (void)state_.paginator().update(msg);
-  } else if (keys_.jumpToStart.holds(name)) {
+  } else if (keys_.jumpToStart.holds(key)) {
     state_.jumpToStart();
-  } else if (keys_.jumpToEnd.holds(name)) {
+  } else if (keys_.jumpToEnd.holds(key)) {
     state_.jumpToEnd();
   } else {
     return false;
@@ -400,15 +444,14 @@ bool ListView::moveSelection(const std::string& name, const Message& msg) {
 
 Effect ListView::browse(const Message& msg) {
   if (const KeyEvent* key = msg.as<KeyEvent>()) {
-    const std::string name = loop::keyName(*key);
     const HelpKeys& helpKeys = help_.keys();
-    if (keys_.removeFilter.holds(name)) {
+    if (keys_.removeFilter.holds(*key)) {
       resetFilter();
-    } else if (keys_.quit.holds(name)) {
+    } else if (keys_.quit.holds(*key)) {
       return loop::quit();
-    } else if (!moveSelection(name, msg)) {
-      if (keys_.startFilter.holds(name)) return startFilter();
-      if (helpKeys.openFullHelp.holds(name) || helpKeys.hideFullHelp.holds(name)) {
+    } else if (!moveSelection(*key, msg)) {
+      if (keys_.startFilter.holds(*key)) return startFilter();
+      if (helpKeys.openFullHelp.holds(*key) || helpKeys.hideFullHelp.holds(*key)) {
         (void)help_.update(msg);
         relayout();
       }
@@ -433,7 +476,7 @@ Effect ListView::startFilter() {
 }
 
 void ListView::resetFilter() {
-  if (filterMode_ == FilterMode::live) {
+  if (!filter_->endsOnReset()) {
     // A live filter is emptied, never closed.
     filterInput_.reset();
     state_.setFilterText({});
@@ -475,39 +518,28 @@ Effect ListView::applyFilter() {
 }
 
 Effect ListView::filterStep(const Message& msg) {
-  const KeyEvent* key = msg.as<KeyEvent>();
+  const FilterStep step = filter_->step(msg, keys_, state_.paginator().keys());
   std::vector<Effect> effects;
-  if (key != nullptr && matches(*key, keys_.cancelFilter)) {
-    resetFilter();
-    keys_.startFilter.setEnabled(true);
-    keys_.removeFilter.setEnabled(false);
-  } else if (key != nullptr && matches(*key, keys_.applyFilter)) {
-    effects.push_back(applyFilter());
-  }
-
-  // A blurred input takes nothing, so the key that applied is not typed.
-  effects.push_back(editFilter(msg));
-  return loop::batch(std::move(effects));
-}
-
-Effect ListView::liveStep(const Message& msg) {
-  const KeyEvent* key = msg.as<KeyEvent>();
-  // A key that types a character is the filter's, whatever the bindings.
-  const bool types = key != nullptr && !key->alt &&
-                     (key->kind == loop::KeyKind::characters || key->kind == loop::KeyKind::space);
-  if (key != nullptr && !types) {
-    if (moveSelection(loop::keyName(*key), msg)) {
+  switch (step.first) {
+    case FilterStep::First::cancel:
+      resetFilter();
+      break;
+    case FilterStep::First::apply:
+      effects.push_back(applyFilter());
+      break;
+    case FilterStep::First::move:
+      (void)moveSelection(*msg.as<KeyEvent>(), msg);
       state_.clampCursor();
-      return {};
-    }
+      break;
+    case FilterStep::First::nothing:
+      break;
   }
-  if (key == nullptr) {
-    // Messages for the selected row still reach the delegate; keys are the
-    // filter's.
-    Effect effect = apply(delegate_->update(msg, selection()));
-    return loop::batch({std::move(effect), editFilter(msg)});
-  }
-  return editFilter(msg);
+  // Messages for the selected row reach the delegate where the strategy
+  // says so; a blurred input takes nothing, so the key that applied is not
+  // typed.
+  if (step.toDelegate) effects.push_back(apply(delegate_->update(msg, selection())));
+  if (step.toInput) effects.push_back(editFilter(msg));
+  return loop::batch(std::move(effects));
 }
 
 Effect ListView::editFilter(const Message& msg) {
@@ -521,12 +553,12 @@ Effect ListView::editFilter(const Message& msg) {
 
 Effect ListView::filterEdited() {
   state_.setFilterText(filterInput_.value());
-  if (filterMode_ == FilterMode::live) {
+  if (filter_->selectsBestMatch()) {
     // The best match first, as the new text ranks them.
     state_.jumpToStart();
     return rematch();
   }
-  keys_.applyFilter.setEnabled(!state_.filterText().empty());
+  refreshKeyStates();  // applying needs a text
   return matchingEffect();
 }
 
@@ -539,8 +571,8 @@ Effect ListView::rematch() {
 }
 
 Effect ListView::setFilterMode(FilterMode mode) {
-  if (mode == filterMode_) return {};
-  filterMode_ = mode;
+  if (mode == filter_->mode()) return {};
+  filter_ = &filterStrategy(mode);
   if (mode == FilterMode::onKey) {
     state_.resetFilter();
     filterInput_.reset();

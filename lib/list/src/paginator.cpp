@@ -36,10 +36,9 @@ int Paginator::itemsOnPage(int items) const {
 
 loop::Effect Paginator::update(const loop::Message& msg) {
   if (const auto* key = msg.as<loop::KeyEvent>()) {
-    const std::string name = loop::keyName(*key);
-    if (keys_.previousPage.holds(name)) {
+    if (keys_.previousPage.holds(*key)) {
       previousPage();
-    } else if (keys_.nextPage.holds(name)) {
+    } else if (keys_.nextPage.holds(*key)) {
       nextPage();
     }
   }
@@ -47,21 +46,39 @@ loop::Effect Paginator::update(const loop::Message& msg) {
 }
 
 text::Block Paginator::draw(const style::Output& output, int width) const {
-  if (totalPages_ < 2) return {};
-  const auto styled = [&](const style::Style& style, const std::string& text) {
-    return style.render(output, text::Block::line(text, text::displayWidth(text)));
-  };
-  const text::Block active = styled(styles_.activeDot, styles_.activeDotText);
-  const text::Block inactive = styled(styles_.inactiveDot, styles_.inactiveDotText);
-  // Measured before building, so a list of many pages never builds its dots.
-  const long long dotsWidth = active.width() + static_cast<long long>(totalPages_ - 1) * inactive.width();
-  if (dotsWidth > width) {
-    return styled(styles_.pageNumbers, std::to_string(page_ + 1) + "/" + std::to_string(totalPages_));
-  }
   text::Block out;
-  out.reserve(active.text().size() + static_cast<std::size_t>(totalPages_ - 1) * inactive.text().size(), 1);
-  for (int p = 0; p < totalPages_; ++p) out.appendAfter(p == page_ ? active : inactive);
+  drawTo(out, output, width);
   return out;
+}
+
+void Paginator::drawTo(text::Block& out, const style::Output& output, int width) const {
+  if (totalPages_ < 2) return;
+  // A piece as rendered, with the columns it takes.
+  struct Piece {
+    std::string text;
+    int width = 0;
+  };
+  const auto styled = [&](const style::Style& style, const std::string& text) {
+    const int columns = text::displayWidth(text);
+    return Piece{style.render(output, text), style.renderedSize(columns, 1).first};
+  };
+  const auto put = [&](const Piece& piece) {
+    if (piece.text.find('\n') == std::string::npos) {
+      out.append(piece.text, piece.width);
+    } else {
+      out.appendAfter(text::Block(piece.text));
+    }
+  };
+  // Each dot drawn once, then copied for its pages.
+  const Piece active = styled(styles_.activeDot, styles_.activeDotText);
+  const Piece inactive = styled(styles_.inactiveDot, styles_.inactiveDotText);
+  // Measured before building, so a list of many pages never builds its dots.
+  const long long dotsWidth = active.width + static_cast<long long>(totalPages_ - 1) * inactive.width;
+  if (dotsWidth > width) {
+    put(styled(styles_.pageNumbers, std::to_string(page_ + 1) + "/" + std::to_string(totalPages_)));
+    return;
+  }
+  for (int p = 0; p < totalPages_; ++p) put(p == page_ ? active : inactive);
 }
 
 }  // namespace vantor::list

@@ -42,7 +42,18 @@ loop::Effect Spinner::update(const loop::Message& msg) {
 const std::string& Spinner::frameText() const { return frames_[static_cast<std::size_t>(frame_)]; }
 
 text::Block Spinner::draw(const style::Output& output) const {
-  return style_.render(output, text::Block::line(frameText(), text::displayWidth(frameText())));
+  text::Block out;
+  drawTo(out, output);
+  return out;
+}
+
+void Spinner::drawTo(text::Block& out, const style::Output& output) const {
+  const std::string& frame = frameText();
+  if (frame.find('\n') == std::string::npos) {
+    style_.renderTo(out, output, frame, text::displayWidth(frame));
+  } else {
+    style_.renderTo(out, output, text::Block(frame));
+  }
 }
 
 }  // namespace vantor::list

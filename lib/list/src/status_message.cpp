@@ -25,6 +25,4 @@ loop::Effect StatusMessage::update(const loop::Message& msg) {
   return {};
 }
 
-text::Block StatusMessage::draw(const style::Output& output) const { return style_.render(output, text_); }
-
 }  // namespace vantor::list

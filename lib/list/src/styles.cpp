@@ -1,6 +1,7 @@
 // The list view's standard styles and colours (light / dark pairs).
 
 #include <vantor/list/list_view.hpp>
+#include <vantor/list/row_delegate.hpp>
 
 namespace vantor::list {
 
@@ -32,8 +33,8 @@ ListStyles defaultListStyles() {
 
 DefaultItemStyles defaultItemStyles() {
   DefaultItemStyles s;
-  s.normalTitleColour = ColourPair{"#1a1a1a", "#dddddd"};
-  s.selectedTitleColour = ColourPair{"#EE6FF8", "#EE6FF8"};
+  const style::Colour normalTitleColour = ColourPair{"#1a1a1a", "#dddddd"};
+  const style::Colour selectedTitleColour = ColourPair{"#EE6FF8", "#EE6FF8"};
   const style::Colour selectedBorder = ColourPair{"#F793FF", "#AD58B4"};
   const Style leftBorder = Style()
                                .border(style::normalBorder())
@@ -42,13 +43,16 @@ DefaultItemStyles defaultItemStyles() {
                                .borderBottom(false)
                                .borderLeft(true)
                                .borderLeftForeground(selectedBorder);
-  s.normalTitle = Style().foreground(s.normalTitleColour).paddingLeft(2);
+  s.normalTitle = Style().foreground(normalTitleColour).paddingLeft(2);
   s.normalDesc = Style().foreground(ColourPair{"#A49FA5", "#777777"}).paddingLeft(2);
-  s.selectedTitle = leftBorder.foreground(s.selectedTitleColour).paddingLeft(1);
+  s.selectedTitle = leftBorder.foreground(selectedTitleColour).paddingLeft(1);
   s.selectedDesc = leftBorder.foreground(selectedBorder).paddingLeft(1);
   s.dimmedTitle = Style().foreground(ColourPair{"#A49FA5", "#777777"}).paddingLeft(2);
   s.dimmedDesc = Style().foreground(ColourPair{"#C2B8C2", "#4D4D4D"}).paddingLeft(2);
-  s.filterMatch = Style().underline(true);
+  s.normalMatch = Style().underline(true).foreground(normalTitleColour);
+  s.normalRest = Style().foreground(normalTitleColour);
+  s.selectedMatch = Style().underline(true).foreground(selectedTitleColour);
+  s.selectedRest = Style().foreground(selectedTitleColour);
   return s;
 }
 

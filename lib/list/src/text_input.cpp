@@ -21,16 +21,6 @@ std::atomic<int> nextInputId{1};  // NOLINT(cppcoreguidelines-avoid-non-const-gl
 
 bool blank(char32_t c) { return text::isWhiteSpace(c); }
 
-// A character as the field shows it: one that could reorder or hide what
-// the screen shows is drawn as U+FFFD (text::printable), one cell.
-int cellsOf(char32_t c) { return text::shownAsReplacement(c) ? 1 : text::runeWidth(c); }
-
-int cells(std::u32string_view characters) {
-  int w = 0;
-  for (const char32_t c : characters) w += cellsOf(c);
-  return w;
-}
-
 }  // namespace
 
 std::u32string sanitizeInput(std::string_view utf8, std::size_t maxCharacters) {
@@ -85,12 +75,14 @@ std::string TextInput::value() const { return text::encodeUtf8(text_); }
 void TextInput::setValue(std::string_view utf8) {
   text_ = sanitizeInput(utf8, charLimit_);
   cursor_ = text_.size();
+  measure();
   fitWindow();
 }
 
 void TextInput::reset() {
   text_.clear();
   cursor_ = 0;
+  measure();
   fitWindow();
 }
 
@@ -100,6 +92,7 @@ bool TextInput::insert(std::string_view utf8) {
   if (admitted.empty()) return false;
   text_.insert(cursor_, admitted);
   cursor_ += admitted.size();
+  measure();
   fitWindow();
   return true;
 }
@@ -114,6 +107,7 @@ void TextInput::setCharLimit(std::size_t limit) {
   if (limit > 0 && text_.size() > limit) {
     text_.resize(limit);
     cursor_ = std::min(cursor_, text_.size());
+    measure();
   }
   fitWindow();
 }
@@ -150,56 +144,92 @@ void TextInput::deleteWordForward() {
 }
 
 Effect TextInput::handleKey(const loop::KeyEvent& key) {
-  const std::string name = loop::keyName(key);
   const std::size_t before = cursor_;
+  const std::size_t length = text_.size();
   const std::size_t n = text_.size();
   const TextInputKeyMap& k = keys_;
   Effect effect;
-  if (k.deleteWordBackward.holds(name)) {
+  if (k.deleteWordBackward.holds(key)) {
     deleteWordBackward();
-  } else if (k.deleteCharacterBackward.holds(name)) {
+  } else if (k.deleteCharacterBackward.holds(key)) {
     if (cursor_ > 0) text_.erase(--cursor_, 1);
-  } else if (k.wordBackward.holds(name)) {
+  } else if (k.wordBackward.holds(key)) {
     while (cursor_ > 0 && blank(text_[cursor_ - 1])) --cursor_;
     while (cursor_ > 0 && !blank(text_[cursor_ - 1])) --cursor_;
-  } else if (k.characterBackward.holds(name)) {
+  } else if (k.characterBackward.holds(key)) {
     if (cursor_ > 0) --cursor_;
-  } else if (k.wordForward.holds(name)) {
+  } else if (k.wordForward.holds(key)) {
     while (cursor_ < n && blank(text_[cursor_])) ++cursor_;
     while (cursor_ < n && !blank(text_[cursor_])) ++cursor_;
-  } else if (k.characterForward.holds(name)) {
+  } else if (k.characterForward.holds(key)) {
     if (cursor_ < n) ++cursor_;
-  } else if (k.lineStart.holds(name)) {
+  } else if (k.lineStart.holds(key)) {
     cursor_ = 0;
-  } else if (k.deleteCharacterForward.holds(name)) {
+  } else if (k.deleteCharacterForward.holds(key)) {
     if (cursor_ < n) text_.erase(cursor_, 1);
-  } else if (k.lineEnd.holds(name)) {
+  } else if (k.lineEnd.holds(key)) {
     cursor_ = n;
-  } else if (k.deleteAfterCursor.holds(name)) {
+  } else if (k.deleteAfterCursor.holds(key)) {
     text_.erase(cursor_);
-  } else if (k.deleteBeforeCursor.holds(name)) {
+  } else if (k.deleteBeforeCursor.holds(key)) {
     text_.erase(0, cursor_);
     cursor_ = 0;
-  } else if (k.paste.holds(name)) {
+  } else if (k.paste.holds(key)) {
     effect = pasteEffect();
-  } else if (k.deleteWordForward.holds(name)) {
+  } else if (k.deleteWordForward.holds(key)) {
     deleteWordForward();
   } else if (key.kind == loop::KeyKind::characters || key.kind == loop::KeyKind::space) {
     (void)insert(key.characters);
   }
+  if (text_.size() != length) measure();  // an edit: every one changes the length
   fitWindow();
   if (cursor_ != before) return showCursor();
   return effect;
 }
 
+bool TextInput::takesKey(const loop::KeyEvent& key) const {
+  if (!focused_) return false;
+  if (key.kind == loop::KeyKind::characters || key.kind == loop::KeyKind::space) return true;
+  const TextInputKeyMap& k = keys_;
+  return matchesAny(key, k.deleteWordBackward, k.deleteCharacterBackward, k.wordBackward, k.characterBackward,
+                    k.wordForward, k.characterForward, k.lineStart, k.deleteCharacterForward, k.lineEnd,
+                    k.deleteAfterCursor, k.deleteBeforeCursor, k.paste, k.deleteWordForward);
+}
+
 // --- the visible window ------------------------------------------------------
+
+void TextInput::measure() {
+  const std::size_t n = text_.size();
+  cells_.assign(n, 0);
+  std::string utf8;
+  std::vector<std::size_t> starts;
+  starts.reserve(n);
+  for (const char32_t c : text_) {
+    starts.push_back(utf8.size());
+    // Measured as drawn: one that could reorder or hide what the screen
+    // shows is drawn as U+FFFD (text::printable).
+    text::appendUtf8(utf8, text::shownAsReplacement(c) ? U'\uFFFD' : c);
+  }
+  std::size_t k = 0;
+  for (std::size_t at = 0; at < utf8.size();) {
+    const text::DisplayUnit unit = text::nextDisplayUnit(std::string_view(utf8).substr(at));
+    while (k < n && starts[k] < at) ++k;
+    if (k < n) cells_[k] += unit.width;
+    at += std::max<std::size_t>(unit.length, 1);
+  }
+}
+
+int TextInput::cells(std::size_t from, std::size_t to) const {
+  int w = 0;
+  for (std::size_t i = from; i < to && i < cells_.size(); ++i) w += cells_[i];
+  return w;
+}
 
 // The window holds as many whole characters as fit the field; a wide
 // character that would cross the field's edge stays outside.
 void TextInput::fitWindow() {
   const std::size_t n = text_.size();
-  const std::u32string_view t = text_;
-  if (width_ <= 0 || cells(t) <= width_) {
+  if (width_ <= 0 || cells(0, n) <= width_) {
     windowStart_ = 0;
     windowEnd_ = n;
     return;
@@ -210,24 +240,24 @@ void TextInput::fitWindow() {
     windowStart_ = cursor_;
     int w = 0;
     std::size_t end = windowStart_;
-    while (end < n && w + cellsOf(t[end]) <= width_) w += cellsOf(t[end++]);
+    while (end < n && w + cells_[end] <= width_) w += cells_[end++];
     windowEnd_ = end;
   } else if (cursor_ >= windowEnd_) {
     // The cursor cell follows the window: the field's extra column holds a
     // narrow one, a wide one takes a column of the field as well.
     windowEnd_ = cursor_;
-    const int cell = cursor_ < n ? cellsOf(t[cursor_]) : 1;
+    const int cell = cursor_ < n ? cells_[cursor_] : 1;
     const int budget = std::min(width_, width_ + 1 - cell);
     int w = 0;
     std::size_t start = windowEnd_;
-    while (start > 0 && w + cellsOf(t[start - 1]) <= budget) w += cellsOf(t[--start]);
+    while (start > 0 && w + cells_[start - 1] <= budget) w += cells_[--start];
     windowStart_ = start;
   } else {
     // The window stays, but an edit inside it, or a narrower field, may have
     // made it too wide: give up characters after the cursor, then before it.
-    int w = cells(t.substr(windowStart_, windowEnd_ - windowStart_));
-    while (w > width_ && windowEnd_ > cursor_ + 1) w -= cellsOf(t[--windowEnd_]);
-    while (w > width_ && windowStart_ < cursor_) w -= cellsOf(t[windowStart_++]);
+    int w = cells(windowStart_, windowEnd_);
+    while (w > width_ && windowEnd_ > cursor_ + 1) w -= cells_[--windowEnd_];
+    while (w > width_ && windowStart_ < cursor_) w -= cells_[windowStart_++];
   }
 }
 
@@ -309,32 +339,45 @@ Effect TextInput::update(const Message& msg) {
 // --- drawing -----------------------------------------------------------------
 
 text::Block TextInput::draw(const style::Output& output) const {
-  const auto piece = [](std::u32string_view characters) {
-    std::string utf8 = text::printable(text::encodeUtf8(characters));
-    const int width = text::displayWidth(utf8);
-    return text::Block::line(std::move(utf8), width);
+  text::Block out;
+  drawTo(out, output);
+  return out;
+}
+
+void TextInput::drawTo(text::Block& out, const style::Output& output) const {
+  // Each piece takes the columns its characters do in the whole text.
+  const auto piece = [&](std::size_t from, std::size_t to) {
+    std::string utf8 = text::printable(text::encodeUtf8(std::u32string_view(text_).substr(from, to - from)));
+    return std::pair{std::move(utf8), cells(from, to)};
   };
-  text::Block out = styles_.prompt.render(output, text::Block::line(prompt_, text::displayWidth(prompt_)));
-  const std::u32string_view t = text_;
+  styles_.prompt.renderTo(out, output, prompt_, text::displayWidth(prompt_));
   const std::size_t start = windowStart_;
   const std::size_t end = windowEnd_;
   const bool inside = cursor_ >= start && cursor_ < end;
   const std::size_t cursorAt = std::max(cursor_, start);
-  const std::u32string_view under = cursorAt < t.size() ? t.substr(cursorAt, 1) : U" ";
 
-  out.appendAfter(piece(t.substr(start, std::min(cursorAt, end) - start)));
-  const text::Block cell = piece(under);
-  out.appendAfter(phase_ == CursorPhase::visible ? cursorCell_.render(output, cell) : cell);
-  if (inside) out.appendAfter(piece(t.substr(cursorAt + 1, end - cursorAt - 1)));
+  const auto [before, beforeWidth] = piece(start, std::min(cursorAt, end));
+  out.append(before, beforeWidth);
+  // The cursor cell: the character under the cursor, or a blank after the
+  // text.
+  const bool onCharacter = cursorAt < text_.size();
+  const auto [under, underWidth] =
+      onCharacter ? piece(cursorAt, cursorAt + 1) : std::pair{std::string(" "), 1};
+  if (phase_ == CursorPhase::visible) {
+    cursorCell_.renderTo(out, output, under, underWidth);
+  } else {
+    out.append(under, underWidth);
+  }
+  if (inside) {
+    const auto [after, afterWidth] = piece(cursorAt + 1, end);
+    out.append(after, afterWidth);
+  }
 
   // The field, plus one column for the cursor at the end of the text. A
   // cursor cell after the visible part takes its own width of that, so a
   // wide character there does not push the line past it.
-  const int visible = cells(t.substr(start, end - start));
-  if (width_ > 0 && visible <= width_) {
-    out.appendSpaces(width_ + 1 - visible - (inside ? 0 : cells(under)));
-  }
-  return out;
+  const int visible = cells(start, end);
+  if (width_ > 0 && visible <= width_) out.appendSpaces(width_ + 1 - visible - (inside ? 0 : underWidth));
 }
 
 }  // namespace vantor::list

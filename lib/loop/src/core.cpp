@@ -163,7 +163,6 @@ struct Core::State {
   std::unordered_map<TaskId, std::size_t> startedNow;
 
   FramePacer pacer;
-  std::optional<Frame> lastFrame;
   bool dirty = true;     // Update ran since the last View
   bool repaint = false;  // the next frame is drawn whole
   bool altScreen = false;
@@ -374,11 +373,11 @@ void Core::State::draw() {
   ++stats.views;
   dirty = false;
   // The frame's work is done whether or not it changes the screen, so View
-  // runs at most once per interval however many messages come.
+  // runs at most once per interval however many messages come. What is on
+  // the screen is the frame writer's to know: it alone keeps the last frame
+  // and writes only what changed, nothing for an unchanged frame.
   pacer.drawn(now);
   deferredSince.reset();
-  if (!repaint && lastFrame && frame == *lastFrame) return;  // nothing would change on the screen
-  lastFrame = frame;
   actions.emplace_back(Draw{std::move(frame), repaint});
   repaint = false;
   ++stats.frames;

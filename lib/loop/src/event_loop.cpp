@@ -220,7 +220,7 @@ void Shell::draw(Draw& frame) {
     return;
   }
   if (frame.repaint) writer_.forceRepaint();
-  writer_.draw(frame.frame);
+  writer_.draw(std::move(frame.frame));  // the writer keeps it
 }
 
 void Shell::drawHeld() {
@@ -421,7 +421,7 @@ void Shell::finish(const std::optional<Fault>& fault) {
     Draw frame = std::move(*heldFrame_);
     heldFrame_.reset();
     if (frame.repaint) writer_.forceRepaint();
-    writer_.draw(frame.frame);
+    writer_.draw(std::move(frame.frame));  // the writer keeps it
   }
   send(kShowCursor);
   cursorHidden_ = false;

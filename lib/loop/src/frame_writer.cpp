@@ -10,10 +10,27 @@ namespace vantor::loop {
 
 namespace {
 
+void appendNumber(std::string& out, std::size_t number) {
+  char digits[20];
+  std::size_t n = 0;
+  do {
+    digits[n++] = static_cast<char>('0' + number % 10);
+    number /= 10;
+  } while (number > 0);
+  while (n > 0) out += digits[--n];
+}
+
 void appendCsi(std::string& out, std::size_t count, char final) {
   out += "\x1b[";
-  out += std::to_string(count);
+  appendNumber(out, count);
   out += final;
+}
+
+// The cursor to the start of a row (counted from 1).
+void appendCsiAt(std::string& out, std::size_t row) {
+  out += "\x1b[";
+  appendNumber(out, row);
+  out += ";1H";
 }
 
 // An empty frame is a single space, so there is a line to rest on.
@@ -35,6 +52,7 @@ void FrameWriter::setSize(int columns, int rows) {
 void FrameWriter::reset() {
   drawn_ = false;
   repaint_ = true;
+  atTop_ = true;
   last_ = {};
   lastFirst_ = 0;
 }
@@ -64,6 +82,34 @@ std::string FrameWriter::render(const text::Block& frame) const {
   const std::size_t lastExisting = old > 0 ? old - 1 : 0;
 
   std::string out;
+  out.reserve(256);
+  const auto putLine = [&](std::size_t i) {
+    const std::string_view line = lines.line(first + i);
+    out += "\r\x1b[2K";
+    if (columns_ > 0 && lines.lineWidth(first + i) > columns_) {
+      out += text::cutLine(line, columns_);
+    } else {
+      out += line;
+    }
+  };
+  if (full && atTop_ && drawn_ && rows_ > 0) {
+    // A repaint of a frame at the screen's top (after a resize, say) starts
+    // at home: a terminal that moved its lines or the cursor when it resized
+    // leaves nothing of the old frame above the new one, nor below it.
+    out += "\x1b[H";
+    for (std::size_t i = 0; i < count; ++i) {
+      if (i > 0) out += "\r\n";
+      putLine(i);
+    }
+    if (count < static_cast<std::size_t>(rows_)) {
+      appendCsiAt(out, count + 1);
+      out += "\x1b[J";
+      appendCsiAt(out, count);
+    } else {
+      out += '\r';
+    }
+    return out;
+  }
   std::size_t at = lastExisting;  // line the cursor is on, from the frame's top
   const auto moveTo = [&](std::size_t line) {
     if (line < at) {
@@ -87,12 +133,7 @@ std::string FrameWriter::render(const text::Block& frame) const {
       continue;
     }
     moveTo(i);
-    out += "\r\x1b[2K";
-    if (columns_ > 0 && lines.lineWidth(first + i) > columns_) {
-      out += text::cutLine(line, columns_);
-    } else {
-      out += line;
-    }
+    putLine(i);
     changed = true;
   }
   if (count < old) {
@@ -115,12 +156,19 @@ std::string FrameWriter::diff(const text::Block& frame) const {
   return render(frame);
 }
 
-bool FrameWriter::draw(const text::Block& frame) {
+bool FrameWriter::draw(const text::Block& frame) { return draw(text::Block(frame)); }
+
+bool FrameWriter::draw(text::Block&& frame) {
   if (!repaint_ && drawn_ && orBlank(frame) == last_) {
     return false;
   }
   const std::string bytes = render(frame);
-  last_ = orBlank(frame);
+  // The frame drawn becomes the last one: taken over, not copied.
+  if (frame.empty()) {
+    last_ = orBlank(frame);
+  } else {
+    last_ = std::move(frame);
+  }
   lastFirst_ = firstShown(last_);
   drawn_ = true;
   repaint_ = false;

@@ -72,9 +72,21 @@ struct StyleImpl {
   // filled once, by whichever render gets there first.
   mutable std::array<std::atomic<const Sequences*>, kColourOutputs> sequences{};
 
-  // Whether the properties draw a line with attributes and side padding
-  // alone (1), more (0), or not yet known (-1): worked out on first use.
-  mutable std::atomic<int> simpleLine{-1};
+  // What every render asks of the properties, worked out once when they are
+  // set (derive()): the short paths they take (Shape bits) and the side
+  // borders' glyphs on a line.
+  struct Derived {
+    int shape = 0;
+    // A line with nothing around its text but the attributes (a help key,
+    // a row's run of characters): its sequences and the text, no more.
+    bool bareLine = false;
+    bool leftBorder = false;
+    bool rightBorder = false;
+    std::string_view leftGlyph, rightGlyph;  // into props.border
+    int leftGlyphWidth = 0;
+    int rightGlyphWidth = 0;
+  };
+  Derived derived;
 
   StyleImpl() = default;
   // A changed copy has its own properties, so none of the codes worked out
@@ -88,6 +100,13 @@ struct StyleImpl {
       std::unique_ptr<const Sequences>(slot.load(std::memory_order_acquire)).reset();
   }
 };
+
+// The short paths of rendering (render.cpp says what each draws), as bits
+// of StyleImpl::Derived::shape.
+enum Shape : int { kLine = 1, kBlock = 2, kCharacters = 4 };
+inline int shapeOf(const StyleImpl& impl) { return impl.derived.shape; }
+// Works out impl.derived from impl.props, once they are set.
+void derive(StyleImpl& impl);
 
 // The sequences of `impl` on `output`: none without colour, else worked out
 // on the first render there.

@@ -3,6 +3,8 @@
 // string, and every step adds what it knows the width of. Joins likewise.
 
 #include <algorithm>
+#include <tuple>
+#include <type_traits>
 #include <unordered_set>
 
 #include <vantor/style/style.hpp>
@@ -48,14 +50,17 @@ void appendStyled(std::string& out, std::string_view open, std::string_view piec
   out += reset;
 }
 
+// The same for a string, which keeps no widths.
+void appendStyled(std::string& out, std::string_view open, std::string_view piece, int /*width*/) {
+  appendStyled(out, open, piece);
+}
+
 void appendStyled(Block& out, std::string_view open, std::string_view piece, int width) {
   if (open.empty()) {
     out.append(piece, width);
     return;
   }
-  out.append(open, 0);
-  out.append(piece, width);
-  out.append(reset, 0);
+  out.appendAround(open, piece, reset, width);
 }
 
 void appendStyledSpaces(std::string& out, std::string_view open, int n) {
@@ -116,16 +121,19 @@ std::pair<std::string_view, int> unitAt(std::string_view glyph, std::size_t k) {
 // in what is appended to it: its width must be measured again then.
 bool endsOpen(std::string_view line) {
   // Only the last sequence can be open: any other ends before the next ESC.
-  const std::size_t esc = line.rfind('\x1b');
-  if (esc == std::string_view::npos) return false;
-  const std::string_view tail = line.substr(esc);
+  // Lines drawn onto a surface are not filled yet and mostly end in a
+  // styled run's reset, closed, or else the walk back is short.
+  if (line.ends_with(reset)) return false;
+  const std::size_t last = line.rfind('\x1b');
+  if (last == std::string_view::npos) return false;
+  const std::string_view tail = line.substr(last);
   if (text::controlSequenceLength(tail) < tail.size()) return false;
   if (tail.size() < 2) return true;
-  const auto last = static_cast<unsigned char>(tail.back());
-  if (tail[1] == '[') return tail.size() < 3 || last < 0x40 || last > 0x7E;
+  const auto lastByte = static_cast<unsigned char>(tail.back());
+  if (tail[1] == '[') return tail.size() < 3 || lastByte < 0x40 || lastByte > 0x7E;
   if (tail[1] == ']' || tail[1] == 'P' || tail[1] == 'X' || tail[1] == '^' || tail[1] == '_')
-    return last != 0x07;
-  return last < 0x30 || last > 0x7E;
+    return lastByte != 0x07;
+  return lastByte < 0x30 || lastByte > 0x7E;
 }
 
 // Step 2, text: inline drops the newlines; a width wraps words, then hard.
@@ -413,38 +421,147 @@ Block limitLines(const StyleProps& p, Block in) {
   return out;
 }
 
-// One line that only takes the attribute sequence and side padding: the
-// common case (a key in the help, a dot of the pagination, a row's title),
-// drawn without building any lines.
-bool simpleProps(const StyleProps& p) {
-  if (p.underlineSpaces.value_or(p.underline.value_or(false)) ||
-      p.strikethroughSpaces.value_or(p.strikethrough.value_or(false))) {
-    return false;
-  }
-  if (p.width.value_or(0) > 0 || p.height.value_or(0) > 0 || p.maxWidth.value_or(0) > 0) return false;
-  if (p.inlined.value_or(false)) return true;
+// The short paths, and which of them a style takes, worked out once per
+// style (StyleImpl::shape):
+//   line        one line with the attributes, side padding and left or
+//               right borders (a key in the help, a dot of the pagination,
+//               a row's title, the selected row's border);
+//   block       lines with the attributes and padding on every side (a
+//               section of the list, the margin around a screen), filled
+//               to the widest as render fills them;
+//   characters  one line styled character by character (underlined or
+//               struck-through spaces) and nothing else (a row's matched
+//               characters).
+// Each draws what the named steps would, straight onto the block or string
+// being built, without building lines of its own.
+using detail::kBlock;
+using detail::kCharacters;
+using detail::kLine;
+
+bool eachCharacter(const StyleProps& p) {
+  return p.underlineSpaces.value_or(p.underline.value_or(false)) ||
+         p.strikethroughSpaces.value_or(p.strikethrough.value_or(false));
+}
+
+int shapeOfProps(const StyleProps& p) {
+  if (p.text && !p.text->empty()) return 0;
+  if (p.width.value_or(0) > 0 || p.height.value_or(0) > 0 || p.maxWidth.value_or(0) > 0) return 0;
+  const bool inlined = p.inlined.value_or(false);
   const auto on = p.borderSides();
   const bool border = p.border && (on[sideTop] || on[sideRight] || on[sideBottom] || on[sideLeft]);
-  return !border && p.paddingOf(sideTop) <= 0 && p.paddingOf(sideBottom) <= 0 && p.marginOf(sideTop) <= 0 &&
-         p.marginOf(sideRight) <= 0 && p.marginOf(sideBottom) <= 0 && p.marginOf(sideLeft) <= 0;
-}
-
-bool isSimpleLine(const detail::StyleImpl& impl) {
-  int known = impl.simpleLine.load(std::memory_order_relaxed);
-  if (known < 0) {
-    known = simpleProps(impl.props) ? 1 : 0;
-    impl.simpleLine.store(known, std::memory_order_relaxed);
+  const bool margins = p.marginOf(sideTop) > 0 || p.marginOf(sideRight) > 0 || p.marginOf(sideBottom) > 0 ||
+                       p.marginOf(sideLeft) > 0;
+  const bool vertical = p.paddingOf(sideTop) > 0 || p.paddingOf(sideBottom) > 0;
+  if (eachCharacter(p)) {
+    const bool bare = !inlined && !border && !margins && !vertical && p.paddingOf(sideLeft) <= 0 &&
+                      p.paddingOf(sideRight) <= 0;
+    return bare ? kCharacters : 0;
   }
-  return known == 1;
+  if (inlined) return kLine;
+  int shape = 0;
+  if (!margins && !vertical && !(border && (on[sideTop] || on[sideBottom]))) shape |= kLine;
+  if (!margins && !border && p.alignHorizontal.value_or(left) <= 0 && p.maxHeight.value_or(0) <= 0)
+    shape |= kBlock;
+  return shape;
 }
 
-// The simple line, appended to a string or a block.
-template <class Out, class Append>
-void simpleLine(Out& out, const StyleProps& p, const Sequences& seq, bool empty, Append&& content) {
-  const bool inlined = p.inlined.value_or(false);
-  if (!inlined) appendStyledSpaces(out, seq.whitespace, p.paddingOf(sideLeft));
+// The line of a "line" style around its content, appended to a string or
+// to the last line of a block, the content `width` columns wide. A side
+// border's glyph on a line is the side's first character (a space for an
+// empty glyph); on a block, after a left border the line is made up to its
+// width, as the border step makes up a line whose first character joined
+// the glyph.
+template <class Out, class Content>
+void lineTo(Out& out, const detail::StyleImpl& impl, const Sequences& seq, bool empty, int width,
+            Content&& content) {
+  constexpr bool kOntoBlock = std::is_same_v<Out, Block>;
+  const StyleProps& p = impl.props;
+  const detail::StyleImpl::Derived& d = impl.derived;
+  if (p.inlined.value_or(false)) {
+    content();
+    return;
+  }
+  [[maybe_unused]] int afterGlyph = 0;
+  if (d.leftBorder) {
+    appendStyled(out, seq.border[sideLeft], d.leftGlyph, d.leftGlyphWidth);
+    if constexpr (kOntoBlock) afterGlyph = lastWidth(out);
+  }
+  const int padLeft = p.paddingOf(sideLeft);
+  const int padRight = empty ? 0 : p.paddingOf(sideRight);
+  appendStyledSpaces(out, seq.whitespace, padLeft);
   content();
-  if (!inlined && !empty) appendStyledSpaces(out, seq.whitespace, p.paddingOf(sideRight));
+  appendStyledSpaces(out, seq.whitespace, padRight);
+  if constexpr (kOntoBlock) {
+    if (d.leftBorder) makeUp(out, seq.whitespace, afterGlyph + padLeft + width + padRight);
+  }
+  if (d.rightBorder) appendStyled(out, seq.border[sideRight], d.rightGlyph, d.rightGlyphWidth);
+}
+
+// The lines of a "block" style around `in`, the first continuing the last
+// line of `out`: the padding, each line in the attributes, and every line
+// filled to the widest when there are several. False, with nothing drawn,
+// when a line ends inside a sequence the right padding would go into (the
+// named steps measure such a line again).
+bool blockTo(Block& out, const StyleProps& p, const Sequences& seq, const Block& in) {
+  const int padLeft = p.paddingOf(sideLeft);
+  const int padRight = in.empty() ? 0 : p.paddingOf(sideRight);
+  const int padTop = std::max(p.paddingOf(sideTop), 0);
+  const int padBottom = std::max(p.paddingOf(sideBottom), 0);
+  const bool fill = padTop + static_cast<int>(in.height()) + padBottom > 1;
+  int target = 0;
+  for (std::size_t i = 0; i < in.height(); ++i) {
+    if (padRight > 0 && seq.attributes.empty() && endsOpen(in.line(i))) return false;
+    if (fill) target = std::max(target, padLeft + in.lineWidth(i) + padRight);
+  }
+  bool first = true;
+  int lineStart = 0;  // the width the line being drawn began at
+  const auto startLine = [&] {
+    if (first) {
+      lineStart = lastWidth(out);
+      first = false;
+    } else {
+      out.newLine();
+      lineStart = 0;
+    }
+  };
+  const auto fillTo = [&](int columns) {
+    appendStyledSpaces(out, seq.whitespace, columns - (lastWidth(out) - lineStart));
+  };
+  for (int k = 0; k < padTop; ++k) {
+    startLine();
+    fillTo(target);
+  }
+  for (std::size_t i = 0; i < in.height(); ++i) {
+    startLine();
+    appendStyledSpaces(out, seq.whitespace, padLeft);
+    appendStyled(out, seq.attributes, in.line(i), in.lineWidth(i));
+    appendStyledSpaces(out, seq.whitespace, padRight);
+    fillTo(std::max(target, padLeft + in.lineWidth(i) + padRight));
+  }
+  for (int k = 0; k < padBottom; ++k) {
+    startLine();
+    fillTo(target);
+  }
+  return true;
+}
+
+// One line of a "characters" style: each character (a cluster) by itself,
+// white space in the space sequence, control sequences as they are.
+template <class Out>
+void charactersTo(Out& out, const Sequences& seq, std::string_view line) {
+  for (std::string_view rest = line; !rest.empty();) {
+    const text::DisplayUnit unit = text::nextDisplayUnit(rest);
+    const std::string_view piece = rest.substr(0, unit.length);
+    if (unit.control) {
+      out += piece;
+    } else {
+      const text::DecodedRune r = text::decodeRune(piece);
+      const bool white =
+          r.valid && static_cast<std::size_t>(r.length) == piece.size() && text::isWhiteSpace(r.rune);
+      appendStyled(out, white ? seq.space : seq.attributes, piece);
+    }
+    rest.remove_prefix(unit.length);
+  }
 }
 
 // Whether the style puts a text of its own before what it renders.
@@ -452,7 +569,78 @@ bool prefixes(const detail::StyleImpl* impl) {
   return impl && impl->props.text && !impl->props.text->empty();
 }
 
+// The runs of a line's characters, as styleByIndex makes them, found from
+// the byte offsets of the marked characters: `each(run, marked)` for every
+// run, in order. An offset inside a character (a continuation byte) or past
+// the end marks nothing.
+template <class Each>
+void runsOf(std::string_view line, std::span<const std::uint32_t> marked, Each&& each) {
+  std::size_t at = 0;  // the first byte not yet in a run
+  std::size_t k = 0;
+  const auto startsCharacter = [&](std::size_t offset) {
+    return offset >= at && offset < line.size() &&
+           (static_cast<unsigned char>(line[offset]) & 0xC0U) != 0x80U;
+  };
+  while (k < marked.size()) {
+    if (!startsCharacter(marked[k])) {
+      ++k;
+      continue;
+    }
+    const std::size_t begin = marked[k];
+    std::size_t end = begin;
+    while (k < marked.size() && marked[k] == end && end < line.size()) {
+      end += static_cast<std::size_t>(std::max(text::decodeRune(line.substr(end)).length, 1));
+      ++k;
+    }
+    if (begin > at) each(line.substr(at, begin - at), false);
+    each(line.substr(begin, end - begin), true);
+    at = end;
+  }
+  if (at < line.size()) each(line.substr(at), false);
+}
+
 }  // namespace
+
+void detail::derive(detail::StyleImpl& impl) {
+  const StyleProps& p = impl.props;
+  detail::StyleImpl::Derived& d = impl.derived;
+  d = {};
+  d.shape = shapeOfProps(p);
+  if (p.border) {
+    const auto on = p.borderSides();
+    d.leftBorder = on[sideLeft];
+    d.rightBorder = on[sideRight];
+    std::tie(d.leftGlyph, d.leftGlyphWidth) = unitAt(orSpace(p.border->left), 0);
+    std::tie(d.rightGlyph, d.rightGlyphWidth) = unitAt(orSpace(p.border->right), 0);
+  }
+  d.bareLine = (d.shape & kLine) != 0 && !p.inlined.value_or(false) && p.paddingOf(sideLeft) <= 0 &&
+               p.paddingOf(sideRight) <= 0 && !d.leftBorder && !d.rightBorder;
+}
+
+void Style::renderRun(std::string& out, const Output& output, std::string_view run) const {
+  if (!impl_) {
+    out += run;
+    return;
+  }
+  const int shape = detail::shapeOf(*impl_);
+  if ((shape & (kLine | kCharacters)) != 0 && run.find('\n') == std::string_view::npos) {
+    const Sequences& seq = detail::sequencesFor(*impl_, output);
+    if ((shape & kCharacters) != 0) {
+      charactersTo(out, seq, run);
+    } else {
+      lineTo(out, *impl_, seq, run.empty(), 0, [&] { appendStyled(out, seq.attributes, run); });
+    }
+    return;
+  }
+  renderTo(out, output, run);
+}
+
+void renderRuns(std::string& out, const Output& output, std::string_view line,
+                std::span<const std::uint32_t> marked, const Style& matched, const Style& other) {
+  runsOf(line, marked, [&](std::string_view run, bool isMatched) {
+    (isMatched ? matched : other).renderRun(out, output, run);
+  });
+}
 
 void Style::renderTo(std::string& out, const Output& output, std::string_view text) const {
   if (prefixes(impl_.get())) {
@@ -492,10 +680,9 @@ void Style::renderJoined(std::string& out, const Output& output, std::string_vie
     out += text;
     return;
   }
-  const StyleProps& p = impl_->props;
-  if (isSimpleLine(*impl_) && text.find('\n') == std::string_view::npos) {
+  if ((detail::shapeOf(*impl_) & kLine) != 0 && text.find('\n') == std::string_view::npos) {
     const Sequences& seq = detail::sequencesFor(*impl_, output);
-    simpleLine(out, p, seq, text.empty(), [&] { appendStyled(out, seq.attributes, text); });
+    lineTo(out, *impl_, seq, text.empty(), 0, [&] { appendStyled(out, seq.attributes, text); });
     return;
   }
   out += renderBlock(output, Block(text)).text();
@@ -503,9 +690,9 @@ void Style::renderJoined(std::string& out, const Output& output, std::string_vie
 
 text::Block Style::render(const Output& output, const text::Block& content) const {
   if (!impl_) return content;
-  if (isSimpleLine(*impl_) && content.height() == 1 && !prefixes(impl_.get())) {
+  if (!prefixes(impl_.get())) {
     Block out;
-    renderTo(out, output, content.line(0), content.lineWidth(0));
+    renderTo(out, output, content);
     return out;
   }
   return render(output, Block(content));
@@ -526,23 +713,71 @@ void Style::renderTo(text::Block& out, const Output& output, std::string_view li
     out.append(line, width);
     return;
   }
-  const StyleProps& p = impl_->props;
-  if (isSimpleLine(*impl_) && !prefixes(impl_.get())) {
+  if (impl_->derived.bareLine) {
+    appendStyled(out, detail::sequencesFor(*impl_, output).attributes, line, width);
+    return;
+  }
+  if ((detail::shapeOf(*impl_) & kLine) != 0) {
     const Sequences& seq = detail::sequencesFor(*impl_, output);
-    simpleLine(out, p, seq, line.empty(), [&] { appendStyled(out, seq.attributes, line, width); });
+    lineTo(out, *impl_, seq, line.empty(), width, [&] { appendStyled(out, seq.attributes, line, width); });
     return;
   }
   out.appendAfter(render(output, Block::line(std::string(line), width)));
 }
 
+void Style::renderTo(text::Block& out, const Output& output, const text::Block& content) const {
+  if (!impl_) {
+    out.appendAfter(content);
+    return;
+  }
+  const int shape = detail::shapeOf(*impl_);
+  if ((shape & kLine) != 0 && content.height() == 1) {
+    renderTo(out, output, content.line(0), content.lineWidth(0));
+    return;
+  }
+  if ((shape & kBlock) != 0 && blockTo(out, impl_->props, detail::sequencesFor(*impl_, output), content))
+    return;
+  out.appendAfter(render(output, Block(content)));
+}
+
+void Style::renderRunsTo(text::Block& out, const Output& output, std::string_view line, int width,
+                         std::span<const std::uint32_t> marked, const Style& matched,
+                         const Style& other) const {
+  // Most rows are drawn every frame: their runs go into one buffer kept for
+  // the thread, not a string of their own.
+  thread_local std::string runs;
+  runs.clear();
+  renderRuns(runs, output, line, marked, matched, other);
+  renderTo(out, output, runs, width);
+}
+
 text::Block Style::renderBlock(const Output& output, text::Block content) const {
   const StyleProps& p = impl_->props;
   const Sequences& seq = detail::sequencesFor(*impl_, output);
-  if (isSimpleLine(*impl_) && content.height() == 1) {
+  const int shape = detail::shapeOf(*impl_);
+  if ((shape & kLine) != 0 && content.height() == 1) {
     Block out;
-    simpleLine(out, p, seq, content.empty(),
-               [&] { appendStyled(out, seq.attributes, content.line(0), content.lineWidth(0)); });
+    lineTo(out, *impl_, seq, content.empty(), content.lineWidth(0),
+           [&] { appendStyled(out, seq.attributes, content.line(0), content.lineWidth(0)); });
     return out;
+  }
+  if ((shape & kBlock) != 0) {
+    if (seq.attributes.empty() && seq.whitespace.empty()) {
+      // Blanks alone around the lines (a screen's margin): one pass.
+      const int padRight = content.empty() ? 0 : p.paddingOf(sideRight);
+      bool open = false;
+      for (std::size_t i = 0; i < content.height() && padRight > 0 && !open; ++i)
+        open = endsOpen(content.line(i));
+      if (!open) {
+        return content.filled({.top = p.paddingOf(sideTop),
+                               .right = padRight,
+                               .bottom = p.paddingOf(sideBottom),
+                               .left = p.paddingOf(sideLeft)});
+      }
+    }
+    Block out;
+    out.reserve(content.text().size() + 16 * content.height(), content.height() + 2);
+    if (blockTo(out, p, seq, content)) return out;
   }
   Block shaped = shapeText(p, std::move(content));
   const bool empty = shaped.empty();

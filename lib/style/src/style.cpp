@@ -52,6 +52,12 @@ Border normalBorder() {
                 .bottomLeft = "└"};
 }
 
+void Style::derive() {
+  // A style just changed holds its properties alone (changed()), so they
+  // and what follows from them are set here, before anyone else sees them.
+  detail::derive(const_cast<Impl&>(*impl_));  // NOLINT(cppcoreguidelines-pro-type-const-cast)
+}
+
 std::pair<Style, detail::StyleProps*> Style::changed() const {
   auto next = impl_ ? std::make_shared<Impl>(*impl_) : std::make_shared<Impl>();
   Props* props = &next->props;
@@ -87,6 +93,7 @@ std::optional<std::array<int, 4>> sides(std::initializer_list<int> values) {
   Style Style::name(Type value) const {             \
     auto [out, p] = changed();                      \
     assignment;                                     \
+    out.derive();                                   \
     return out;                                     \
   }
 
@@ -142,6 +149,7 @@ Style Style::padding(std::initializer_list<int> values) const {
   if (!all) return *this;
   auto [out, p] = changed();
   for (std::size_t i = 0; i < 4; ++i) p->padding[i] = std::max((*all)[i], 0);
+  out.derive();
   return out;
 }
 
@@ -150,6 +158,7 @@ Style Style::margin(std::initializer_list<int> values) const {
   if (!all) return *this;
   auto [out, p] = changed();
   for (std::size_t i = 0; i < 4; ++i) p->margin[i] = (*all)[i];
+  out.derive();
   return out;
 }
 
@@ -189,6 +198,7 @@ Style Style::inheritFrom(const Style& other) const {
   take(p->underlineSpaces, from.underlineSpaces);
   take(p->strikethroughSpaces, from.strikethroughSpaces);
   take(p->text, from.text);
+  out.derive();
   return out;
 }
 
@@ -219,7 +229,7 @@ std::pair<int, int> Style::frameSize() const {
 std::pair<int, int> Style::renderedSize(int contentWidth, int contentLines) const {
   if (!impl_) return {contentWidth, contentLines};
   const Props& p = impl_->props;
-  if (contentLines == 1 && impl_->simpleLine.load(std::memory_order_relaxed) == 1 && !p.text) {
+  if (contentLines == 1 && !p.text && !p.border && (detail::shapeOf(*impl_) & detail::kLine) != 0) {
     // One line with attributes and side padding alone.
     return {contentWidth + (p.inlined.value_or(false) ? 0 : p.paddingOf(sideLeft) + p.paddingOf(sideRight)),
             1};

@@ -7,6 +7,7 @@
 #include <algorithm>
 
 #include "clusters.hpp"
+#include "cut.hpp"
 #include "vantor/text/text.hpp"
 
 namespace vantor::text {
@@ -18,7 +19,7 @@ constexpr char kBel = '\x07';
 constexpr char32_t kEmojiPresentation = 0xFE0F;
 constexpr std::string_view kReset = "\x1b[0m";
 
-unsigned char byteAt(std::string_view s, std::size_t i) { return static_cast<unsigned char>(s[i]); }
+using detail::byteAt;
 
 bool printableAscii(unsigned char b) { return b >= 0x20U && b < 0x7FU; }
 
@@ -83,7 +84,18 @@ DisplayUnit clusterAt(std::string_view bytes, bool eastAsian) {
   bool emojiPresentation = false;
   utf8proc_int32_t state = 0;
   char32_t previous = first.rune;
-  while (length < bytes.size() && bytes[length] != kEsc) {
+  // Nothing ASCII continues a cluster but the LF of CR LF and what follows a
+  // prepended character (U+0600 and the like): a mark, a joiner or what they
+  // join is never ASCII.
+  const auto continues = [&](char32_t before) {
+    const unsigned char b = byteAt(bytes, length);
+    if (b >= 0x80U) return true;
+    if (first.rune == U'\r' && length == 1 && b == '\n') return true;
+    return before >= 0x80 && b != static_cast<unsigned char>(kEsc) &&
+           utf8proc_get_property(static_cast<utf8proc_int32_t>(before))->boundclass ==
+               UTF8PROC_BOUNDCLASS_PREPEND;
+  };
+  while (length < bytes.size() && continues(previous)) {
     const DecodedRune next = decodeRune(bytes.substr(length));
     if (!next.valid || utf8proc_grapheme_break_stateful(static_cast<utf8proc_int32_t>(previous),
                                                         static_cast<utf8proc_int32_t>(next.rune), &state)) {
@@ -106,37 +118,6 @@ DisplayUnit unitAt(std::string_view bytes, bool eastAsian) {
     return {controlSequenceLength(bytes), 0, true};
   }
   return clusterAt(bytes, eastAsian);
-}
-
-// The prefix of `line` kept by a cut to `cells`: characters and control
-// sequences up to the first character that would make the width exceed
-// `cells`.
-struct Cut {
-  std::size_t kept = 0;
-  int width = 0;
-  bool removed = false;
-  bool attributesOn = false;
-};
-
-Cut cutPoint(std::string_view line, int cells) {
-  const bool eastAsian = eastAsianWidth();
-  Cut cut;
-  std::size_t i = 0;
-  while (i < line.size()) {
-    const DisplayUnit unit = unitAt(line.substr(i), eastAsian);
-    if (unit.control) {
-      if (const Sgr kind = classifySgr(line.substr(i, unit.length)); kind != Sgr::none) {
-        cut.attributesOn = kind == Sgr::set;
-      }
-    } else if (cut.width + unit.width > cells) {
-      cut.removed = true;
-      break;
-    }
-    cut.width += unit.width;
-    i += unit.length;
-  }
-  cut.kept = i;
-  return cut;
 }
 
 }  // namespace
@@ -249,39 +230,104 @@ std::string join(const std::vector<std::string>& parts, std::string_view separat
   return out;
 }
 
+std::string cutLine(std::string_view line, int cells) { return fitLine(line, cells).text; }
+
+namespace detail {
+
+// How far a cut keeps a line, and whether an attribute it switched on is
+// still on there.
+struct Walk {
+  std::size_t end = 0;
+  int width = 0;
+  bool attributesOn = false;  // at `end`
+};
+
+// The prefix of `line` kept by a cut to `cells`: characters and control
+// sequences up to the first character that would make the width exceed
+// `cells` (the sequences before it kept).
+Walk walkTo(std::string_view line, int cells, bool eastAsian) {
+  Walk walk;
+  std::size_t i = 0;
+  const std::size_t n = line.size();
+  while (i < n) {
+    // A run of printable ASCII, a column a byte, most of any line; its last
+    // byte goes through the cluster rule when more than ASCII follows it,
+    // which may join it.
+    std::size_t run = i;
+    while (run < n && printableAscii(byteAt(line, run))) ++run;
+    if (run < n && run > i && byteAt(line, run) >= 0x80U) --run;
+    if (run > i) {
+      const auto length = static_cast<int>(run - i);
+      if (walk.width + length > cells) {
+        const int fits = std::max(cells - walk.width, 0);
+        walk.width += fits;
+        walk.end = i + static_cast<std::size_t>(fits);
+        return walk;
+      }
+      walk.width += length;
+      i = run;
+      continue;
+    }
+    const DisplayUnit unit = unitAt(line.substr(i), eastAsian);
+    if (unit.control) {
+      if (const Sgr kind = classifySgr(line.substr(i, unit.length)); kind != Sgr::none) {
+        walk.attributesOn = kind == Sgr::set;
+      }
+    } else if (walk.width + unit.width > cells) {
+      break;
+    } else {
+      walk.width += unit.width;
+    }
+    i += unit.length;
+  }
+  walk.end = i;
+  return walk;
+}
+
+Truncation truncationOf(std::string_view line, int width, std::string_view tail, bool goesOn) {
+  if (width < 0) {
+    return {.kept = line.size(), .width = displayWidth(line), .tailed = false, .reset = false};
+  }
+  const bool eastAsian = eastAsianWidth();
+  // Whether the line is narrower than the width (most are): read as far as
+  // that is settled, and the tail not even measured then.
+  if (!goesOn && width > 0) {
+    const Walk whole = walkTo(line, width - 1, eastAsian);
+    if (whole.end == line.size()) {
+      return {.kept = line.size(), .width = whole.width, .tailed = false, .reset = false};
+    }
+  }
+  const int tailWidth = displayWidth(tail);
+  if (width == 0) {
+    return {.kept = 0, .width = tailWidth, .tailed = true, .reset = false};
+  }
+  const Walk cut = walkTo(line, width - tailWidth, eastAsian);
+  return {.kept = cut.end, .width = cut.width + tailWidth, .tailed = true, .reset = cut.attributesOn};
+}
+
+}  // namespace detail
+
 Line fitLine(std::string_view line, int cells) {
-  const Cut cut = cutPoint(line, std::max(cells, 0));
-  Line out{std::string(line.substr(0, cut.kept)), cut.width};
-  if (cut.removed && cut.attributesOn) {
+  const detail::Walk cut = detail::walkTo(line, std::max(cells, 0), eastAsianWidth());
+  Line out{std::string(line.substr(0, cut.end)), cut.width};
+  if (cut.end < line.size() && cut.attributesOn) {
     out.text += kReset;
   }
   return out;
 }
 
-std::string cutLine(std::string_view line, int cells) { return fitLine(line, cells).text; }
+Truncation truncation(std::string_view line, int width, std::string_view tail) {
+  return detail::truncationOf(line, width, tail, false);
+}
 
 Line truncateLine(std::string_view line, int width, std::string_view tail) {
-  if (width < 0) {
-    return {std::string(line), displayWidth(line)};
-  }
-  if (width == 0) {
-    return {std::string(tail), displayWidth(tail)};
-  }
-  // Whole while narrower than the width (measured at once: most lines
-  // are); else what fits beside the tail.
-  if (const int whole = displayWidth(line); whole <= width - 1) {
-    return {std::string(line), whole};
-  }
-  const int tailWidth = displayWidth(tail);
-  const Cut cut = cutPoint(line, width - tailWidth);
+  const Truncation t = truncation(line, width, tail);
   Line out;
-  out.text.reserve(cut.kept + tail.size() + kReset.size());
-  out.text.append(line.substr(0, cut.kept));
-  out.text.append(tail);
-  if (cut.attributesOn) {
-    out.text += kReset;
-  }
-  out.width = cut.width + tailWidth;
+  out.text.reserve(t.kept + (t.tailed ? tail.size() : 0) + (t.reset ? kReset.size() : 0));
+  out.text.append(line.substr(0, t.kept));
+  if (t.tailed) out.text.append(tail);
+  if (t.reset) out.text += kReset;
+  out.width = t.width;
   return out;
 }
 

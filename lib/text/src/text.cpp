@@ -9,6 +9,8 @@
 #include <cstdlib>
 #include <mutex>
 
+#include "clusters.hpp"
+
 namespace vantor::text {
 
 namespace {
@@ -48,7 +50,7 @@ bool isAmbiguous(char32_t cp) {
   return cp <= it->last;
 }
 
-unsigned char byteAt(std::string_view s, std::size_t i) { return static_cast<unsigned char>(s[i]); }
+using detail::byteAt;
 
 bool isContinuation(unsigned char b) { return (b & 0xC0U) == 0x80U; }
 

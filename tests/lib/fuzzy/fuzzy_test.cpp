@@ -20,6 +20,7 @@
 #include <utf8proc.h>
 
 #include <vantor/fuzzy/fuzzy.hpp>
+#include <vantor/work/pool.hpp>
 
 #include "reference.hpp"
 

@@ -1,6 +1,9 @@
 #include <gtest/gtest.h>
 
+#include <string_view>
+
 #include <vantor/list/key_binding.hpp>
+#include <vantor/loop/key.hpp>
 
 #include "list_test_support.hpp"
 
@@ -77,7 +80,7 @@ TEST(KeyBinding, EnabledNeedsKeysAndNoDisabledFlag) {
   b.setEnabled(false);
   b.clearBinding();
   EXPECT_TRUE(b.disabled) << "clearing keeps the disabled flag";
-  EXPECT_FALSE(b.keys.has_value());
+  EXPECT_FALSE(b.keys().has_value());
   EXPECT_EQ(b.helpKey, "");
   EXPECT_EQ(b.helpDescription, "");
   b.setKeys({"q"});
@@ -95,6 +98,67 @@ TEST(KeyBinding, MatchesAnyTakesTheFirstEnabledOfSeveral) {
   EXPECT_TRUE(matchesAny(key("esc"), off, quit));
   EXPECT_FALSE(matchesAny(key("esc"), off));
   EXPECT_FALSE(matchesAny(key("x"), {&off, &quit}));
+}
+
+// A binding holds keys read from their names: each name reads back as the key
+// a terminal's input gives, and the key's name is the name given, so help and
+// manuals show what was bound. A name no key has stays as given and matches
+// no key.
+TEST(KeyNames, ReadBackIntoTheKeysTheyName) {
+  using loop::KeyKind;
+  struct Case {
+    std::string_view name;
+    loop::KeyEvent key;
+  };
+  const std::vector<Case> cases = {
+      {"a", {KeyKind::characters, "a", false}},
+      {"T", {KeyKind::characters, "T", false}},
+      {"\u00e9", {KeyKind::characters, "\u00e9", false}},
+      {" ", {KeyKind::space, " ", false}},
+      {"alt+ ", {KeyKind::space, " ", true}},
+      {"alt+b", {KeyKind::characters, "b", true}},
+      {"ctrl+@", {KeyKind::null, "", false}},
+      {"ctrl+c", {static_cast<KeyKind>(3), "", false}},
+      {"ctrl+h", {static_cast<KeyKind>(8), "", false}},
+      {"enter", {KeyKind::enter, "", false}},
+      {"esc", {KeyKind::escape, "", false}},
+      {"backspace", {KeyKind::backspace, "", false}},
+      {"alt+backspace", {KeyKind::backspace, "", true}},
+      {"shift+tab", {KeyKind::shiftTab, "", false}},
+      {"alt+up", {KeyKind::up, "", true}},
+      {"ctrl+shift+end", {KeyKind::ctrlShiftEnd, "", false}},
+      {"f20", {KeyKind::f20, "", false}},
+      // No key of these names: kept whole, never matched.
+      {"ctrl+shift+x", {KeyKind::characters, "ctrl+shift+x", false}},
+      {"alt+alt+x", {KeyKind::characters, "alt+x", true}},
+      {"alt+", {KeyKind::characters, "", true}},
+      {"", {KeyKind::characters, "", false}},
+  };
+  for (const Case& c : cases) {
+    const loop::KeyEvent parsed = loop::parseKey(c.name);
+    EXPECT_EQ(parsed, c.key) << c.name;
+    EXPECT_EQ(loop::keyName(parsed), c.name) << "a key's name is the name it was read from";
+  }
+}
+
+TEST(KeyNames, EveryKeyTheDecoderMakesReadsBackAsItself) {
+  std::vector<loop::KeyEvent> made;
+  for (const loop::KeySequence& sequence : loop::keySequences())
+    made.push_back({sequence.kind, "", sequence.alt});
+  for (int code = 0; code < 32; ++code) {
+    for (const bool alt : {false, true}) made.push_back({static_cast<loop::KeyKind>(code), "", alt});
+  }
+  made.push_back({loop::KeyKind::backspace, "", false});
+  for (const char* character : {"a", "Z", "?", "/", "\u00df", "\U0001F600"}) {
+    for (const bool alt : {false, true}) made.push_back({loop::KeyKind::characters, character, alt});
+  }
+  for (const loop::KeyEvent& key : made) {
+    const std::string name = loop::keyName(key);
+    EXPECT_TRUE(loop::sameKey(loop::parseKey(name), key)) << name;
+    EXPECT_TRUE(newKeyBinding({name}, "", "").holds(key)) << name;
+  }
+  EXPECT_FALSE(newKeyBinding({"ab"}, "", "").holds(key("a"))) << "two characters are no key";
+  EXPECT_FALSE(newKeyBinding({"ctrl+x"}, "", "").holds(key("x")));
 }
 
 }  // namespace

@@ -819,6 +819,146 @@ TEST_F(ListViewTest, InsertionUnderAFilterReturnsTheMatchingEffect) {
   EXPECT_EQ(list.state().visibleItem(1)->FilterValue(), "Item 22") << "the shorter title scores higher";
 }
 
+// An item replaced where it stands: the selection keeps its index, the
+// rows show the new item, and under a filter the new items are matched
+// again, so a replacement that no longer matches leaves the rows.
+struct SetItemCase {
+  const char* what;
+  std::vector<const char*> keys;  // typed first (a filter, a move)
+  bool selectedRow;               // replace the selected row's item, else item 1 of the list
+  std::string title;              // "": a null item
+  bool past;                      // at an index past the end
+  bool effect;                    // a rematch is returned
+  std::vector<std::string> rows;  // the titles shown afterwards
+  int selected;
+};
+
+void PrintTo(const SetItemCase& c, std::ostream* os) { *os << c.what; }
+
+class SetItem : public ListViewTest, public ::testing::WithParamInterface<SetItemCase> {};
+
+TEST_P(SetItem, ReplacesTheItemWhereItStands) {
+  const SetItemCase& c = GetParam();
+  ListView list = groceryLikeList(numberedItems(4), 76, 40);
+  for (const char* k : c.keys) deliver(list, press(list, {k}));
+  const std::size_t index =
+      c.past ? 99 : (c.selectedRow ? list.state().itemIndex(list.state().selectedIndex()) : 1);
+  ASSERT_NE(index, ItemSequence::npos) << c.what;
+  const loop::Effect effect = list.setItem(index, c.title.empty() ? nullptr : item(c.title));
+  EXPECT_EQ(static_cast<bool>(effect), c.effect) << c.what;
+  deliver(list, effect);
+  EXPECT_EQ(testing::visibleTexts(list), c.rows) << c.what;
+  EXPECT_EQ(list.state().selectedIndex(), c.selected) << c.what;
+  EXPECT_EQ(list.state().items().size(), 4U) << c.what;
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Items, SetItem,
+    ::testing::Values(
+        SetItemCase{"unfiltered",
+                    {"j", "j"},
+                    false,
+                    "Swapped",
+                    false,
+                    false,
+                    {"Item 1", "Swapped", "Item 3", "Item 4"},
+                    2},
+        SetItemCase{"the selected row's item",
+                    {"j", "j"},
+                    true,
+                    "Swapped",
+                    false,
+                    false,
+                    {"Item 1", "Item 2", "Swapped", "Item 4"},
+                    2},
+        SetItemCase{"past the end: nothing",
+                    {"j"},
+                    false,
+                    "Swapped",
+                    true,
+                    false,
+                    {"Item 1", "Item 2", "Item 3", "Item 4"},
+                    1},
+        SetItemCase{
+            "a null item: nothing", {}, false, "", false, false, {"Item 1", "Item 2", "Item 3", "Item 4"}, 0},
+        SetItemCase{
+            "under a filter, matching no more", {"/", "3", "enter"}, true, "Gone", false, true, {}, 0},
+        SetItemCase{"under a filter, still matching",
+                    {"/", "3", "enter"},
+                    true,
+                    "Item 33",
+                    false,
+                    true,
+                    {"Item 33"},
+                    0},
+        SetItemCase{"under a filter, a row it did not show",
+                    {"/", "3", "enter"},
+                    false,
+                    "Item 3 too",
+                    false,
+                    true,
+                    {"Item 3", "Item 3 too"},
+                    0}));
+
+// Whether the list would act on a key now, so that an owner tests its own
+// keys only on what the list leaves.
+struct TakesCase {
+  const char* what;
+  std::vector<const char*> before;  // typed first
+  int items;
+  const char* key;
+  bool takes;
+};
+
+void PrintTo(const TakesCase& c, std::ostream* os) { *os << c.what; }
+
+class TakesKey : public ListViewTest, public ::testing::WithParamInterface<TakesCase> {};
+
+TEST_P(TakesKey, ExactlyTheKeysItActsOn) {
+  const TakesCase& c = GetParam();
+  ListView list = groceryLikeList(numberedItems(c.items), 76, 22);
+  for (const char* k : c.before) deliver(list, press(list, {k}));
+  EXPECT_EQ(list.takesKey(key(c.key)), c.takes) << c.what;
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    States, TakesKey,
+    ::testing::Values(
+        TakesCase{"browsing: a move", {}, 24, "j", true}, TakesCase{"browsing: a page", {}, 24, "l", true},
+        TakesCase{"browsing: quit", {}, 24, "q", true}, TakesCase{"browsing: esc quits", {}, 24, "esc", true},
+        TakesCase{"browsing: the filter", {}, 24, "/", true},
+        TakesCase{"browsing: the help", {}, 24, "?", true},
+        TakesCase{"browsing: an owner's key", {}, 24, "a", false},
+        TakesCase{"browsing: another owner's key", {}, 24, "T", false},
+        TakesCase{"browsing: the delegate's keys are the owner's to know", {}, 24, "enter", false},
+        TakesCase{"browsing: the interrupt", {}, 24, "ctrl+c", true},
+        TakesCase{"one page: no page keys", {}, 2, "l", false},
+        TakesCase{"no items: no moves", {}, 0, "j", false},
+        TakesCase{"no items: no filter", {}, 0, "/", false},
+        TakesCase{"no items: quit still", {}, 0, "q", true},
+        TakesCase{"typing: every key that types", {"/"}, 24, "a", true},
+        TakesCase{"typing: q types", {"/"}, 24, "q", true},
+        TakesCase{"typing: a space types", {"/"}, 24, " ", true},
+        TakesCase{"typing: esc cancels", {"/"}, 24, "esc", true},
+        TakesCase{"typing: an editing key", {"/", "1"}, 24, "ctrl+w", true},
+        TakesCase{"typing: left moves in the text", {"/", "1"}, 24, "left", true},
+        TakesCase{"typing: enter applies a text", {"/", "1"}, 24, "enter", true},
+        TakesCase{"typing nothing yet: enter does nothing", {"/"}, 24, "enter", false},
+        TakesCase{"typing: a key that types nothing", {"/"}, 24, "ctrl+x", false},
+        TakesCase{"applied: esc clears", {"/", "1", "enter"}, 24, "esc", true},
+        TakesCase{"applied: an owner's key", {"/", "1", "enter"}, 24, "a", false}));
+
+TEST_F(ListViewTest, TakesKeyWithALiveFilter) {
+  ListView list(ItemSequence{}, DefaultDelegate{}, 40, 10);
+  deliver(list, list.setFilterMode(FilterMode::live));
+  const std::vector<std::string_view> lines{"alpha", "beta"};
+  (void)list.appendLines(lines);
+  const std::pair<const char*, bool> cases[] = {{"a", true},      {"down", true},   {"left", true},
+                                                {"enter", false}, {"esc", false},   {"ctrl+c", true},
+                                                {"q", true},      {"ctrl+x", false}};
+  for (const auto& [name, takes] : cases) EXPECT_EQ(list.takesKey(key(name)), takes) << name;
+}
+
 // Lines that stream in, held as texts alone, drawn one line a row: the
 // count follows each batch, and under a filter each batch is rematched.
 TEST_F(ListViewTest, StreamedLinesAreRowsOfOneLine) {

@@ -40,9 +40,9 @@ struct RecordingDelegate : DefaultDelegate {
   [[nodiscard]] std::unique_ptr<RowDelegate> clone() const override {
     return std::make_unique<RecordingDelegate>(*this);
   }
-  [[nodiscard]] text::Block render(const style::Output& output, const Row& row) const override {
+  void draw(text::Block& out, const style::Output& output, const Row& row) const override {
     seen->push_back({std::string(row.text), row.selected, row.dimmed, row.matches.size()});
-    return DefaultDelegate::render(output, row);
+    DefaultDelegate::draw(out, output, row);
   }
 };
 

@@ -328,6 +328,39 @@ TEST(TextInputWindow, WideCharactersAtTheEdge) {
               });
 }
 
+// The field measured by lib/text's rule, as every other line is: an emoji
+// sequence, a flag or a character with its marks is one character of its
+// width, so the line is as wide as the field whatever was typed (counting a
+// code point at a time, the line came out short after an emoji).
+TEST(TextInputWindow, ClustersTakeTheColumnsTheyShow) {
+  const NarrowAmbiguous narrow;
+  struct Case {
+    const char* what;
+    std::string typed;
+  };
+  const std::vector<Case> cases = {
+      {"an emoji with its presentation selector", "a\u2764\uFE0Fb"},
+      {"a skin tone", "\U0001F44D\U0001F3FD"},
+      {"a family joined by joiners", "\U0001F468\u200D\U0001F469\u200D\U0001F467"},
+      {"a flag", "\U0001F1E9\U0001F1EA!"},
+      {"a combining accent", "e\u0301e\u0301"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    TextInput input({.width = 12});
+    (void)input.insert(c.typed);
+    const std::string line = input.view(plain);
+    EXPECT_EQ(text::displayWidth(line), 2 + input.width() + 1) << line;
+    EXPECT_EQ(input.draw(plain).width(), 2 + input.width() + 1);
+    // Narrow enough to scroll: each window still fits the field.
+    input.setWidth(3);
+    for (const char* k : {"home", "right", "right", "right", "end"}) {
+      (void)input.update(press(k));
+      EXPECT_LE(input.draw(plain).width(), 2 + 3 + 1) << "after " << k;
+    }
+  }
+}
+
 TEST(TextInputWindow, FollowsAChangeOfWidth) {
   TextInput input = marked("abcdefgh|", {.width = 0});
   EXPECT_EQ(input.view(plain), "> abcdefgh ") << "width 0: all of it, no blanks";

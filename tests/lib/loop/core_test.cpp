@@ -161,14 +161,17 @@ TEST(CorePacing, ViewRunsOncePerFrameNotPerMessage) {
   EXPECT_EQ(model.seen->views, 2) << "no message, no View";
 }
 
-// A frame equal to the last one drawn is not drawn; it still was a frame's
-// work, so the next change waits for its interval like any other.
-TEST(CorePacing, AnUnchangedFrameIsNotDrawn) {
+// A frame equal to the last one is handed over all the same: what is on the
+// screen is the frame writer's to know (it writes nothing for it, see the
+// frame writer's tests), and the core keeps no copy of any frame. It still
+// was a frame's work, so the next change waits for its interval like any
+// other.
+TEST(CorePacing, AnUnchangedFrameIsHandedOverAndPacedLikeAnyOther) {
   Recorder model;
   Core core(model);
   (void)core.start(at(0), std::nullopt);
   EXPECT_EQ(actions(core.step(at(100), {Message(key("a"))})), Texts{"draw a"});
-  EXPECT_TRUE(actions(core.step(at(200), {Message(key("a"))})).empty()) << "the same frame";
+  EXPECT_EQ(actions(core.step(at(200), {Message(key("a"))})), Texts{"draw a"}) << "the same frame";
   EXPECT_EQ(model.seen->views, 3);
   const Step held = core.step(at(205), {Message(key("b"))});
   EXPECT_TRUE(actions(held).empty());
@@ -432,6 +435,80 @@ TEST(CoreTasks, SupersedingKeepsTheHoldItFound) {
   EXPECT_EQ(*step.wakeAt, at(104)) << "the hold is not lengthened";
   EXPECT_EQ(actions(core.step(at(103), {TaskFinished{2, runTask(step, 2)}})), Texts{"draw match 2"})
       << "the newest task's end releases the frame";
+}
+
+// ---- the model ---------------------------------------------------------------------------
+
+// Counts what happens to it: a model the loop updates where it is held is
+// never moved or copied for a message, and its Update (the program's own
+// way in) is not called at all.
+struct Counts {
+  int moves = 0;
+  int copies = 0;
+  int inPlace = 0;
+  int byValue = 0;
+};
+
+template <bool InPlace>
+struct Counted {
+  std::shared_ptr<Counts> counts = std::make_shared<Counts>();
+  std::string last = "start";
+
+  Counted() = default;
+  Counted(const Counted& other) : counts(other.counts), last(other.last) { ++counts->copies; }
+  Counted(Counted&& other) noexcept : counts(std::move(other.counts)), last(std::move(other.last)) {
+    ++counts->moves;
+  }
+  Counted& operator=(const Counted& other) {
+    if (this == &other) return *this;
+    counts = other.counts;
+    last = other.last;
+    ++counts->copies;
+    return *this;
+  }
+  Counted& operator=(Counted&& other) noexcept {
+    counts = std::move(other.counts);
+    last = std::move(other.last);
+    ++counts->moves;
+    return *this;
+  }
+  ~Counted() = default;
+
+  Effect Init() { return {}; }  // NOLINT(readability-convert-member-functions-to-static)
+  std::pair<Counted, Effect> Update(const Message& message) && {
+    ++counts->byValue;
+    last = describe(message);
+    return {std::move(*this), Effect{}};
+  }
+  Effect update(const Message& message) requires InPlace {
+    ++counts->inPlace;
+    last = describe(message);
+    return {};
+  }
+  [[nodiscard]] std::string View() const { return last; }
+};
+
+TEST(CoreModel, AModelThatUpdatesInPlaceIsNeverMovedForAMessage) {
+  Counted<true> model;
+  const auto counts = model.counts;
+  Core core(std::move(model));
+  (void)core.start(at(0), std::nullopt);
+  const Counts before = *counts;
+  EXPECT_EQ(actions(core.step(at(100), {Message(key("a")), Message(key("b"))})), Texts{"draw b"});
+  EXPECT_EQ(counts->inPlace, 2);
+  EXPECT_EQ(counts->byValue, 0);
+  EXPECT_EQ(counts->moves, before.moves) << "no move out and back";
+  EXPECT_EQ(counts->copies, before.copies);
+}
+
+TEST(CoreModel, AModelWithUpdateAloneStillRuns) {
+  Counted<false> model;
+  const auto counts = model.counts;
+  Core core(std::move(model));
+  (void)core.start(at(0), std::nullopt);
+  EXPECT_EQ(actions(core.step(at(100), {Message(key("a"))})), Texts{"draw a"});
+  EXPECT_EQ(counts->byValue, 1);
+  EXPECT_EQ(counts->copies, 0) << "moved, never copied";
 }
 
 // ---- the end of a run -----------------------------------------------------------------------

@@ -253,6 +253,54 @@ TEST(FrameWriter, TerminalShorterThanTheLastFrame) {
   }
 }
 
+// Once the screen was cleared with the cursor home (the alternate screen),
+// frames stand at its top: a repaint after a resize starts from home and
+// clears below the frame, whatever the terminal did with the cursor.
+TEST(FrameWriter, ARepaintOfAFrameAtTheTopStartsFromHome) {
+  struct Step {
+    int rows;  // 0: no resize before this frame
+    std::string frame;
+    std::string bytes;
+  };
+  const std::vector<Step> steps = {
+      {0, "a\nb", "\r\x1b[2Ka\r\n\r\x1b[2Kb\r"},  // from home, where the clear left the cursor
+      {0, "a\nc", "\r\x1b[2Kc\r"},                // an update: only what changed, as ever
+      {4, "a\nc", "\x1b[H\r\x1b[2Ka\r\n\r\x1b[2Kc\x1b[3;1H\x1b[J\x1b[2;1H"},
+      {2, "x\ny", "\x1b[H\r\x1b[2Kx\r\n\r\x1b[2Ky\r"},  // as tall as the screen: nothing below
+  };
+  Recorder recorder;
+  recorder.writer.setSize(10, 6);
+  recorder.writer.reset();
+  for (const Step& step : steps) {
+    if (step.rows > 0) recorder.writer.setSize(10, step.rows);
+    recorder.writes.clear();
+    EXPECT_TRUE(recorder.writer.draw(step.frame));
+    ASSERT_EQ(recorder.writes.size(), 1U);
+    EXPECT_EQ(visible(recorder.writes[0]), visible(step.bytes)) << visible(step.frame);
+  }
+}
+
+// What a user sees: a terminal that moved the cursor when it resized (as
+// one that moves its lines up on a shrink does) shows the new frame alone,
+// from the top.
+TEST(FrameWriter, ScreenAfterAResizeThatMovedTheCursorShowsTheFrameAlone) {
+  constexpr int kColumns = 8;
+  Screen screen(kColumns, 6);
+  FrameWriter writer([&screen](std::string_view bytes) { screen.feed(bytes); });
+  screen.feed("\x1b[2J\x1b[H");
+  writer.reset();
+  writer.setSize(kColumns, 6);
+  writer.draw("1\n2\n3\n4");
+  EXPECT_EQ(screen.lines(), (std::vector<std::string>{"1", "2", "3", "4", "", ""}));
+  screen.feed("\x1b[6;1H");  // the terminal put the cursor elsewhere
+  writer.setSize(kColumns, 6);
+  writer.draw("x\ny");
+  EXPECT_EQ(screen.lines(), (std::vector<std::string>{"x", "y", "", "", "", ""}));
+  writer.draw("x\nz");
+  EXPECT_EQ(screen.lines(), (std::vector<std::string>{"x", "z", "", "", "", ""}))
+      << "and updates land after it";
+}
+
 TEST(FramePacer, QuietPeriodDrawsAtOnceBurstsWait) {
   using namespace std::chrono_literals;
   using Clock = FramePacer::Clock;

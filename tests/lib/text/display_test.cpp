@@ -126,13 +126,18 @@ INSTANTIATE_TEST_SUITE_P(Sequences, ControlSequenceTest, ::testing::ValuesIn(kSe
 
 TEST(DisplayUnitTest, UnitsCoverTheTextInOrder) {
   const EastAsianGuard narrow(false);
-  const std::string text = "a\x1b[1m\xF0\x9F\x91\xA9\xE2\x80\x8D\xF0\x9F\x92\xBB\r\n\xFF";
+  // ... CR LF, a prepended character with the ASCII letter it joins (U+0600
+  // "a"), a byte that is no UTF-8.
+  const std::string text =
+      "a\x1b[1m\xF0\x9F\x91\xA9\xE2\x80\x8D\xF0\x9F\x92\xBB\r\n\xD8\x80"
+      "a\xFF";
   struct Expected {
     std::size_t length;
     int width;
     bool control;
   };
-  const Expected expected[] = {{1, 1, false}, {4, 0, true}, {11, 2, false}, {2, 0, false}, {1, 1, false}};
+  const Expected expected[] = {{1, 1, false}, {4, 0, true},  {11, 2, false},
+                               {2, 0, false}, {3, 1, false}, {1, 1, false}};
   std::string_view rest = text;
   for (const Expected& e : expected) {
     const DisplayUnit unit = nextDisplayUnit(rest);

@@ -58,5 +58,66 @@ TEST(PrintableTest, MovesOffsetsToTheCharactersTheyBegin) {
       << "4 is inside the sharp s and 40 past the end: both dropped";
 }
 
+// A row of outside text: made printable and cut in one walk, read only as
+// far as the row shows, a character keeping at most kClusterShown code
+// points.
+struct ShowCase {
+  std::string name;
+  std::string in;
+  int width;
+  std::vector<std::uint32_t> offsets;
+  std::string out;
+  int columns;
+  std::vector<std::uint32_t> moved;
+};
+
+class ShowLineTest : public ::testing::TestWithParam<ShowCase> {};
+
+TEST_P(ShowLineTest, ShowsWhatTheRowCanShow) {
+  const ShowCase& c = GetParam();
+  std::vector<std::uint32_t> moved{99};
+  const Line shown = showLine(c.in, c.width, c.offsets, moved);
+  EXPECT_EQ(shown.text, c.out);
+  EXPECT_EQ(shown.width, c.columns);
+  EXPECT_EQ(moved, c.moved);
+  EXPECT_EQ(displayWidth(shown.text), shown.width);
+}
+
+std::string marks(int count) {
+  std::string out;
+  for (int i = 0; i < count; ++i) out += "\u0301";
+  return out;
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Rows, ShowLineTest,
+    ::testing::Values(ShowCase{"Fits", "alpha", 10, {0, 4}, "alpha", 5, {0, 4}},
+                      ShowCase{"CutWithTheTail", "alphabet soup", 6, {0, 2, 9}, "alpha\u2026", 6, {0, 2}},
+                      ShowCase{"ControlsReplacedThenCut", "a\x1b[2Jbc", 4, {0, 5}, "a\uFFFD[\u2026", 4, {0}},
+                      ShowCase{"InvalidByteMovesTheOffsetsAfterIt",
+                               "\xff"
+                               "ab",
+                               5,
+                               {1, 2},
+                               "\uFFFDab",
+                               3,
+                               {3, 4}},
+                      ShowCase{"WideCutBeforeTheTail", "\u6f22\u5b57\u6f22", 4, {3}, "\u6f22\u2026", 3, {}},
+                      ShowCase{"ACharacterKeepsAFewOfItsMarks",
+                               "a" + marks(100) + "b",
+                               10,
+                               {0, 201},
+                               "a" + marks(31) + "b",
+                               2,
+                               {0, 63}},
+                      ShowCase{"ALineGoingOnPastWhatTheRowReadsIsCut",
+                               "a" + marks(1000) + "b",
+                               5,
+                               {0, 2001},
+                               "a" + marks(31) + "\u2026",
+                               2,
+                               {0}}),
+    [](const ::testing::TestParamInfo<ShowCase>& param) { return param.param.name; });
+
 }  // namespace
 }  // namespace vantor::text

@@ -28,7 +28,9 @@
 #include <string_view>
 #include <vector>
 
-#include <vantor/work/pool.hpp>
+namespace vantor::work {
+class Pool;
+}  // namespace vantor::work
 
 namespace vantor::fuzzy {
 

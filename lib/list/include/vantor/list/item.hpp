@@ -8,10 +8,15 @@
 
 namespace vantor::list {
 
+class DefaultItem;
+
 class Item {
  public:
   virtual ~Item() = default;
   [[nodiscard]] virtual std::string FilterValue() const = 0;
+  // This item as a DefaultItem, or null: what the standard delegate asks of
+  // every row it draws, answered without a dynamic_cast.
+  [[nodiscard]] virtual const DefaultItem* asDefaultItem() const { return nullptr; }
 };
 
 // Items the standard row delegate draws: a title and a description.
@@ -19,6 +24,7 @@ class DefaultItem : public Item {
  public:
   [[nodiscard]] virtual std::string Title() const = 0;
   [[nodiscard]] virtual std::string Description() const = 0;
+  [[nodiscard]] const DefaultItem* asDefaultItem() const final { return this; }
 };
 
 using ItemPtr = std::shared_ptr<const Item>;

@@ -5,9 +5,11 @@
 // The items are held in chunks of a few hundred, each chunk holding its
 // items and their filter values packed into one buffer. A change makes a new
 // sequence that shares every chunk it did not touch with the old one: an
-// insertion or a removal copies one chunk and the small index of chunks, so
-// it costs the same for 24 items as for 100,000, and copies of a sequence
-// (and of the lists that hold one) never see each other's changes.
+// insertion, a replacement or a removal copies one chunk and the index of
+// chunks (a pointer and a start for every few hundred items), so it costs a
+// chunk's worth however many items there are, plus that index, and copies
+// of a sequence (and of the lists that hold one) never see each other's
+// changes.
 //
 // Each item's FilterValue() is asked once, when the item enters a sequence;
 // matching then reads the stored values (filterValuePieces()), with no call
@@ -65,6 +67,10 @@ class ItemSequence {
   [[nodiscard]] ItemSequence appended(std::span<const std::string_view> texts) const;
   // A new sequence without the item at `index`; unchanged past the end.
   [[nodiscard]] ItemSequence erased(std::size_t index) const;
+  // A new sequence with `item` in place of the one at `index` (its chunk
+  // copied, as an insertion copies it); unchanged past the end or for a
+  // null item.
+  [[nodiscard]] ItemSequence replaced(std::size_t index, const ItemPtr& item) const;
   // The position of this very object (not of an equal one), or npos.
   [[nodiscard]] std::size_t find(const Item* item) const;
 

@@ -19,13 +19,12 @@
 
 #include <vantor/fuzzy/fuzzy.hpp>
 #include <vantor/list/filter_matches.hpp>
+#include <vantor/list/filter_strategy.hpp>
 #include <vantor/list/item.hpp>
 #include <vantor/list/item_sequence.hpp>
 #include <vantor/list/paginator.hpp>
 
 namespace vantor::list {
-
-enum class FilterState { unfiltered, filtering, filterApplied };
 
 // Which matcher ranks the filter values.
 //   list   fuzzy::rank, the list's own: a fuzzy match of the whole text.
@@ -116,6 +115,11 @@ class ListState {
   // --- items
   // At `index`, or at the end past it. The selected index keeps its number.
   void insert(int index, const ItemPtr& item);
+  // The item at `index` replaced; nothing past the end or for a null item.
+  void setItem(std::size_t index, const ItemPtr& item) { items_ = items_.replaced(index, item); }
+  // A row's index among the items (ItemSequence::npos for none): for an
+  // owner about to change that item.
+  [[nodiscard]] std::size_t itemIndex(int row) const;
   // Lines at the end, each held as a text alone (no item object).
   void append(std::span<const std::string_view> lines) { items_ = items_.appended(lines); }
   // Exactly the selected item (of the matches too, under a filter). True

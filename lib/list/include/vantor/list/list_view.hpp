@@ -37,13 +37,13 @@
 #include <string>
 #include <vector>
 
+#include <vantor/list/filter_strategy.hpp>
 #include <vantor/list/help.hpp>
 #include <vantor/list/item.hpp>
 #include <vantor/list/item_sequence.hpp>
 #include <vantor/list/key_binding.hpp>
 #include <vantor/list/list_layout.hpp>
 #include <vantor/list/list_state.hpp>
-#include <vantor/list/row_delegate.hpp>
 #include <vantor/list/spinner.hpp>
 #include <vantor/list/status_message.hpp>
 #include <vantor/list/text_input.hpp>
@@ -52,6 +52,12 @@
 #include <vantor/text/block.hpp>
 
 namespace vantor::list {
+
+// row_delegate.hpp: the interface, the standard delegate, and the values a
+// delegate is handed.
+class RowDelegate;
+struct Selection;
+struct RowReaction;
 
 struct ListStyles {
   style::Style titleBar, title, spinner;
@@ -78,18 +84,6 @@ struct ListKeyMap {
 ListKeyMap defaultListKeyMap();
 // The list's page keys: "→/l/pgdn" next page and "←/h/pgup" prev page.
 PaginatorKeyMap defaultListPageKeys();
-
-// How a filter is typed.
-//   onKey  (the default) startFilter ("/") opens the filter input; its
-//          accept keys apply the filter, esc cancels it.
-//   live   the list is always filtering, as a picker is: a key that types a
-//          character edits the filter, the move, page and jump keys move
-//          the selection, any other key edits the filter too (backspace,
-//          left, ctrl+w ...). An edit puts the selection on the best match.
-//          The selected row stays marked and no row is dimmed. No key
-//          applies, cancels or quits: what enter and esc do is the owner's
-//          (ctrl+c, the interrupt, still quits).
-enum class FilterMode { onKey, live };
 
 class ListView {
  public:
@@ -126,7 +120,7 @@ class ListView {
   // Switching to live starts the filter (and returns the input's focus
   // effect); back to onKey resets it.
   loop::Effect setFilterMode(FilterMode mode);
-  [[nodiscard]] FilterMode filterMode() const { return filterMode_; }
+  [[nodiscard]] FilterMode filterMode() const { return filter_->mode(); }
   // Which matcher ranks the items (Scorer::list by default); with
   // Scorer::lines a text whose matches are kept, or whose search is small,
   // is matched at once on the update thread. Returns the rematch of a text
@@ -147,6 +141,13 @@ class ListView {
 
   // --- what it takes
   loop::Effect update(const loop::Message& msg);
+  // Whether update() would act on `key` now, so that an owner tests its own
+  // keys only on what the list leaves: the interrupt; while a filter is
+  // typed, every key that types (and the input's editing keys, and the
+  // filter's own: cancel and apply, or the live moves); else the list's
+  // bindings that are on. The row delegate's reactions are the owner's to
+  // know, and not among them.
+  [[nodiscard]] bool takesKey(const loop::KeyEvent& key) const;
   // The first tick comes at once; each tick taken returns the next as a
   // timer of spinnerInterval while shown.
   loop::Effect startSpinner() { return spinner_.start(); }
@@ -154,6 +155,11 @@ class ListView {
   // Keeps the selected index; while filtered, returns the matching effect
   // for the new items.
   loop::Effect insertItem(int index, const ItemPtr& item);
+  // Replaces the item at `index` of the whole list (state().itemIndex(row)
+  // gives a row's); nothing past the end or for a null item. The selection
+  // keeps its index; while filtered, returns the matching effect for the
+  // new items.
+  loop::Effect setItem(std::size_t index, const ItemPtr& item);
   // Exactly the selected item (of the matches too while a filter applies).
   void removeSelectedItem();
   // Lines at the end, as they stream in, each held as its bytes alone; while
@@ -177,10 +183,14 @@ class ListView {
   void hideStatusMessage() { status_.hide(); }
 
   // --- what it shows
-  // The whole list screen, drawn on `output`; as a string, or as its lines
-  // with their widths.
+  // The whole list screen, drawn on `output`: as a string, or as its lines
+  // with their widths, filled to the widest.
   [[nodiscard]] std::string view(const style::Output& output) const;
   [[nodiscard]] text::Block draw(const style::Output& output) const;
+  // The same lines drawn onto a frame being built (the frame surface), from
+  // its last line on, each as wide as what it shows: for an owner that
+  // draws more around the list, whose style's render fills every line.
+  void drawInto(text::Block& surface, const style::Output& output) const;
   [[nodiscard]] const ListState& state() const { return state_; }
   // The layout as the state and sections stand now.
   [[nodiscard]] ListLayout layout() const;
@@ -198,9 +208,13 @@ class ListView {
   loop::Effect browse(const loop::Message& msg);
   // The move, page and jump keys, browsing or live; false for any other
   // key.
-  bool moveSelection(const std::string& name, const loop::Message& msg);
+  bool moveSelection(const loop::KeyEvent& key, const loop::Message& msg);
+  // Whether the filter is typed: filtering, or live (always typed).
+  [[nodiscard]] bool typing() const {
+    return state_.filterState() == FilterState::filtering || filter_->mode() == FilterMode::live;
+  }
+  // A message while the filter is typed, as the filter's strategy says.
   loop::Effect filterStep(const loop::Message& msg);
-  loop::Effect liveStep(const loop::Message& msg);
   // The message to the filter input, and what its edit asks for.
   loop::Effect editFilter(const loop::Message& msg);
   loop::Effect filterEdited();
@@ -225,8 +239,11 @@ class ListView {
   // count changes the key states are refreshed too, so the page keys never
   // offer pages that are not there.
   void relayout();
+  // Switches every key on or off by keyStates().
   void refreshKeyStates();
   [[nodiscard]] LayoutInput layoutInput() const;
+  // Draws the sections onto `surface`; true when there were several.
+  bool drawSections(text::Block& surface, const style::Output& output) const;
 
   ListState state_;
   // The key of this list's matching tasks, shared by its copies.
@@ -238,12 +255,13 @@ class ListView {
   std::string itemSingular_ = "item";
   std::string itemPlural_ = "items";
   ListSections sections_;
-  FilterMode filterMode_ = FilterMode::onKey;
+  const FilterStrategy* filter_ = &filterStrategy(FilterMode::onKey);
   int width_ = 0;
   int height_ = 0;
 
   ListKeyMap keys_;
   ListStyles styles_;
+  style::Style titleBarBesideSpinner_;  // styles_.titleBar without its left padding
   Spinner spinner_;
   StatusMessage status_;
   Help help_;

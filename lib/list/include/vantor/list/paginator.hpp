@@ -57,13 +57,14 @@ class Paginator {
   loop::Effect update(const loop::Message& msg);
 
   // Empty with fewer than two pages; else the dots, or "page/pages" in the
-  // page numbers style when the dots are wider than `width` cells.
-  // As a string, or as its lines with their widths for a caller that
-  // goes on building a screen.
+  // page numbers style when the dots are wider than `width` cells: as a
+  // string, as its lines with their widths, or drawn onto a frame being
+  // built from its last line on.
   [[nodiscard]] std::string view(const style::Output& output, int width) const {
     return draw(output, width).text();
   }
   [[nodiscard]] text::Block draw(const style::Output& output, int width) const;
+  void drawTo(text::Block& out, const style::Output& output, int width) const;
 
   [[nodiscard]] PaginatorKeyMap& keys() { return keys_; }
   [[nodiscard]] const PaginatorKeyMap& keys() const { return keys_; }

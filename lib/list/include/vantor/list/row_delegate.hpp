@@ -13,9 +13,9 @@
 #include <vector>
 
 #include <vantor/fuzzy/fuzzy.hpp>
+#include <vantor/list/filter_strategy.hpp>
 #include <vantor/list/item.hpp>
 #include <vantor/list/key_binding.hpp>
-#include <vantor/list/list_state.hpp>
 #include <vantor/loop/message.hpp>
 #include <vantor/style/style.hpp>
 #include <vantor/text/block.hpp>
@@ -64,8 +64,17 @@ class RowDelegate {
   [[nodiscard]] virtual std::unique_ptr<RowDelegate> clone() const = 0;
   [[nodiscard]] virtual int height() const = 0;
   [[nodiscard]] virtual int spacing() const = 0;
-  // The row's lines, `height()` of them at most, with their widths.
-  [[nodiscard]] virtual text::Block render(const style::Output& output, const Row& row) const = 0;
+  // Draws the row's lines, `height()` of them at most, onto the frame being
+  // built, from its last line on (the list has started the row's first
+  // line there): the row is measured, made fit to show and styled only as
+  // far as `row.width` columns.
+  virtual void draw(text::Block& out, const style::Output& output, const Row& row) const = 0;
+  // The row's lines as a block of their own.
+  [[nodiscard]] text::Block render(const style::Output& output, const Row& row) const {
+    text::Block out;
+    draw(out, output, row);
+    return out;
+  }
   [[nodiscard]] virtual RowReaction update(const loop::Message& msg, const Selection& selection) const = 0;
   [[nodiscard]] virtual std::vector<KeyBinding> shortHelp() const = 0;
   [[nodiscard]] virtual std::vector<std::vector<KeyBinding>> fullHelp() const = 0;
@@ -82,16 +91,21 @@ struct DefaultItemStyles {
   style::Style normalTitle, normalDesc;
   style::Style selectedTitle, selectedDesc;
   style::Style dimmedTitle, dimmedDesc;
-  style::Style filterMatch;  // added to the title colour of matched characters
-  // Title colours used for the runs of matched and unmatched characters.
-  style::Colour normalTitleColour, selectedTitleColour;
+  // A title's characters while a filter is typed or applied, drawn in runs
+  // inside the title's style (style::Style::renderRunsTo): the matched ones
+  // and the rest, on a normal row and on the selected one.
+  style::Style normalMatch, normalRest;
+  style::Style selectedMatch, selectedRest;
 };
 DefaultItemStyles defaultItemStyles();
 
 // The standard delegate: a title (a DefaultItem's Title(), else the filter
-// value) and, when shown, a description, with the standard row styles; with
-// the description off a row is one line. Reactions and help entries come
-// from the settings given.
+// value) and, when shown, the first line of its description, with the
+// standard row styles, each cut to the row's width with "…"; with the
+// description off a row is one line. A text alone (an entry with no item,
+// which came from outside) is drawn through text::showLine. Matched
+// characters are styled from their byte offsets. Reactions and help
+// entries come from the settings given.
 struct DefaultDelegate : RowDelegate {
   using UpdateFunction = std::function<RowReaction(const loop::Message&, const Selection&)>;
 
@@ -107,7 +121,7 @@ struct DefaultDelegate : RowDelegate {
   }
   [[nodiscard]] int height() const override { return showDescription ? 2 : 1; }
   [[nodiscard]] int spacing() const override { return spacingLines; }
-  [[nodiscard]] text::Block render(const style::Output& output, const Row& row) const override;
+  void draw(text::Block& out, const style::Output& output, const Row& row) const override;
   [[nodiscard]] RowReaction update(const loop::Message& msg, const Selection& selection) const override {
     return updateFunc ? updateFunc(msg, selection) : RowReaction{};
   }

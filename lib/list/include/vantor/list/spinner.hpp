@@ -45,16 +45,15 @@ class Spinner {
   // else changes nothing.
   loop::Effect update(const loop::Message& msg);
 
-  // The current frame in the spinner's style.
-  // As a string, or as its lines with their widths for a caller that
-  // goes on building a screen.
+  // The current frame in the spinner's style: as a string, as its lines with
+  // their widths, or drawn onto a frame being built from its last line on.
   [[nodiscard]] std::string view(const style::Output& output) const { return draw(output).text(); }
   [[nodiscard]] text::Block draw(const style::Output& output) const;
+  void drawTo(text::Block& out, const style::Output& output) const;
   [[nodiscard]] const std::string& frameText() const;
   [[nodiscard]] int frame() const { return frame_; }
   [[nodiscard]] int id() const { return id_; }
   [[nodiscard]] int sequence() const { return sequence_; }
-  [[nodiscard]] std::chrono::milliseconds interval() const { return interval_; }
   [[nodiscard]] const style::Style& style() const { return style_; }
   void setStyle(style::Style style) { style_ = std::move(style); }
 

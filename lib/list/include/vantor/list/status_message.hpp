@@ -34,24 +34,23 @@ class StatusMessage {
   // message's timeout leaves a newer message alone. No effect.
   loop::Effect update(const loop::Message& msg);
 
-  // The text in the message's style (none by default: the text as posted),
-  // measured once, when it was posted.
-  // As a string, or as its lines with their widths for a caller that
-  // goes on building a screen.
-  [[nodiscard]] std::string view(const style::Output& output) const { return draw(output).text(); }
-  [[nodiscard]] text::Block draw(const style::Output& output) const;
+  // The text as posted (the poster styles it: it may carry colour of its
+  // own), measured once, when it was posted: as a string, as its lines with
+  // their widths, or drawn onto a frame being built from its last line on.
+  // The output is the components' usual argument; the text needs none.
+  [[nodiscard]] std::string view(const style::Output& /*output*/) const { return text_.text(); }
+  [[nodiscard]] text::Block draw(const style::Output& /*output*/) const { return text_; }
+  void drawTo(text::Block& out, const style::Output& /*output*/) const { out.appendAfter(text_); }
   [[nodiscard]] const std::string& text() const { return text_.text(); }
   [[nodiscard]] bool shown() const { return !text_.empty(); }
   [[nodiscard]] int generation() const { return generation_; }
 
   void setLifetime(std::chrono::milliseconds lifetime) { lifetime_ = lifetime; }
   [[nodiscard]] std::chrono::milliseconds lifetime() const { return lifetime_; }
-  void setStyle(style::Style style) { style_ = std::move(style); }
 
  private:
   text::Block text_;
   std::chrono::milliseconds lifetime_;
-  style::Style style_;
   loop::TimerHandle timer_;  // the shown message's timer
   int generation_ = 0;
 };

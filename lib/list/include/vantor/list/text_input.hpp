@@ -16,6 +16,7 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include <vantor/list/key_binding.hpp>
 #include <vantor/loop/message.hpp>
@@ -110,7 +111,6 @@ class TextInput {
 
   [[nodiscard]] std::size_t cursor() const { return cursor_; }
   void setCursor(std::size_t position);  // kept within 0..length
-  void cursorStart() { setCursor(0); }
   void cursorEnd() { setCursor(text_.size()); }
 
   // Focus: only a focused input takes messages and blinks. focus() shows the
@@ -136,7 +136,6 @@ class TextInput {
   [[nodiscard]] std::size_t windowStart() const { return windowStart_; }
   [[nodiscard]] std::size_t windowEnd() const { return windowEnd_; }
 
-  void setPrompt(std::string prompt) { prompt_ = std::move(prompt); }
   // Where the paste key reads from (absent: the system clipboard).
   void setClipboard(std::function<std::optional<std::string>()> read) { readClipboard_ = std::move(read); }
   [[nodiscard]] const std::string& prompt() const { return prompt_; }
@@ -160,14 +159,19 @@ class TextInput {
   // blink timer; the paste key returns the paste effect, unless a paste is
   // still running (then it does nothing: one clipboard command at a time).
   loop::Effect update(const loop::Message& msg);
+  // Whether update() would act on `key`: focused, and a key that types or
+  // an editing key that is on.
+  [[nodiscard]] bool takesKey(const loop::KeyEvent& key) const;
 
   // Prompt, visible part, cursor cell and the blanks that fill the field:
   // prompt width + field width + 1 columns when the field width is above 0
-  // and the visible part fits it.
-  // As a string, or as its lines with their widths for a caller that
-  // goes on building a screen.
+  // and the visible part fits it, widths measured by lib/text's rule (a
+  // cluster, an emoji sequence, is one character): as a string, as its
+  // lines with their widths, or drawn onto a frame being built from its
+  // last line on.
   [[nodiscard]] std::string view(const style::Output& output) const { return draw(output).text(); }
   [[nodiscard]] text::Block draw(const style::Output& output) const;
+  void drawTo(text::Block& out, const style::Output& output) const;
 
  private:
   loop::Effect handleKey(const loop::KeyEvent& key);
@@ -177,9 +181,16 @@ class TextInput {
   [[nodiscard]] loop::Effect pasteEffect();
   void deleteWordBackward();
   void deleteWordForward();
+  // The columns of each character after an edit (measure), and of a span.
+  void measure();
+  [[nodiscard]] int cells(std::size_t from, std::size_t to) const;
   void fitWindow();
 
   std::u32string text_;
+  // The columns each character adds as lib/text measures the text: a
+  // cluster's width on its first character, 0 on the marks and joined
+  // characters after it.
+  std::vector<int> cells_;
   std::size_t cursor_ = 0;
   std::size_t windowStart_ = 0;
   std::size_t windowEnd_ = 0;

@@ -52,6 +52,14 @@ concept FramedModel = Model<M> && requires(const M m) {
   { m.frame() } -> std::convertible_to<text::Block>;
 };
 
+// A model that can also be updated where it is held: update(msg) makes the
+// change Update would and returns its effect, so the loop moves no model
+// out and back for a message. Update stays what a program calls.
+template <class M>
+concept InPlaceModel = Model<M> && requires(M m, const Message& msg) {
+  { m.update(msg) } -> std::convertible_to<Effect>;
+};
+
 // A model with its type erased: the three calls the loop makes.
 struct Program {
   std::function<Effect()> init;
@@ -63,9 +71,13 @@ struct Program {
     auto held = std::make_shared<M>(std::move(model));
     return {[held] { return Effect(held->Init()); },
             [held](const Message& msg) {
-              auto [next, effect] = std::move(*held).Update(msg);
-              *held = std::move(next);
-              return Effect(std::move(effect));
+              if constexpr (InPlaceModel<M>) {
+                return Effect(held->update(msg));
+              } else {
+                auto [next, effect] = std::move(*held).Update(msg);
+                *held = std::move(next);
+                return Effect(std::move(effect));
+              }
             },
             [held] {
               if constexpr (FramedModel<M>) {
@@ -130,8 +142,10 @@ struct Resize {
   int columns = 0;
   int rows = 0;
 };
-// Draw this frame now. After an EnterAltScreen, a Resize or a ScreenLost
-// the first Draw is a full repaint, whatever the frame.
+// Draw this frame now: every frame View made, handed over; the frame writer,
+// which keeps the last one drawn, writes what changed (nothing when the frame
+// is unchanged). After an EnterAltScreen, a Resize or a ScreenLost the first
+// Draw is a full repaint, whatever the frame.
 struct Draw {
   Frame frame;
   bool repaint = false;
@@ -158,7 +172,7 @@ struct Outcome {
 struct Stats {
   std::uint64_t updates = 0;          // Update calls
   std::uint64_t views = 0;            // View calls
-  std::uint64_t frames = 0;           // Draw actions
+  std::uint64_t frames = 0;           // Draw actions: the frames View made
   std::uint64_t tasks = 0;            // task effects met
   std::uint64_t tasksStarted = 0;     // handed to the shell
   std::uint64_t tasksCompleted = 0;   // ended, their message delivered

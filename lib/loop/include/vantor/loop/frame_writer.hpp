@@ -16,7 +16,11 @@
 namespace vantor::loop {
 
 // Draws frames relative to the cursor: after each draw the cursor rests at
-// the start of the frame's last line, where the next draw picks it up.
+// the start of the frame's last line, where the next draw picks it up. Once
+// the screen was cleared with the cursor sent home (reset(): the alternate
+// screen), the frame stands at the screen's top, and a full repaint (after
+// a resize) starts from the home position and clears what lies below the
+// frame, so it never depends on where the terminal left the cursor.
 class FrameWriter {
  public:
   // `write` receives the bytes of one frame at a time.
@@ -28,10 +32,13 @@ class FrameWriter {
   // The next draw rewrites every line, even an unchanged frame (what was on
   // the screen may be gone).
   void forceRepaint() { repaint_ = true; }
-  // The screen was cleared and the cursor sent home: nothing drawn is left.
+  // The screen was cleared and the cursor sent home: nothing drawn is left,
+  // and frames stand at the screen's top from now on.
   void reset();
-  // Draws `frame` unless it equals the last one drawn. Returns whether
-  // anything was written.
+  // Draws `frame` unless it equals the last one drawn, and keeps it as the
+  // last frame: the writer alone holds what is on the screen. Returns
+  // whether anything was written. A frame handed over is taken, not copied.
+  bool draw(text::Block&& frame);
   bool draw(const text::Block& frame);
   // The same for a frame as text, measured once here.
   bool draw(std::string_view frame) { return draw(text::Block(frame)); }
@@ -49,6 +56,7 @@ class FrameWriter {
   int rows_ = 0;
   bool repaint_ = true;
   bool drawn_ = false;
+  bool atTop_ = false;         // frames stand at the screen's top (since reset())
   text::Block last_;           // the last frame drawn
   std::size_t lastFirst_ = 0;  // its first line shown
 };

@@ -90,8 +90,19 @@ struct KeyEvent {
   bool alt = false;
   friend bool operator==(const KeyEvent&, const KeyEvent&) = default;
 };
-// "alt+" when alt is set, then the characters or the kind's name.
+// "alt+" when alt is set, then the characters or the kind's name. Made
+// where a key is shown; keys are compared as values (sameKey).
 std::string keyName(const KeyEvent& key);
+// The key a name stands for, so that keyName(parseKey(name)) == name: "alt+"
+// sets alt, a kind's name gives that kind, and anything else the character
+// kind with the rest as its characters (a name of two characters or more
+// stands for no key the decoder makes, and so matches none).
+KeyEvent parseKey(std::string_view name);
+// The same key: kind and alt, and the characters of the character kind.
+inline bool sameKey(const KeyEvent& a, const KeyEvent& b) {
+  return a.kind == b.kind && a.alt == b.alt &&
+         (a.kind != KeyKind::characters || a.characters == b.characters);
+}
 
 // One escape sequence of the decoder's table: the whole sequence `bytes`
 // gives a key of `kind`, with Alt when `alt` is set.

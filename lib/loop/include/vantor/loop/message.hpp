@@ -15,7 +15,7 @@
 #include <variant>
 #include <vector>
 
-#include <vantor/work/pool.hpp>
+#include <vantor/work/stop_token.hpp>
 
 namespace vantor::loop {
 

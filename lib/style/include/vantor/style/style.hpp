@@ -2,9 +2,11 @@
 // Style: a value holding optional text properties that renders text into
 // styled terminal text. Every setter returns a changed copy.
 
+#include <cstdint>
 #include <initializer_list>
 #include <memory>
 #include <optional>
+#include <span>
 #include <string>
 #include <string_view>
 #include <utility>
@@ -140,6 +142,14 @@ class Style {
   // Appends what rendering one line of `width` columns gives to the last
   // line of `out` (lines after it, when the style makes more).
   void renderTo(text::Block& out, const Output& output, std::string_view line, int width) const;
+  // Appends what render(output, content) gives, its first line continuing
+  // the last line of `out`: how a section is drawn onto a frame being built
+  // (a frame surface) without a block of its own.
+  void renderTo(text::Block& out, const Output& output, const text::Block& content) const;
+  // A line of this style whose text, `width` columns wide, is drawn in runs
+  // (renderRuns): what renderTo gives for the runs as one text.
+  void renderRunsTo(text::Block& out, const Output& output, std::string_view line, int width,
+                    std::span<const std::uint32_t> marked, const Style& matched, const Style& other) const;
 
   // Cells added around the content: (horizontal, vertical).
   [[nodiscard]] std::pair<int, int> frameSize() const;
@@ -157,6 +167,12 @@ class Style {
   // A copy of this style's properties (none set yet for a fresh style), to be
   // changed once and then held by the returned style only.
   [[nodiscard]] std::pair<Style, Props*> changed() const;
+  // Works out what follows from the properties of a style changed().
+  void derive();
+  friend void renderRuns(std::string& out, const Output& output, std::string_view line,
+                         std::span<const std::uint32_t> marked, const Style& matched, const Style& other);
+  // Appends what render(output, run) gives, for one run of a line.
+  void renderRun(std::string& out, const Output& output, std::string_view run) const;
   // Appends `text`, already joined with the style's own text, rendered.
   void renderJoined(std::string& out, const Output& output, std::string_view text) const;
   // The same for a block, on a style with properties.
@@ -176,5 +192,12 @@ text::Block joinStacked(double position, const std::vector<text::Block>& blocks)
 // `matched` when their position is in `positions`, else with `other`.
 std::string styleByIndex(const Output& output, std::string_view text, const std::vector<int>& positions,
                          const Style& matched, const Style& other);
+// Appends `line` drawn in runs: the characters that begin at the byte
+// offsets in `marked` (ascending; one inside a character or past the end
+// marks nothing) with `matched`, the others with `other`, each run as
+// render draws it. The bytes styleByIndex gives for those characters, found
+// from the offsets a matcher gives, without counting characters.
+void renderRuns(std::string& out, const Output& output, std::string_view line,
+                std::span<const std::uint32_t> marked, const Style& matched, const Style& other);
 
 }  // namespace vantor::style

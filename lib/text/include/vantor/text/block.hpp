@@ -2,7 +2,8 @@
 // Block: a text held as its lines, each with its display width, so that what
 // is drawn is measured once, where it is made, and never again on its way to
 // the screen: styling, joining and padding add what they know the width of,
-// and the frame writer cuts only the lines wider than the terminal.
+// and the frame writer cuts only the lines wider than the terminal. A frame
+// is one block, the surface its sections draw their styled runs onto.
 //
 // A block is a text: its bytes are the lines joined by "\n", exactly the
 // string the same drawing would give, and it has at least one line (the
@@ -50,6 +51,22 @@ class Block {
     text_.append(bytes);
     grow(bytes.size(), width);
   }
+  // `open`, `bytes` and `close` in turn, the two around taking no room (a
+  // styled run: its sequences around its text).
+  void appendAround(std::string_view open, std::string_view bytes, std::string_view close, int width) {
+    if (!bytes.empty() && static_cast<unsigned char>(bytes[0]) >= 0x80U &&
+        (last().size > 0 || !open.empty())) {
+      append(open, 0);
+      append(bytes, width);
+      append(close, 0);
+      return;
+    }
+    text_.reserve(text_.size() + open.size() + bytes.size() + close.size());
+    text_.append(open);
+    text_.append(bytes);
+    text_.append(close);
+    grow(open.size() + bytes.size() + close.size(), width);
+  }
   void appendSpaces(int count) {
     if (count <= 0) return;
     text_.append(static_cast<std::size_t>(count), ' ');
@@ -65,6 +82,20 @@ class Block {
   void appendBelow(const Block& other);
   // `other`'s first line continues this block's last; its other lines follow.
   void appendAfter(const Block& other);
+  // Blanks around a block: columns before and after every line, lines
+  // above and below.
+  struct Margins {
+    int top = 0;
+    int right = 0;
+    int bottom = 0;
+    int left = 0;
+  };
+  // Every line filled with spaces after it to the widest, with `margins`
+  // blanks around (lines of them above and below), in one pass: what
+  // stacking blocks of lines gives, and a style's plain padding around
+  // them, made once a surface holds all of its lines.
+  [[nodiscard]] Block filled(Margins margins) const;
+  [[nodiscard]] Block filled() const { return filled(Margins{}); }
 
   friend bool operator==(const Block& a, const Block& b) { return a.text_ == b.text_; }
 

@@ -128,6 +128,17 @@ Line fitLine(std::string_view line, int cells);
 std::string truncate(std::string_view line, int width, std::string_view tail = "\u2026");
 // The same, with the width of what it gives.
 Line truncateLine(std::string_view line, int width, std::string_view tail = "\u2026");
+// Where truncateLine cuts, without copying: the first `kept` bytes, then the
+// tail when `tailed`, then ESC[0m when `reset`, `width` columns in all. The
+// line is read only as far as that is settled, so a long one costs what
+// its first `width` columns do.
+struct Truncation {
+  std::size_t kept = 0;
+  int width = 0;
+  bool tailed = false;
+  bool reset = false;
+};
+Truncation truncation(std::string_view line, int width, std::string_view tail = "\u2026");
 
 // ---- Wrapping ----
 
@@ -168,6 +179,18 @@ std::string printable(std::string_view text);
 // past the end is dropped.
 std::string printable(std::string_view text, std::span<const std::uint32_t> offsets,
                       std::vector<std::uint32_t>& moved);
+// A line from outside as a row shows it in `width` columns: printable() and
+// truncateLine() in one walk that stops where the row is cut, so a line of
+// any length costs what its first columns do. A character keeps at most
+// kClusterShown code points (its base and the first of its combining marks;
+// the rest are not drawn), and the walk reads at most kBytesPerColumn bytes
+// a column: a line going on past that is cut there, with the tail. Offsets
+// are moved as printable() moves them; those of characters not shown are
+// dropped.
+inline constexpr std::size_t kClusterShown = 32;
+inline constexpr std::size_t kBytesPerColumn = 64;
+Line showLine(std::string_view text, int width, std::span<const std::uint32_t> offsets,
+              std::vector<std::uint32_t>& moved, std::string_view tail = "\u2026");
 
 // ---- Trimming ----
 

@@ -1,6 +1,6 @@
 #pragma once
-// A bounded pool of worker threads with a queue, and the stop flag a long
-// job checks to end early.
+// A bounded pool of worker threads with a queue. The stop flag a long job
+// checks to end early is stop_token.hpp's.
 //
 // The pool has a fixed most number of workers, started one at a time as
 // jobs need them and kept afterwards; jobs beyond them wait in the queue in
@@ -19,34 +19,9 @@
 #include <utility>
 #include <vector>
 
+#include <vantor/work/stop_token.hpp>
+
 namespace vantor::work {
-
-// Tells a job whether it was asked to stop. Copies share one flag. A
-// default token is never stopped.
-class StopToken {
- public:
-  StopToken() = default;
-  [[nodiscard]] bool stopRequested() const {
-    return flag_ != nullptr && flag_->load(std::memory_order_acquire);
-  }
-
- private:
-  friend class StopSource;
-  explicit StopToken(std::shared_ptr<const std::atomic<bool>> flag) : flag_(std::move(flag)) {}
-  std::shared_ptr<const std::atomic<bool>> flag_;
-};
-
-// The side that asks: request() from any thread, any number of times.
-class StopSource {
- public:
-  StopSource() : flag_(std::make_shared<std::atomic<bool>>(false)) {}
-  void request() const { flag_->store(true, std::memory_order_release); }
-  [[nodiscard]] bool requested() const { return flag_->load(std::memory_order_acquire); }
-  [[nodiscard]] StopToken token() const { return StopToken(flag_); }
-
- private:
-  std::shared_ptr<std::atomic<bool>> flag_;
-};
 
 class Pool {
  public:
