@@ -87,6 +87,17 @@ class RowDelegate {
   RowDelegate& operator=(RowDelegate&&) = default;
 };
 
+// Draws `line` onto the last line of `out`, for a row delegate of one's
+// own: in `lineStyle`, cut with "…" to what `width` columns leave inside
+// the style's padding, borders and margins, the characters that begin at the
+// byte offsets `matches` (a Row's matches when `line` is the row's text) in
+// `matched` and the others in `rest`, each run as Style::renderRunsTo draws
+// it. Offsets past the cut, or inside a character, mark nothing. A width
+// that leaves no column draws nothing.
+void drawMatchedLine(text::Block& out, const style::Output& output, std::string_view line, int width,
+                     std::span<const fuzzy::Offset> matches, const style::Style& lineStyle,
+                     const style::Style& matched, const style::Style& rest);
+
 struct DefaultItemStyles {
   style::Style normalTitle, normalDesc;
   style::Style selectedTitle, selectedDesc;
