@@ -55,7 +55,8 @@ void drawMatchedLine(text::Block& out, const style::Output& output, std::string_
   if (columns <= 0) return;
   Shown shown;
   cut(shown, line, columns);
-  lineStyle.renderRunsTo(out, output, shown.text, shown.width, shownMatches(matches, shown.kept), matched, rest);
+  lineStyle.renderRunsTo(out, output, shown.text, shown.width, shownMatches(matches, shown.kept), matched,
+                         rest);
 }
 
 void DefaultDelegate::draw(text::Block& out, const style::Output& output, const Row& row) const {

@@ -48,7 +48,8 @@ struct Pipe {
   [[nodiscard]] std::string written() const {
     std::string out;
     char buffer[256];
-    for (ssize_t n = 0; (n = ::read(read, buffer, sizeof buffer)) > 0;) out.append(buffer, static_cast<std::size_t>(n));
+    for (ssize_t n = 0; (n = ::read(read, buffer, sizeof buffer)) > 0;)
+      out.append(buffer, static_cast<std::size_t>(n));
     return out;
   }
 };
@@ -66,22 +67,44 @@ const OutputCase kOutputCases[] = {
     {"PipeForcedIntoColour", false, {{"CLICOLOR_FORCE", "1"}}, Background::ask, {Profile::ansi16, true}},
     // Asked, a descriptor that is no terminal is dark whatever COLORFGBG says.
     {"PipeAskedIsDark", false, {{"COLORFGBG", "0;15"}}, Background::ask, {Profile::none, true}},
-    {"PipeLightFromEnvironment", false, {{"COLORFGBG", "0;15"}}, Background::fromEnvironment,
+    {"PipeLightFromEnvironment",
+     false,
+     {{"COLORFGBG", "0;15"}},
+     Background::fromEnvironment,
      {Profile::none, false}},
-    {"Terminal256", true, {{"TERM", "xterm-256color"}}, Background::fromEnvironment, {Profile::ansi256, true}},
-    {"TerminalTrueColour", true, {{"TERM", "xterm"}, {"COLORTERM", "truecolor"}}, Background::fromEnvironment,
+    {"Terminal256",
+     true,
+     {{"TERM", "xterm-256color"}},
+     Background::fromEnvironment,
+     {Profile::ansi256, true}},
+    {"TerminalTrueColour",
+     true,
+     {{"TERM", "xterm"}, {"COLORTERM", "truecolor"}},
+     Background::fromEnvironment,
      {Profile::trueColour, true}},
-    {"TerminalNoColour", true, {{"TERM", "xterm-256color"}, {"NO_COLOR", "1"}}, Background::fromEnvironment,
+    {"TerminalNoColour",
+     true,
+     {{"TERM", "xterm-256color"}, {"NO_COLOR", "1"}},
+     Background::fromEnvironment,
      {Profile::none, true}},
-    {"TerminalLightFromEnvironment", true, {{"TERM", "xterm-256color"}, {"COLORFGBG", "0;15"}},
-     Background::fromEnvironment, {Profile::ansi256, false}},
+    {"TerminalLightFromEnvironment",
+     true,
+     {{"TERM", "xterm-256color"}, {"COLORFGBG", "0;15"}},
+     Background::fromEnvironment,
+     {Profile::ansi256, false}},
     // A terminal this process is not in the foreground of (a test's
     // pseudo-terminal is nobody's controlling terminal) is not asked: its
     // background comes from COLORFGBG.
-    {"TerminalNotInForegroundFallsBack", true, {{"TERM", "xterm-256color"}, {"COLORFGBG", "15;0"}},
-     Background::ask, {Profile::ansi256, true}},
-    {"TerminalNotInForegroundLight", true, {{"TERM", "xterm-256color"}, {"COLORFGBG", "0;15"}},
-     Background::ask, {Profile::ansi256, false}},
+    {"TerminalNotInForegroundFallsBack",
+     true,
+     {{"TERM", "xterm-256color"}, {"COLORFGBG", "15;0"}},
+     Background::ask,
+     {Profile::ansi256, true}},
+    {"TerminalNotInForegroundLight",
+     true,
+     {{"TERM", "xterm-256color"}, {"COLORFGBG", "0;15"}},
+     Background::ask,
+     {Profile::ansi256, false}},
 };
 
 class DetectOutput : public ::testing::TestWithParam<OutputCase> {};

@@ -35,8 +35,8 @@ struct OutputQuery {
 /// environment forces colour), and whether its background is dark, as
 /// `query` says. A descriptor that is no terminal is asked nothing and
 /// counts as dark. Standard output's answers (fd 1, Background::ask) are the
-/// process's own, read with the process's environment whatever `getenv`. Call it once, before the event loop starts: asking a
-/// terminal that does not answer takes up to five seconds once a run.
+/// process's own, read with the process's environment whatever `getenv`. Call it once, before the event loop
+/// starts: asking a terminal that does not answer takes up to five seconds once a run.
 [[nodiscard]] Output detectOutput(int fd = 1, const OutputQuery& query = {});
 
 }  // namespace vantor::style
