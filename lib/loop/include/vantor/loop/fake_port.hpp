@@ -1,11 +1,14 @@
 #pragma once
-// A terminal port for tests of the shell: a script of what happens when
-// (keys typed, signals, a hang-up, a resize, a terminal that stops taking
-// output and starts again, a write that fails), on a clock of its own that
-// jumps from one happening to the next, or to the time-out the shell waits
-// with. So deadlines are exact and no test sleeps. Only the wake descriptor
-// (the loop's inbox: tasks and posts) is real; with nothing left in the
-// script and no time-out the port waits for it in real time.
+// A terminal port for tests, of a program or of the shell: a script of what
+// happens when (keys typed, signals, a hang-up, a resize, a terminal that
+// stops taking output and starts again, a write that fails), on a clock of
+// its own that jumps from one happening to the next, or to the time-out the
+// shell waits with. So a whole run (EventLoop::run(port)) takes no
+// pseudo-terminal, its deadlines are exact and no test sleeps: what a
+// program drew is written(). Only the wake descriptor (the loop's inbox:
+// tasks and posts) is real; with nothing left in the script and no time-out
+// the port waits for it in real time, at most 20 s, and then fails the run
+// ("the run waits for ever"), so a test that forgot its quit ends.
 
 #include <chrono>
 #include <cstddef>
@@ -16,7 +19,7 @@
 
 #include <vantor/loop/port.hpp>
 
-namespace vantor::loop::testing {
+namespace vantor::loop {
 
 class FakePort final : public TerminalPort {
  public:
@@ -99,4 +102,4 @@ class FakePort final : public TerminalPort {
   std::optional<Clock::duration> restoredAt_;
 };
 
-}  // namespace vantor::loop::testing
+}  // namespace vantor::loop
