@@ -74,6 +74,14 @@ TEST(ExampleScreens, TheCounterIsWhatTheReadmeShows) {
                 {"snippet", "examples/hello.cpp", "cpp", test_support::readFile(kExamples + "/hello.cpp")}});
 }
 
+// The guide shows a program's test whole: the file as it is.
+TEST(ExampleScreens, TheGuideShowsItsTestAsItIs) {
+  test_support::checkDocBlocks(
+      std::string(VANTOR_SOURCE_DIR) + "/docs/KIT.md",
+      {{"snippet", "tests/examples/kit_guide_test.cpp", "cpp",
+        test_support::readFile(std::string(VANTOR_SOURCE_DIR) + "/tests/examples/kit_guide_test.cpp")}});
+}
+
 TEST(ExampleScreens, AreWhatTheGalleryShows) {
   std::vector<test_support::DocBlock> blocks;
 

@@ -17,7 +17,30 @@ class OwedAnswers;
 
 namespace vantor::loop {
 
-// Control keys carry their byte code (0..31, 127); the rest are named kinds.
+// A table's rows are one line each.
+// clang-format off
+/// @brief The kind of a key: control keys carry their byte code (0..31, 127),
+/// the rest are named kinds, and `characters` is a character typed.
+///
+/// Every key has a name: the one bindings are written with
+/// (list::newKeyBinding, parseKey) and help shows (keyName).
+///
+/// <!-- key names -->
+/// | name | key |
+/// |---|---|
+/// | any one character, as typed: `a`, `A`, `é`, `?`, `/`, `+` | that character (case counts: `T` is not `t`); a name of two characters or more names no key |
+/// | `" "` | space: the name is one blank (`newKeyBinding({" "}, "space", ...)`) |
+/// | `enter` `tab` `esc` `backspace` | enter (the byte 13, so ctrl+m too), tab (9, so ctrl+i), escape (27, so ctrl+[), backspace (127) |
+/// | `ctrl+@` `ctrl+a` `ctrl+b` `ctrl+c` `ctrl+d` `ctrl+e` `ctrl+f` `ctrl+g` `ctrl+h` `ctrl+j` `ctrl+k` `ctrl+l` `ctrl+n` `ctrl+o` `ctrl+p` `ctrl+q` `ctrl+r` `ctrl+s` `ctrl+t` `ctrl+u` `ctrl+v` `ctrl+w` `ctrl+x` `ctrl+y` `ctrl+z` `ctrl+\` `ctrl+]` `ctrl+^` `ctrl+_` | the other control keys, by the byte the terminal sends (ctrl+h is 8; the key most terminals send for backspace is 127, `backspace`) |
+/// | `up` `down` `left` `right` | the arrows |
+/// | `home` `end` `pgup` `pgdown` `insert` `delete` `shift+tab` | the keys above the arrows, and shift with tab |
+/// | `ctrl+up` `ctrl+down` `ctrl+left` `ctrl+right` `ctrl+home` `ctrl+end` `ctrl+pgup` `ctrl+pgdown` | with ctrl |
+/// | `shift+up` `shift+down` `shift+left` `shift+right` `shift+home` `shift+end` | with shift |
+/// | `ctrl+shift+up` `ctrl+shift+down` `ctrl+shift+left` `ctrl+shift+right` `ctrl+shift+home` `ctrl+shift+end` | with ctrl and shift |
+/// | `f1` `f2` `f3` `f4` `f5` `f6` `f7` `f8` `f9` `f10` `f11` `f12` `f13` `f14` `f15` `f16` `f17` `f18` `f19` `f20` | the function keys |
+/// | `alt+` and any name above | that key with alt (the terminal sends ESC first): `alt+b`, `alt+enter`, `alt+up` |
+/// <!-- /key names -->
+// clang-format on
 enum class KeyKind : std::int16_t {
   // 0..31 and 127 are the control keys by code.
   null = 0,
