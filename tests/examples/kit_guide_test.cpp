@@ -43,7 +43,8 @@ struct Counter {
 };
 
 TEST(KitGuide, UpdateByHand) {
-  auto [counter, effect] = Counter{}.Update(loop::KeyEvent{.kind = loop::KeyKind::characters, .characters = "t"});
+  auto [counter, effect] =
+      Counter{}.Update(loop::KeyEvent{.kind = loop::KeyKind::characters, .characters = "t"});
   EXPECT_EQ(counter.keys, 1);
   ASSERT_EQ(effect.kind(), loop::Effect::Kind::timer);
   EXPECT_EQ(effect.delay(), std::chrono::steady_clock::duration(1s));

@@ -82,13 +82,12 @@ TEST_P(KeyNames, AreEveryKeysNameAndReadBack) {
 
 std::string caseName(const ::testing::TestParamInfo<Table>& param) { return param.param.name; }
 
-INSTANTIATE_TEST_SUITE_P(Each, KeyNames,
-                         ::testing::Values(Table{"Guide", std::string(VANTOR_SOURCE_DIR) + "/docs/KIT.md", ""},
-                                           Table{"Header",
-                                                 std::string(VANTOR_SOURCE_DIR) +
-                                                     "/lib/loop/include/vantor/loop/key.hpp",
-                                                 "/// "}),
-                         caseName);
+INSTANTIATE_TEST_SUITE_P(
+    Each, KeyNames,
+    ::testing::Values(
+        Table{"Guide", std::string(VANTOR_SOURCE_DIR) + "/docs/KIT.md", ""},
+        Table{"Header", std::string(VANTOR_SOURCE_DIR) + "/lib/loop/include/vantor/loop/key.hpp", "/// "}),
+    caseName);
 
 }  // namespace
 }  // namespace vantor::loop
