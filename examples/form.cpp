@@ -141,7 +141,7 @@ int main() {
   loop::EventLoop program(Form(output, sent), loop::Options{.outputFd = -1});
   const loop::RunResult result = program.run();
   if (!result.error.empty()) {
-    std::fprintf(stderr, "form: %s\n", result.error.c_str());
+    (void)std::fprintf(stderr, "form: %s\n", result.error.c_str());
     return 1;
   }
   for (const std::string& value : *sent) std::printf("%s\n", value.c_str());

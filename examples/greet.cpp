@@ -40,7 +40,10 @@ std::string greet(cli::Command& command, const std::vector<std::string>& names) 
   }
   std::string greeting = *textFlag(command, "greeting");
   for (const std::string& name : names.empty() ? std::vector<std::string>{"world"} : names) {
-    std::string line = greeting + ", " + name + "!";
+    std::string line = greeting;
+    line += ", ";
+    line += name;
+    line += "!";
     if (boolFlag(command, "shout")) {
       for (char& c : line) c = static_cast<char>(c >= 'a' && c <= 'z' ? c - 'a' + 'A' : c);
     }

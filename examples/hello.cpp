@@ -19,15 +19,15 @@ struct Counter {
   int count = 0;
 
   // The whole screen, given back as it was at the end.
-  loop::Effect Init() { return loop::enterAltScreen(); }
+  static loop::Effect Init() { return loop::enterAltScreen(); }
 
   std::pair<Counter, loop::Effect> Update(const loop::Message& msg) && {
     if (const auto* key = msg.as<loop::KeyEvent>()) {
       if (pressed(*key, "+")) ++count;
       if (pressed(*key, "-")) --count;
-      if (pressed(*key, "q") || pressed(*key, "ctrl+c")) return {std::move(*this), loop::quit()};
+      if (pressed(*key, "q") || pressed(*key, "ctrl+c")) return {*this, loop::quit()};
     }
-    return {std::move(*this), {}};
+    return {*this, {}};
   }
 
   [[nodiscard]] std::string View() const {

@@ -50,7 +50,7 @@ class Viewer {
   Viewer(style::Output output, std::string name, std::string source)
       : output_(output), name_(std::move(name)), source_(std::move(source)) {}
 
-  loop::Effect Init() { return loop::enterAltScreen(); }
+  static loop::Effect Init() { return loop::enterAltScreen(); }
 
   loop::Effect update(const loop::Message& msg) {
     if (const auto* size = msg.as<loop::WindowSizeEvent>()) {
@@ -81,7 +81,7 @@ class Viewer {
     const int lines = static_cast<int>(page_.height());
     for (int row = 0; row < height_; ++row) {
       if (row > 0) out.newLine();
-      const auto line = static_cast<std::size_t>(top_ + row);
+      const std::size_t line = static_cast<std::size_t>(top_) + static_cast<std::size_t>(row);
       if (line < page_.height()) out.append(page_.line(line), page_.lineWidth(line));
     }
     out.newLine();
@@ -128,7 +128,7 @@ int main(int argc, char** argv) {
   if (argc == 2) {
     std::ifstream file(argv[1], std::ios::binary);
     if (!file) {
-      std::fprintf(stderr, "markdown: cannot read %s\n", argv[1]);
+      (void)std::fprintf(stderr, "markdown: cannot read %s\n", argv[1]);
       return 2;
     }
     name = argv[1];
@@ -136,7 +136,7 @@ int main(int argc, char** argv) {
   } else if (argc == 1 && isatty(STDIN_FILENO) == 0) {
     source = readAll(std::cin);
   } else {
-    std::fprintf(stderr, "usage: %s FILE, or a document on standard input\n", argv[0]);
+    (void)std::fprintf(stderr, "usage: %s FILE, or a document on standard input\n", argv[0]);
     return 2;
   }
   loop::EventLoop program(Viewer(style::detectOutput(1), std::move(name), std::move(source)));

@@ -76,7 +76,7 @@ std::string borders(const style::Output& output) {
                                                           {"thick", thick()},
                                                           {"double", dual()}}) {
     boxes.push_back(box.border(glyphs).render(output, text::Block(name)));
-    boxes.push_back(text::Block(" "));
+    boxes.emplace_back(" ");
   }
   return style::joinSideBySide(style::top, boxes).text();
 }
@@ -118,7 +118,7 @@ int main() {
     const style::Output output{.profile = here.profile, .darkBackground = dark};
     both.push_back(
         adaptive.render(output, text::Block(dark ? "on a dark background" : "on a light background")));
-    both.push_back(text::Block(" "));
+    both.emplace_back(" ");
   }
   page += style::joinSideBySide(style::top, both).text() + "\n\n";
   page += std::string("This terminal: ") + profileName(here.profile) + ", " +

@@ -101,7 +101,7 @@ class Todo {
 
   // Without the alternate screen the program would draw inline, below the
   // shell's prompt, and leave its last frame there.
-  loop::Effect Init() { return loop::enterAltScreen(); }
+  static loop::Effect Init() { return loop::enterAltScreen(); }
 
   // Changes the model where the loop holds it (loop::InPlaceModel).
   loop::Effect update(const loop::Message& msg) {

@@ -19,33 +19,31 @@ using namespace std::chrono_literals;
 
 struct Tick {};
 
-// Counts the keys typed, and the seconds once "t" starts a timer.
+// Keeps the keys typed, and counts the seconds once "t" starts a timer.
 struct Counter {
-  int keys = 0;
+  std::string typed;
   int ticks = 0;
 
-  loop::Effect Init() { return loop::enterAltScreen(); }
+  static loop::Effect Init() { return loop::enterAltScreen(); }
   std::pair<Counter, loop::Effect> Update(const loop::Message& msg) && {
     loop::Effect effect;
     if (const auto* key = msg.as<loop::KeyEvent>()) {
       if (loop::sameKey(*key, loop::parseKey("q"))) return {std::move(*this), loop::quit()};
       if (loop::sameKey(*key, loop::parseKey("t"))) effect = loop::after(1s, Tick{});
-      ++keys;
+      typed += loop::keyName(*key);
     } else if (msg.is<Tick>()) {
       ++ticks;
       effect = loop::after(1s, Tick{});  // the next second
     }
     return {std::move(*this), std::move(effect)};
   }
-  [[nodiscard]] std::string View() const {
-    return "keys " + std::to_string(keys) + ", ticks " + std::to_string(ticks);
-  }
+  [[nodiscard]] std::string View() const { return "typed " + typed + ", ticks " + std::to_string(ticks); }
 };
 
 TEST(KitGuide, UpdateByHand) {
   auto [counter, effect] =
       Counter{}.Update(loop::KeyEvent{.kind = loop::KeyKind::characters, .characters = "t"});
-  EXPECT_EQ(counter.keys, 1);
+  EXPECT_EQ(counter.typed, "t");
   ASSERT_EQ(effect.kind(), loop::Effect::Kind::timer);
   EXPECT_EQ(effect.delay(), std::chrono::steady_clock::duration(1s));
   // A timer's message, here and now, without waiting for it.
@@ -60,7 +58,7 @@ TEST(KitGuide, AWholeRunOnTheFakePort) {
   loop::EventLoop program(Counter{}, loop::Options{.handleSignals = false});
   const loop::RunResult result = program.run(port);
   EXPECT_EQ(result.error, "");
-  EXPECT_NE(port.written().find("keys 3, ticks 3"), std::string::npos) << "three seconds after the t";
+  EXPECT_NE(port.written().find("typed abt, ticks 3"), std::string::npos) << "three seconds after the t";
   EXPECT_FALSE(port.altScreen()) << "the screen given back";
   EXPECT_TRUE(port.restoredAt().has_value()) << "the terminal's mode put back";
 }
