@@ -11,7 +11,6 @@
 #include <utility>
 #include <vector>
 
-#include <vantor/colour/colour.hpp>
 #include <vantor/list/help.hpp>
 #include <vantor/list/key_binding.hpp>
 #include <vantor/list/spinner.hpp>
@@ -19,8 +18,7 @@
 #include <vantor/loop/key.hpp>
 #include <vantor/loop/message.hpp>
 #include <vantor/style/style.hpp>
-#include <vantor/term/colour_query.hpp>
-#include <vantor/term/terminal.hpp>
+#include <vantor/style/terminal_output.hpp>
 #include <vantor/text/block.hpp>
 
 namespace {
@@ -106,13 +104,10 @@ struct Spinning {
 }  // namespace
 
 int main() {
-  // The output is decided once, before anything is drawn: caching the
-  // terminal's answers asks it once for its colours.
-  term::TerminalColours& colours = term::standardOutputColours();
-  colours.enableCaching();
+  // The output is decided once, before anything is drawn: the terminal is
+  // asked for its colours once.
   Spinning model;
-  model.output = {.profile = colour::detectProfile(colour::systemGetenv, term::isTerminal(1)),
-                  .darkBackground = colours.backgroundIsDark()};
+  model.output = style::detectOutput(1);
   loop::EventLoop eventLoop(std::move(model));
   const loop::RunResult result = eventLoop.run();
   return result.error.empty() ? 0 : 1;

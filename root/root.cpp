@@ -16,8 +16,8 @@
 #include <vantor/loop/event_loop.hpp>
 #include <vantor/markdown/renderer.hpp>
 #include <vantor/style/style.hpp>
+#include <vantor/style/terminal_output.hpp>
 #include <vantor/term/colour_query.hpp>
-#include <vantor/term/terminal.hpp>
 
 #include "root/tui/randomitems.hpp"
 #include "root/tui/tui.hpp"
@@ -72,13 +72,6 @@ std::string RenderMarkdown(std::string_view markdown) {
   return renderMarkdown(markdown, [] { return term::standardOutputColours().backgroundIsDark(); });
 }
 
-style::Output detectStandardOutput() {
-  term::TerminalColours& colours = term::standardOutputColours();
-  colours.enableCaching();
-  return style::Output{.profile = colour::detectProfile(colour::systemGetenv, term::isTerminal(1)),
-                       .darkBackground = colours.backgroundIsDark()};
-}
-
 std::int64_t startSeed() {
   const std::string seed = colour::systemGetenv("VANTOR_SEED");
   std::int64_t value = 0;
@@ -92,7 +85,10 @@ namespace {
 
 std::string runGroceries(cli::Command& /*command*/, const std::vector<std::string>& /*args*/) {
   tui::seedProcessRandom(startSeed());
-  const style::Output output = detectStandardOutput();
+  // Decided once, before the loop starts: caching the terminal's answers
+  // asks once for the foreground and the background, as creating the loop
+  // would, so the terminal is asked nothing beyond what the start always asks.
+  const style::Output output = style::detectOutput(1);
 
   loop::EventLoop eventLoop(tui::NewModel(output));
   const loop::RunResult result = eventLoop.run();

@@ -8,7 +8,6 @@
 #include <string_view>
 
 #include <vantor/cli/command.hpp>
-#include <vantor/style/style.hpp>
 
 namespace vantor::root {
 
@@ -27,14 +26,6 @@ std::string loggerLine(std::string_view message, std::chrono::system_clock::time
 // Writes the logger line for `message` to standard error and ends the
 // process with exit status 2.
 [[noreturn]] void exitWithLoggedError(std::string_view message);
-
-// The output the grocery list draws on, decided once when it starts: the
-// colour profile from the environment (and whether standard output is a
-// terminal), and whether the terminal's background is dark. It switches
-// caching of the terminal's answers on first, which asks once for the
-// foreground and once for the background, as creating the event loop would:
-// the terminal is asked nothing beyond what the start-up always asks.
-style::Output detectStandardOutput();
 
 // The seed of the item generator: VANTOR_SEED when it holds a decimal number
 // (so a run's items can be known in advance), else the clock.

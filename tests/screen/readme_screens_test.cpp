@@ -4,14 +4,12 @@
 // scripts/update-readme-screens (or this test with VANTOR_UPDATE_README=1)
 // to write them anew.
 
-#include <cstdlib>
-#include <fstream>
-#include <sstream>
 #include <string>
 #include <vector>
 
 #include <gtest/gtest.h>
 
+#include "doc_blocks.hpp"
 #include "list_screen.hpp"
 #include "screen_session.hpp"
 
@@ -32,17 +30,6 @@ const Capture kCaptures[] = {
      "    ↑/k up • ↓/j down • enter choose • x delete • / filter • esc clear filter …"},
 };
 
-// The screen's rows, without the empty rows above and below.
-std::string screenText(const Screen& s) {
-  std::vector<std::string> rows = s.lines();
-  while (!rows.empty() && rows.back().empty()) rows.pop_back();
-  std::size_t first = 0;
-  while (first < rows.size() && rows[first].empty()) ++first;
-  std::string out;
-  for (std::size_t r = first; r < rows.size(); ++r) out += rows[r] + "\n";
-  return out;
-}
-
 std::string capture(const Capture& c) {
   Session s(seededApp());
   EXPECT_TRUE(s.waitFor("the start screen", [](const Screen& sc) {
@@ -51,40 +38,13 @@ std::string capture(const Capture& c) {
   if (!c.keys.empty()) s.send(c.keys);
   EXPECT_TRUE(s.waitFor(std::string("the ") + c.name + " screen",
                         [&](const Screen& sc) { return sc.line(3) == c.status && sc.line(22) == c.help; }));
-  return screenText(s);
-}
-
-std::string begin(const Capture& c) { return std::string("<!-- screen: ") + c.name + " -->\n```text\n"; }
-const std::string kEnd = "```\n<!-- /screen -->";
-
-std::string readReadme() {
-  std::ifstream in(VANTOR_README, std::ios::binary);
-  std::ostringstream text;
-  text << in.rdbuf();
-  return text.str();
+  return test_support::screenText(s);
 }
 
 TEST(ReadmeScreens, AreWhatTheProgramDraws) {
-  std::string readme = readReadme();
-  ASSERT_FALSE(readme.empty()) << VANTOR_README;
-  const char* update = std::getenv("VANTOR_UPDATE_README");
-  const bool rewrite = update != nullptr && std::string(update) == "1";
-  for (const Capture& c : kCaptures) {
-    const std::size_t from = readme.find(begin(c));
-    ASSERT_NE(from, std::string::npos) << "README.md has no block opened by \"" << begin(c) << "\"";
-    const std::size_t text = from + begin(c).size();
-    const std::size_t to = readme.find(kEnd, text);
-    ASSERT_NE(to, std::string::npos) << "the README's \"" << c.name << "\" block is not closed";
-    const std::string drawn = capture(c);
-    if (rewrite) {
-      readme.replace(text, to - text, drawn);
-    } else {
-      EXPECT_EQ(readme.substr(text, to - text), drawn)
-          << "README.md's \"" << c.name << "\" screen is not what the program draws; "
-          << "run scripts/update-readme-screens to write it anew";
-    }
-  }
-  if (rewrite) std::ofstream(VANTOR_README, std::ios::binary | std::ios::trunc) << readme;
+  std::vector<test_support::DocBlock> blocks;
+  for (const Capture& c : kCaptures) blocks.push_back({"screen", c.name, "text", capture(c)});
+  test_support::checkDocBlocks(VANTOR_README, blocks);
 }
 
 }  // namespace

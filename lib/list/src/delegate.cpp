@@ -39,7 +39,25 @@ void cut(Shown& shown, std::string_view line, int columns) {
 
 std::string_view firstLine(std::string_view text) { return text.substr(0, text.find('\n')); }
 
+// The offsets of `matches` that mark what shows of a line cut to its first
+// `kept` bytes (not the tail that stands for the rest).
+std::span<const fuzzy::Offset> shownMatches(std::span<const fuzzy::Offset> matches, std::size_t kept) {
+  return matches.first(static_cast<std::size_t>(
+      std::lower_bound(matches.begin(), matches.end(), static_cast<fuzzy::Offset>(kept)) - matches.begin()));
+}
+
 }  // namespace
+
+void drawMatchedLine(text::Block& out, const style::Output& output, std::string_view line, int width,
+                     std::span<const fuzzy::Offset> matches, const style::Style& lineStyle,
+                     const style::Style& matched, const style::Style& rest) {
+  const int columns = width - lineStyle.frameSize().first;
+  if (columns <= 0) return;
+  Shown shown;
+  cut(shown, line, columns);
+  lineStyle.renderRunsTo(out, output, shown.text, shown.width, shownMatches(matches, shown.kept), matched,
+                         rest);
+}
 
 void DefaultDelegate::draw(text::Block& out, const style::Output& output, const Row& row) const {
   if (row.width <= 0) return;
@@ -68,9 +86,7 @@ void DefaultDelegate::draw(text::Block& out, const style::Output& output, const 
     cut(shownTitle, row.text, textWidth);
   }
   // Offsets past what shows mark nothing (nor the tail that stands for it).
-  matches = matches.first(static_cast<std::size_t>(
-      std::lower_bound(matches.begin(), matches.end(), static_cast<fuzzy::Offset>(shownTitle.kept)) -
-      matches.begin()));
+  matches = shownMatches(matches, shownTitle.kept);
 
   const style::Style* titleStyle = &styles.normalTitle;
   const style::Style* descStyle = &styles.normalDesc;

@@ -18,17 +18,16 @@
 #include <vector>
 
 #include <vantor/loop/event_loop.hpp>
+#include <vantor/loop/fake_port.hpp>
 #include <vantor/loop/key.hpp>
 #include <vantor/loop/message.hpp>
 
-#include "fake_port.hpp"
 #include "visible.hpp"
 
 namespace vantor::loop {
 namespace {
 
 using namespace std::chrono_literals;
-using testing::FakePort;
 using vantor::test_support::visible;
 
 std::size_t countOf(std::string_view text, std::string_view part) {

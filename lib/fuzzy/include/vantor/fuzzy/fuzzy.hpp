@@ -1,23 +1,24 @@
 #pragma once
-// Fuzzy matching of a pattern against texts, and ranking of many texts by it.
-//
-// A text matches when the pattern's characters occur in it in order, compared
-// under simple case folding. Each pattern character is placed at its
-// best-scoring occurrence among those met before the text first offers the
-// next pattern character (the last one: before the text ends). A placement
-// scores 10 at the start of the text, 20 after a lower-case letter when it is
-// an upper-case letter, 20 after one of / - _ space . and backslash, and
-// 2a + 5 right after the previous placement, where a (the sum of such
-// adjacency bonuses so far in this text) is never reset. The first placement
-// at byte offset o costs 5o, at most 15, and every unmatched byte costs 1.
-//
-// Texts are UTF-8; a byte that is not part of a valid sequence counts as one
-// character U+FFFD, as everywhere in vantor::text. Matched positions are byte
-// offsets of the matched characters.
-//
-// Scores saturate at plus or minus kScoreLimit: the adjacency bonus triples
-// along a run of adjacent placements, so a run of about forty characters
-// would overflow 64 bits.
+/// @file
+/// Fuzzy matching of a pattern against texts, and ranking of many texts by it.
+///
+/// A text matches when the pattern's characters occur in it in order, compared
+/// under simple case folding. Each pattern character is placed at its
+/// best-scoring occurrence among those met before the text first offers the
+/// next pattern character (the last one: before the text ends). A placement
+/// scores 10 at the start of the text, 20 after a lower-case letter when it is
+/// an upper-case letter, 20 after one of / - _ space . and backslash, and
+/// 2a + 5 right after the previous placement, where a (the sum of such
+/// adjacency bonuses so far in this text) is never reset. The first placement
+/// at byte offset o costs 5o, at most 15, and every unmatched byte costs 1.
+///
+/// Texts are UTF-8; a byte that is not part of a valid sequence counts as one
+/// character U+FFFD, as everywhere in vantor::text. Matched positions are byte
+/// offsets of the matched characters.
+///
+/// Scores saturate at plus or minus kScoreLimit: the adjacency bonus triples
+/// along a run of adjacent placements, so a run of about forty characters
+/// would overflow 64 bits.
 
 #include <cstddef>
 #include <cstdint>
@@ -34,82 +35,89 @@ class Pool;
 
 namespace vantor::fuzzy {
 
+/// A match's score: higher is better.
 using Score = std::int64_t;
-inline constexpr Score kScoreLimit = Score{1} << 61;
+inline constexpr Score kScoreLimit = Score{1} << 61;  ///< No score reaches this bound.
 
-// Simple case folding (one character to one character); a character without
-// a simple folding maps to itself.
+/// Simple case folding (one character to one character); a character without
+/// a simple folding maps to itself.
 char32_t foldCase(char32_t rune);
-// Equal when both fold to the same character.
+/// Equal when both fold to the same character.
 bool equalFold(char32_t a, char32_t b);
 
-// The pattern's length in characters (as matched: invalid bytes count one each).
+/// The pattern's length in characters (as matched: invalid bytes count one each).
 std::size_t characterCount(std::string_view pattern);
 
+/// One text's match.
 struct Match {
-  Score score = 0;
-  std::vector<std::size_t> positions;  // byte offsets into the text, one per pattern character
+  Score score = 0;                     ///< Higher is better.
+  std::vector<std::size_t> positions;  ///< byte offsets into the text, one per pattern character
 };
-// The match of one text, or nullopt when it does not match. An empty pattern
-// matches every text with no positions and a score of minus its byte length.
+/// The match of one text, or nullopt when it does not match. An empty pattern
+/// matches every text with no positions and a score of minus its byte length.
 std::optional<Match> match(std::string_view pattern, std::string_view text);
 
-using Offset = std::uint32_t;
+using Offset = std::uint32_t;  ///< A byte offset into a text.
 
-inline constexpr unsigned kMaxThreads = 8;
-// Texts are matched in chunks of this many; a ranking asked to stop ends at
-// the next chunk boundary of each share.
+inline constexpr unsigned kMaxThreads = 8;  ///< The most threads a ranking uses.
+/// Texts are matched in chunks of this many; a ranking asked to stop ends at
+/// the next chunk boundary of each share.
 inline constexpr std::size_t kChunkTexts = 4096;
 
+/// How rank() ranks.
 struct Options {
-  // Most threads matching at once, the calling thread's included, never
-  // more than kMaxThreads; 0 means as many as the pool has workers. 1 keeps
-  // all work on the calling thread. The texts are cut into a few shares per
-  // thread, and each thread takes the next share as it is done with one, so
-  // one held up by another program delays a share, not its part of the work.
+  /// Most threads matching at once, the calling thread's included, never
+  /// more than kMaxThreads; 0 means as many as the pool has workers. 1 keeps
+  /// all work on the calling thread. The texts are cut into a few shares per
+  /// thread, and each thread takes the next share as it is done with one, so
+  /// one held up by another program delays a share, not its part of the work.
   unsigned threads = 0;
-  // Each extra thread gets at least this many texts, so small lists stay on
-  // the calling thread, where handing out work would cost more than it saves.
+  /// Each extra thread gets at least this many texts, so small lists stay on
+  /// the calling thread, where handing out work would cost more than it saves.
   std::size_t minTextsPerThread = 16384;
-  // Off when only the order is wanted (saves the positions buffer).
+  /// Off when only the order is wanted (saves the positions buffer).
   bool positions = true;
-  // Asked before each chunk, from whichever thread matches it (so it must be
-  // safe to call from several at once); true stops the ranking, which then
-  // comes back stopped() and empty.
+  /// Asked before each chunk, from whichever thread matches it (so it must be
+  /// safe to call from several at once); true stops the ranking, which then
+  /// comes back stopped() and empty.
   std::function<bool()> stopRequested = {};
-  // Where the shares beyond the caller's run; null: work::Pool::current()
-  // (the pool of the job ranking, else the shared one). The caller takes
-  // shares itself, so ranking from a job of the same pool is safe.
+  /// Where the shares beyond the caller's run; null: work::Pool::current()
+  /// (the pool of the job ranking, else the shared one). The caller takes
+  /// shares itself, so ranking from a job of the same pool is safe.
   work::Pool* pool = nullptr;
 };
 
-// The matching texts of a list, ordered by score from highest to lowest, with
-// equal scores in list order. A value: copies are independent. Positions are
-// held in one flat buffer, patternLength() offsets per entry.
+/// The matching texts of a list, ordered by score from highest to lowest, with
+/// equal scores in list order. A value: copies are independent. Positions are
+/// held in one flat buffer, patternLength() offsets per entry.
 class Ranking {
  public:
+  /// One text that matched.
   struct Entry {
-    Score score = 0;
-    std::uint32_t index = 0;  // into the ranked list
+    Score score = 0;          ///< Its score.
+    std::uint32_t index = 0;  ///< into the ranked list
     friend bool operator==(const Entry&, const Entry&) = default;
   };
 
-  [[nodiscard]] std::size_t size() const { return entries_.size(); }
-  [[nodiscard]] bool empty() const { return entries_.empty(); }
-  [[nodiscard]] std::span<const Entry> entries() const { return entries_; }
+  [[nodiscard]] std::size_t size() const { return entries_.size(); }         ///< Texts that matched.
+  [[nodiscard]] bool empty() const { return entries_.empty(); }              ///< Whether none matched.
+  [[nodiscard]] std::span<const Entry> entries() const { return entries_; }  ///< The matches in rank order.
+  /// The list index of the text at `rank`.
   [[nodiscard]] std::size_t index(std::size_t rank) const { return entries_[rank].index; }
+  /// The score of the text at `rank`.
   [[nodiscard]] Score score(std::size_t rank) const { return entries_[rank].score; }
-  // Byte offsets of the matched characters of the entry at `rank`; empty for
-  // an empty pattern or when positions were not asked for.
+  /// Byte offsets of the matched characters of the entry at `rank`; empty for
+  /// an empty pattern or when positions were not asked for.
   [[nodiscard]] std::span<const Offset> positions(std::size_t rank) const;
+  /// The pattern's characters: how many positions each entry has.
   [[nodiscard]] std::size_t patternLength() const { return patternLength_; }
-  [[nodiscard]] bool hasPositions() const { return hasPositions_; }
-  // Asked to stop before it was done (Options::stopRequested): no entries.
+  [[nodiscard]] bool hasPositions() const { return hasPositions_; }  ///< Whether positions were made.
+  /// Asked to stop before it was done (Options::stopRequested): no entries.
   [[nodiscard]] bool stopped() const { return stopped_; }
 
-  // Takes the entry at `rank` out as if its text had left the ranked list:
-  // the indexes of the texts after it go down by one, so the ranking still
-  // describes the list without that text. O(size()).
+  /// Takes the entry at `rank` out as if its text had left the ranked list:
+  /// the indexes of the texts after it go down by one, so the ranking still
+  /// describes the list without that text. O(size()).
   void eraseEntry(std::size_t rank);
 
   friend bool operator==(const Ranking&, const Ranking&) = default;
@@ -123,31 +131,33 @@ class Ranking {
   bool stopped_ = false;
 };
 
-// Ranks every text against the pattern. An empty pattern keeps every text,
-// in list order, with score 0 and no positions (an empty filter hides
-// nothing). Texts of 4 GiB or more never match, since offsets are 32 bits;
-// more than 2^32 - 1 texts throw std::length_error. The result is the same
-// whatever the number of threads, unless it was stopped.
+/// Ranks every text against the pattern. An empty pattern keeps every text,
+/// in list order, with score 0 and no positions (an empty filter hides
+/// nothing). Texts of 4 GiB or more never match, since offsets are 32 bits;
+/// more than 2^32 - 1 texts throw std::length_error. The result is the same
+/// whatever the number of threads, unless it was stopped.
 Ranking rank(std::string_view pattern, std::span<const std::string> texts, const Options& options = {});
+/// The same over string views.
 Ranking rank(std::string_view pattern, std::span<const std::string_view> texts, const Options& options = {});
 
-// A run of texts stored back to back in one buffer: text i is the bytes from
-// ends[i - 1] (0 for the first) to ends[i]. A list held in pieces, such as a
-// chunked sequence, is ranked as one list without being joined.
+/// A run of texts stored back to back in one buffer: text i is the bytes from
+/// ends[i - 1] (0 for the first) to ends[i]. A list held in pieces, such as a
+/// chunked sequence, is ranked as one list without being joined.
 struct PackedTexts {
-  std::string_view bytes;
-  std::span<const std::uint32_t> ends;
+  std::string_view bytes;               ///< The texts, back to back.
+  std::span<const std::uint32_t> ends;  ///< Where each text ends in `bytes`.
 
-  [[nodiscard]] std::size_t size() const { return ends.size(); }
+  [[nodiscard]] std::size_t size() const { return ends.size(); }  ///< How many texts.
+  /// Text `i` (< size()).
   [[nodiscard]] std::string_view operator[](std::size_t i) const {
     const std::uint32_t begin = i == 0 ? 0 : ends[i - 1];
     return bytes.substr(begin, ends[i] - begin);
   }
 };
 
-// Ranks the texts of all pieces as one list, in the pieces' order: an
-// entry's index counts across them. The result equals that of rank() over
-// the joined list.
+/// Ranks the texts of all pieces as one list, in the pieces' order: an
+/// entry's index counts across them. The result equals that of rank() over
+/// the joined list.
 Ranking rank(std::string_view pattern, std::span<const PackedTexts> pieces, const Options& options = {});
 
 }  // namespace vantor::fuzzy

@@ -3,7 +3,7 @@
 // standard output. The screen is drawn on the terminal (/dev/tty), so
 // standard output holds the chosen line alone.
 //
-//   git ls-files | build/release/examples/vantor-pick
+//   git ls-files | build/release/pick/vantor-pick
 //   vim "$(git ls-files | vantor-pick --query=readme)"
 //   find . -type f | vantor-pick --filter='src/ .cpp$ !test'
 

@@ -1,11 +1,11 @@
-#include "fake_port.hpp"
+#include <vantor/loop/fake_port.hpp>
 
 #include <sys/select.h>
 
 #include <algorithm>
 #include <utility>
 
-namespace vantor::loop::testing {
+namespace vantor::loop {
 
 namespace {
 
@@ -151,4 +151,4 @@ std::optional<WindowSizeEvent> FakePort::size(std::string& /*error*/) {
   return WindowSizeEvent{settings_.columns, settings_.rows};
 }
 
-}  // namespace vantor::loop::testing
+}  // namespace vantor::loop
