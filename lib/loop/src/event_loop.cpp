@@ -61,8 +61,7 @@ class Shell {
   Shell(Program program, const Options& options, TerminalPort& port, std::shared_ptr<Inbox> inbox)
       : options_(options),
         port_(port),
-        core_(std::move(program),
-              CoreOptions{.frameInterval = options.frameInterval, .taskFrameHold = options.taskFrameHold}),
+        core_(std::move(program), options.core),
         pool_(options.pool != nullptr ? *options.pool : work::Pool::shared()),
         inbox_(std::move(inbox)) {
     decoder_.setDropInvalid(options.dropInvalidInput);
