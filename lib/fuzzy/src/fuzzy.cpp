@@ -310,36 +310,24 @@ struct FlatTexts {
 // costs one search, every later text a step.
 class PiecedTexts {
  public:
-  explicit PiecedTexts(std::span<const PackedTexts> pieces) : pieces_(pieces) {
-    starts_.reserve(pieces.size() + 1);
-    std::size_t total = 0;
-    for (const PackedTexts& piece : pieces) {
-      starts_.push_back(total);
-      total += piece.size();
-    }
-    starts_.push_back(total);
-  }
-  [[nodiscard]] std::size_t size() const { return starts_.back(); }
+  explicit PiecedTexts(const PackedList& list) : list_(list) {}
+  [[nodiscard]] std::size_t size() const { return list_.size(); }
   template <class Fn>
   void forRange(std::size_t begin, std::size_t end, const Fn& fn) const {
     if (begin >= end) return;
-    // The last piece that starts at or before `begin` (empty pieces share a start).
-    std::size_t p = static_cast<std::size_t>(std::upper_bound(starts_.begin(), starts_.end() - 1, begin) -
-                                             starts_.begin()) -
-                    1;
-    std::size_t local = begin - starts_[p];
+    std::size_t p = list_.pieceOf(begin);
+    std::size_t local = begin - list_.starts[p];
     for (std::size_t i = begin; i < end; ++i, ++local) {
-      while (local >= pieces_[p].size()) {
+      while (local >= list_.pieces[p].size()) {
         ++p;
         local = 0;
       }
-      fn(i, pieces_[p][local]);
+      fn(i, list_.pieces[p][local]);
     }
   }
 
  private:
-  std::span<const PackedTexts> pieces_;
-  std::vector<std::size_t> starts_;
+  PackedList list_;
 };
 
 // Whether a ranking was asked to stop: asked once per chunk, remembered once
@@ -571,8 +559,17 @@ Ranking rank(std::string_view pattern, std::span<const std::string_view> texts, 
   return RankingBuilder::build(pattern, FlatTexts<std::string_view>{texts}, options);
 }
 
+Ranking rank(std::string_view pattern, const PackedList& list, const Options& options) {
+  return RankingBuilder::build(pattern, PiecedTexts(list), options);
+}
+
 Ranking rank(std::string_view pattern, std::span<const PackedTexts> pieces, const Options& options) {
-  return RankingBuilder::build(pattern, PiecedTexts(pieces), options);
+  const std::vector<std::size_t> starts = pieceStarts(pieces);
+  return rank(pattern, PackedList{pieces, starts}, options);
+}
+
+std::size_t pieceOf(std::span<const std::size_t> starts, std::size_t i) {
+  return static_cast<std::size_t>(std::upper_bound(starts.begin(), starts.end() - 1, i) - starts.begin()) - 1;
 }
 
 }  // namespace vantor::fuzzy

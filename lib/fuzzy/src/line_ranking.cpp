@@ -117,15 +117,7 @@ struct FlatLines {
 // next byte of the query's anchor: lines without one are never looked at.
 class PackedLines {
  public:
-  explicit PackedLines(std::span<const PackedTexts> pieces) : pieces_(pieces) {
-    starts_.reserve(pieces.size() + 1);
-    std::size_t total = 0;
-    for (const PackedTexts& piece : pieces) {
-      starts_.push_back(total);
-      total += piece.size();
-    }
-    starts_.push_back(total);
-  }
+  explicit PackedLines(const PackedList& list) : pieces_(list.pieces), starts_(list.starts) {}
   [[nodiscard]] std::size_t size() const { return starts_.back(); }
 
   void scan(std::size_t begin, std::size_t end, const detail::PreparedQuery& query, Matcher& match) const {
@@ -161,12 +153,7 @@ class PackedLines {
   };
 
  private:
-  // The last piece that starts at or before `i` (empty pieces share a start).
-  [[nodiscard]] std::size_t pieceOf(std::size_t i) const {
-    return static_cast<std::size_t>(std::upper_bound(starts_.begin(), starts_.end() - 1, i) -
-                                    starts_.begin()) -
-           1;
-  }
+  [[nodiscard]] std::size_t pieceOf(std::size_t i) const { return fuzzy::pieceOf(starts_, i); }
 
   void plainScan(std::size_t p, std::size_t from, std::size_t to, bool ascii, Matcher& match) const {
     for (std::size_t i = from; i < to; ++i) match(starts_[p] + i, pieces_[p][i], ascii);
@@ -220,7 +207,7 @@ class PackedLines {
   }
 
   std::span<const PackedTexts> pieces_;
-  std::vector<std::size_t> starts_;
+  std::span<const std::size_t> starts_;
 };
 
 }  // namespace
@@ -437,22 +424,13 @@ struct LineRankingBuilder {
     explicit Candidates(const LineRanking* within) {
       if (within == nullptr) return;
       parts_ = &within->parts_;
-      starts_.reserve(parts_->size() + 1);
-      std::size_t total = 0;
-      for (const std::vector<LineRanking::Key>& part : *parts_) {
-        starts_.push_back(total);
-        total += part.size();
-      }
-      starts_.push_back(total);
+      starts_ = pieceStarts(*parts_);
     }
     // fn(key) for the candidates from `from` to `to`.
     template <class Fn>
     void forRange(std::size_t from, std::size_t to, const Fn& fn) const {
       if (from >= to) return;
-      auto p = static_cast<std::size_t>(std::upper_bound(starts_.begin(), starts_.end() - 1, from) -
-                                        starts_.begin()) -
-               1;
-      for (std::size_t i = from; i < to; ++p) {
+      for (std::size_t i = from, p = pieceOf(starts_, from); i < to; ++p) {
         const std::vector<LineRanking::Key>& part = (*parts_)[p];
         for (std::size_t k = i - starts_[p]; k < part.size() && i < to; ++k, ++i) fn(part[k]);
       }
@@ -481,9 +459,14 @@ struct LineRankingBuilder {
   }
 };
 
+LineRanking rankLines(const Query& query, const PackedList& list, const LineRankOptions& options) {
+  return LineRankingBuilder::build(query, PackedLines(list), options);
+}
+
 LineRanking rankLines(const Query& query, std::span<const PackedTexts> pieces,
                       const LineRankOptions& options) {
-  return LineRankingBuilder::build(query, PackedLines(pieces), options);
+  const std::vector<std::size_t> starts = pieceStarts(pieces);
+  return rankLines(query, PackedList{pieces, starts}, options);
 }
 
 LineRanking rankLines(const Query& query, std::span<const std::string_view> lines,
