@@ -22,6 +22,10 @@ namespace {
 
 namespace loop = vantor::loop;
 
+// The loop updates the picker where it is held, moving none per message.
+static_assert(loop::InPlaceModel<Picker>);
+static_assert(loop::FramedModel<Picker>);
+
 struct Driven {
   std::vector<loop::StartTask> pending;  // started by the core, not run yet
   std::vector<std::string> frames;       // the frames drawn, in order
