@@ -12,13 +12,16 @@
 #include <stdexcept>
 
 #include "lines_detail.hpp"
+#include "shares.hpp"
 #include "vantor/fuzzy/lines.hpp"
 
 namespace vantor::fuzzy {
 
 namespace {
 
-constexpr std::size_t kSharesPerThread = 4;
+using detail::shareOut;
+using detail::StopCheck;
+
 // Lines matched between two questions whether to stop.
 constexpr std::size_t kLinesPerCheck = 4096;
 // Ranks ordered at a time past the first ones, at the least.
@@ -47,37 +50,6 @@ void keepBest(std::vector<LineRanking::Key>& heap, std::size_t limit, LineRankin
     heap.back() = key;
     std::push_heap(heap.begin(), heap.end(), std::greater<>());
   }
-}
-
-class StopCheck {
- public:
-  explicit StopCheck(const std::function<bool()>& asked) : asked_(asked) {}
-  bool operator()() {
-    if (stopped_.load(std::memory_order_relaxed)) return true;
-    if (!asked_ || !asked_()) return false;
-    stopped_.store(true, std::memory_order_relaxed);
-    return true;
-  }
-  [[nodiscard]] bool stopped() const { return stopped_.load(std::memory_order_relaxed); }
-
- private:
-  const std::function<bool()>& asked_;
-  std::atomic<bool> stopped_{false};
-};
-
-template <class Fn>
-void shareOut(work::Pool& pool, std::size_t threads, std::size_t count, const Fn& fn) {
-  if (threads <= 1 || count <= 1) {
-    for (std::size_t i = 0; i < count; ++i) fn(i);
-    return;
-  }
-  std::atomic<std::size_t> next{0};
-  pool.parallelFor(std::min(threads, count), [&](std::size_t) {
-    for (std::size_t i = next.fetch_add(1, std::memory_order_relaxed); i < count;
-         i = next.fetch_add(1, std::memory_order_relaxed)) {
-      fn(i);
-    }
-  });
 }
 
 // What one share does for each line it matches. It collects into its
@@ -350,20 +322,10 @@ struct LineRankingBuilder {
     const std::size_t count = within != nullptr ? within->size() : lines.size();
 
     work::Pool& pool = options.pool != nullptr ? *options.pool : work::Pool::current();
-    const std::size_t perThread = std::max<std::size_t>(options.minLinesPerThread, 1);
-    std::size_t threads = 1;
-    if (options.threads != 1 && count / perThread >= 2) {
-      const std::size_t most =
-          std::min<std::size_t>(options.threads == 0 ? pool.size() : options.threads, kMaxThreads);
-      threads = std::clamp<std::size_t>(count / perThread, 1, most);
-    }
-    const std::size_t shareCount =
-        threads == 1 ? 1 : std::min(threads * kSharesPerThread, std::max(threads, count / kLinesPerCheck));
+    const std::size_t threads = detail::threadsFor(count, options.threads, options.minLinesPerThread, pool);
+    const std::size_t shareCount = detail::shareCountFor(count, threads, kLinesPerCheck);
     std::vector<Share> shares(shareCount);
-    for (std::size_t s = 0; s < shareCount; ++s) {
-      shares[s].begin = count * s / shareCount;
-      shares[s].end = count * (s + 1) / shareCount;
-    }
+    detail::cutIntoShares(shares, count);
     StopCheck stop(options.stopRequested);
     const std::size_t ordered = std::max<std::size_t>(options.ordered, 1);
     const Candidates candidates(within);

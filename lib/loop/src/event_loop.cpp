@@ -26,16 +26,13 @@
 #include "fault_stack.hpp"
 #include "overloaded.hpp"
 #include "runtime.hpp"
+#include "screen_bytes.hpp"
 #include "terminal_port.hpp"
 
 namespace vantor::loop {
 
 namespace {
 
-constexpr std::string_view kHideCursor = "\x1b[?25l";
-constexpr std::string_view kShowCursor = "\x1b[?25h";
-constexpr std::string_view kEnterAltScreen = "\x1b[?1049h\x1b[2J\x1b[H";
-constexpr std::string_view kLeaveAltScreen = "\x1b[?1049l";
 constexpr std::size_t kReadSize = 256;
 // At the end of a run, a terminal that takes none of the bytes left for
 // this long is given up on (one that stopped reading), and one that keeps
