@@ -11,6 +11,8 @@
 // left out. A width of 0 or less sets no limit. Its keys switch between the
 // two.
 
+#include <array>
+#include <optional>
 #include <span>
 #include <string>
 #include <vector>
@@ -62,6 +64,13 @@ class Help {
   // The same for bindings held elsewhere, so a frame copies none.
   [[nodiscard]] text::Block shortHelpView(const style::Output& output,
                                           std::span<const KeyBinding* const> bindings) const;
+  // The same line, kept: while the bindings' keys, descriptions and states,
+  // the width and the output are what they were for one of the last two
+  // lines made, that line is given again (a frame's help line is nearly
+  // always the last one's, or the one before it when a key flips a state
+  // back and forth). Valid until the next call or a change of this Help.
+  [[nodiscard]] const text::Block& shortHelpLine(const style::Output& output,
+                                                 std::span<const KeyBinding* const> bindings) const;
   [[nodiscard]] text::Block fullHelpView(const style::Output& output,
                                          const std::vector<std::vector<KeyBinding>>& columns) const;
   // The full help when showing all, else the short line.
@@ -83,7 +92,10 @@ class Help {
   [[nodiscard]] int width() const { return options_.width; }
   void setShowAll(bool on) { options_.showAll = on; }
   [[nodiscard]] bool showAll() const { return options_.showAll; }
-  void setStyles(HelpStyles styles) { options_.styles = std::move(styles); }
+  void setStyles(HelpStyles styles) {
+    options_.styles = std::move(styles);
+    shortLines_ = {};
+  }
   [[nodiscard]] const HelpStyles& styles() const { return options_.styles; }
   [[nodiscard]] HelpKeys& keys() { return keys_; }
   [[nodiscard]] const HelpKeys& keys() const { return keys_; }
@@ -102,8 +114,24 @@ class Help {
   };
   [[nodiscard]] Columns fullHelpColumns(const std::vector<std::vector<KeyBinding>>& columns) const;
 
+  // The last short line and what it was made from.
+  struct ShortLine {
+    struct Entry {
+      bool enabled = false;
+      std::string key;
+      std::string description;
+    };
+    style::Output output;
+    int width = 0;
+    std::vector<Entry> entries;
+    text::Block line;
+    [[nodiscard]] bool madeFrom(const style::Output& out, int w, std::span<const KeyBinding* const> b) const;
+  };
+
   HelpOptions options_;
   HelpKeys keys_ = defaultHelpKeys();
+  mutable std::array<std::optional<ShortLine>, 2> shortLines_;
+  mutable std::size_t nextShortLine_ = 0;
 };
 
 }  // namespace vantor::list
