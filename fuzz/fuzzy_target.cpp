@@ -13,6 +13,7 @@
 #include <vantor/fuzzy/fuzzy.hpp>
 #include <vantor/text/text.hpp>
 
+#include "fuzzy_input.hpp"
 #include "targets.hpp"
 
 namespace vantor::fuzz {
@@ -77,17 +78,9 @@ std::string checkMatch(std::string_view pattern, std::string_view value,
 
 std::string fuzzyMatch(std::string_view input) {
   if (input.empty()) return {};
-  const std::size_t patternBytes =
-      std::min<std::size_t>(static_cast<std::uint8_t>(input[0]) % 16, input.size() - 1);
-  const std::string_view pattern = input.substr(1, patternBytes);
-  std::vector<std::string> values;
-  std::string_view rest = input.substr(1 + patternBytes);
-  while (true) {
-    const std::size_t newline = rest.find('\n');
-    values.emplace_back(rest.substr(0, newline));
-    if (newline == std::string_view::npos) break;
-    rest.remove_prefix(newline + 1);
-  }
+  const PatternAndTexts parsed = patternAndTexts(input, 16);
+  const std::string_view pattern = parsed.pattern;
+  const std::vector<std::string>& values = parsed.texts;
 
   std::vector<std::optional<fuzzy::Match>> matches;
   for (const std::string& value : values) {
@@ -103,19 +96,8 @@ std::string fuzzyMatch(std::string_view input) {
     return fail("parallel ranking differs from the sequential one", pattern, input);
   // Held in pieces (of one to three texts, by the pattern's first byte),
   // the list ranks as when joined.
-  std::vector<std::string> buffers;
-  std::vector<std::vector<std::uint32_t>> ends;
-  const std::size_t perPiece = 1 + (pattern.empty() ? 0U : static_cast<std::uint8_t>(pattern[0]) % 3U);
-  for (std::size_t i = 0; i < values.size(); ++i) {
-    if (i % perPiece == 0) {
-      buffers.emplace_back();
-      ends.emplace_back();
-    }
-    buffers.back() += values[i];
-    ends.back().push_back(static_cast<std::uint32_t>(buffers.back().size()));
-  }
-  std::vector<fuzzy::PackedTexts> pieces;
-  for (std::size_t p = 0; p < buffers.size(); ++p) pieces.push_back({buffers[p], ends[p]});
+  const Pieces held = inPieces(values, pattern);
+  const std::vector<fuzzy::PackedTexts>& pieces = held.pieces;
   if (!(fuzzy::rank(pattern, pieces, {.threads = 3, .minTextsPerThread = 1}) == sequential))
     return fail("ranking of the pieces differs from that of the joined list", pattern, input);
   std::size_t expected = 0;

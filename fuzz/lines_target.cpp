@@ -13,6 +13,7 @@
 #include <vantor/fuzzy/lines.hpp>
 #include <vantor/text/text.hpp>
 
+#include "fuzzy_input.hpp"
 #include "targets.hpp"
 
 namespace vantor::fuzz {
@@ -37,17 +38,9 @@ std::vector<bool> starts(std::string_view line) {
 
 std::string lineScorer(std::string_view input) {
   if (input.empty()) return {};
-  const std::size_t queryBytes =
-      std::min<std::size_t>(static_cast<std::uint8_t>(input[0]) % 32, input.size() - 1);
-  const std::string_view typed = input.substr(1, queryBytes);
-  std::vector<std::string> lines;
-  std::string_view rest = input.substr(1 + queryBytes);
-  while (true) {
-    const std::size_t newline = rest.find('\n');
-    lines.emplace_back(rest.substr(0, newline));
-    if (newline == std::string_view::npos) break;
-    rest.remove_prefix(newline + 1);
-  }
+  const PatternAndTexts parsed = patternAndTexts(input, 32);
+  const std::string_view typed = parsed.pattern;
+  const std::vector<std::string>& lines = parsed.texts;
   const fuzzy::Query query(typed);
   if (!query.narrows(query)) return fail("a query does not narrow itself", typed, "");
 
@@ -76,19 +69,8 @@ std::string lineScorer(std::string_view input) {
   const fuzzy::LineRanking sequential = fuzzy::rankLines(query, views, {.threads = 1, .ordered = 2});
   const fuzzy::LineRanking parallel =
       fuzzy::rankLines(query, views, {.threads = 4, .minLinesPerThread = 1, .ordered = 3});
-  std::vector<std::string> buffers;
-  std::vector<std::vector<std::uint32_t>> ends;
-  const std::size_t perPiece = 1 + (typed.empty() ? 0U : static_cast<std::uint8_t>(typed[0]) % 3U);
-  for (std::size_t i = 0; i < lines.size(); ++i) {
-    if (i % perPiece == 0) {
-      buffers.emplace_back();
-      ends.emplace_back();
-    }
-    buffers.back() += lines[i];
-    ends.back().push_back(static_cast<std::uint32_t>(buffers.back().size()));
-  }
-  std::vector<fuzzy::PackedTexts> pieces;
-  for (std::size_t p = 0; p < buffers.size(); ++p) pieces.push_back({buffers[p], ends[p]});
+  const Pieces held = inPieces(lines, typed);
+  const std::vector<fuzzy::PackedTexts>& pieces = held.pieces;
   const fuzzy::LineRanking packed = fuzzy::rankLines(query, pieces, {.threads = 3, .minLinesPerThread = 1});
   // The query less its last byte, when this one narrows it.
   const fuzzy::Query shorter(typed.substr(0, typed.empty() ? 0 : typed.size() - 1));

@@ -139,11 +139,11 @@ loop::Options loopOptions() {
   // 4 ms, so matches that come soon after the typed text are not held back
   // a whole 60 Hz interval. A stray byte that is not UTF-8 (a key sent in
   // another encoding, line noise) is dropped: it must not end the pick.
-  return {.inputFd = -1,
-          .outputFd = -1,
-          .frameInterval = std::chrono::milliseconds(4),
-          .taskFrameHold = std::chrono::nanoseconds(0),
-          .dropInvalidInput = true};
+  return {
+      .inputFd = -1,
+      .outputFd = -1,
+      .core = {.frameInterval = std::chrono::milliseconds(4), .taskFrameHold = std::chrono::nanoseconds(0)},
+      .dropInvalidInput = true};
 }
 
 Outcome run(const Options& options) {

@@ -67,6 +67,9 @@ class Picker {
 
   vantor::loop::Effect Init();
   std::pair<Picker, vantor::loop::Effect> Update(const vantor::loop::Message& msg) &&;
+  // What Update does, to the picker where it is held: the event loop's way
+  // in, which moves no picker for a message.
+  vantor::loop::Effect update(const vantor::loop::Message& msg);
   [[nodiscard]] std::string View() const;
   [[nodiscard]] vantor::text::Block frame() const;
 
@@ -74,7 +77,6 @@ class Picker {
   [[nodiscard]] bool reading() const { return reading_; }
 
  private:
-  vantor::loop::Effect update(const vantor::loop::Message& msg);
   vantor::loop::Effect take(const LineBatch& batch);
   vantor::loop::Effect choose();
   [[nodiscard]] vantor::loop::Effect readNext() const;

@@ -22,6 +22,10 @@ namespace {
 
 namespace loop = vantor::loop;
 
+// The loop updates the picker where it is held, moving none per message.
+static_assert(loop::InPlaceModel<Picker>);
+static_assert(loop::FramedModel<Picker>);
+
 struct Driven {
   std::vector<loop::StartTask> pending;  // started by the core, not run yet
   std::vector<std::string> frames;       // the frames drawn, in order
@@ -66,9 +70,9 @@ TEST(PickerLoop, AKeysFrameComesBeforeItsMatches) {
 
   auto outcome = std::make_shared<Outcome>();
   const loop::Options options = loopOptions();
-  EXPECT_EQ(options.taskFrameHold.count(), 0) << "no frame waits for a task";
+  EXPECT_EQ(options.core.taskFrameHold.count(), 0) << "no frame waits for a task";
   loop::Core core(Picker(vantor::style::Output{}, std::make_shared<LineReader>(file), "", outcome),
-                  {.frameInterval = options.frameInterval, .taskFrameHold = options.taskFrameHold});
+                  options.core);
   auto now = loop::Clock::now();
   Driven run;
   take(core.start(now, loop::WindowSizeEvent{.width = 80, .height = 24}), run);

@@ -13,12 +13,21 @@
 #include <vantor/work/pool.hpp>
 
 #include "char_class.hpp"
+#include "shares.hpp"
+#include "words.hpp"
 
 namespace vantor::fuzzy {
 
 namespace {
 
 using detail::CharClass;
+using detail::isAscii;
+using detail::kHigh;
+using detail::kLanes;
+using detail::loadLanes;
+using detail::shareOut;
+using detail::StopCheck;
+using detail::zeroBytes;
 
 constexpr Score clampScore(Score s) { return std::clamp(s, -kScoreLimit, kScoreLimit); }
 
@@ -40,10 +49,6 @@ struct Pattern {
   std::vector<Probe> probes;  // one per character, while asciiFolds
 };
 
-constexpr std::uint64_t kLanes = 0x0101010101010101ULL;
-constexpr std::uint64_t kHigh = 0x8080808080808080ULL;
-constexpr std::uint64_t kLow7 = 0x7F7F7F7F7F7F7F7FULL;
-
 Pattern preparePattern(std::string_view pattern) {
   Pattern p;
   for (std::size_t i = 0; i < pattern.size();) {
@@ -59,12 +64,6 @@ Pattern preparePattern(std::string_view pattern) {
     i += static_cast<std::size_t>(decoded.length);
   }
   return p;
-}
-
-bool isAscii(std::string_view s) {
-  unsigned char seen = 0;
-  for (const char c : s) seen |= static_cast<unsigned char>(c);
-  return seen < 0x80;
 }
 
 // One character of the text as the walk sees it.
@@ -172,18 +171,6 @@ bool walk(const std::vector<char32_t>& pattern, std::size_t size, const Decoder&
   return placed == m;
 }
 
-// The high bit of every zero byte of x, exact per byte (no borrow reaches a
-// neighbour).
-constexpr std::uint64_t zeroBytes(std::uint64_t x) { return ~(((x & kLow7) + kLow7) | x | kLow7); }
-
-// Eight bytes with the first in the lowest lane.
-std::uint64_t loadLanes(const char* p) {
-  std::uint64_t word = 0;
-  std::memcpy(&word, p, sizeof word);
-  if constexpr (std::endian::native == std::endian::big) word = __builtin_bswap64(word);
-  return word;
-}
-
 // Finds pattern characters k, k + 1, ... in order among the lanes of `word`
 // whose high bit is in `lanes`; true once all m are found.
 bool scanWord(std::uint64_t word, std::uint64_t lanes, const Probe* probes, std::size_t m, std::size_t& k) {
@@ -260,28 +247,6 @@ bool matchText(const Pattern& pattern, std::string_view text, Score& score, Posi
 constexpr Score kMaxCountedRange = 1 << 16;
 // Fewer matches than this are placed in their order on the calling thread.
 constexpr std::uint32_t kParallelPlacement = 1 << 16;
-// Work is cut into up to this many shares per thread, each at least a chunk,
-// and every thread takes the next share as it finishes one: a thread that
-// another program holds up delays one small share, not a thread's part.
-constexpr std::size_t kSharesPerThread = 4;
-
-// Runs fn(0) .. fn(count - 1) on at most `threads` threads of `pool`, the
-// caller's among them, each taking the next index as it is done with one.
-template <class Fn>
-void shareOut(work::Pool& pool, std::size_t threads, std::size_t count, const Fn& fn) {
-  if (threads <= 1 || count <= 1) {
-    for (std::size_t i = 0; i < count; ++i) fn(i);
-    return;
-  }
-  std::atomic<std::size_t> next{0};
-  pool.parallelFor(std::min(threads, count), [&](std::size_t) {
-    for (std::size_t i = next.fetch_add(1, std::memory_order_relaxed); i < count;
-         i = next.fetch_add(1, std::memory_order_relaxed)) {
-      fn(i);
-    }
-  });
-}
-
 // The matches of one contiguous share of the texts, in list order.
 struct Share {
   std::size_t begin = 0;
@@ -310,54 +275,24 @@ struct FlatTexts {
 // costs one search, every later text a step.
 class PiecedTexts {
  public:
-  explicit PiecedTexts(std::span<const PackedTexts> pieces) : pieces_(pieces) {
-    starts_.reserve(pieces.size() + 1);
-    std::size_t total = 0;
-    for (const PackedTexts& piece : pieces) {
-      starts_.push_back(total);
-      total += piece.size();
-    }
-    starts_.push_back(total);
-  }
-  [[nodiscard]] std::size_t size() const { return starts_.back(); }
+  explicit PiecedTexts(const PackedList& list) : list_(list) {}
+  [[nodiscard]] std::size_t size() const { return list_.size(); }
   template <class Fn>
   void forRange(std::size_t begin, std::size_t end, const Fn& fn) const {
     if (begin >= end) return;
-    // The last piece that starts at or before `begin` (empty pieces share a start).
-    std::size_t p = static_cast<std::size_t>(std::upper_bound(starts_.begin(), starts_.end() - 1, begin) -
-                                             starts_.begin()) -
-                    1;
-    std::size_t local = begin - starts_[p];
+    std::size_t p = list_.pieceOf(begin);
+    std::size_t local = begin - list_.starts[p];
     for (std::size_t i = begin; i < end; ++i, ++local) {
-      while (local >= pieces_[p].size()) {
+      while (local >= list_.pieces[p].size()) {
         ++p;
         local = 0;
       }
-      fn(i, pieces_[p][local]);
+      fn(i, list_.pieces[p][local]);
     }
   }
 
  private:
-  std::span<const PackedTexts> pieces_;
-  std::vector<std::size_t> starts_;
-};
-
-// Whether a ranking was asked to stop: asked once per chunk, remembered once
-// true, so every share ends at its next chunk.
-class StopCheck {
- public:
-  explicit StopCheck(const std::function<bool()>& asked) : asked_(asked) {}
-  bool operator()() {
-    if (stopped_.load(std::memory_order_relaxed)) return true;
-    if (!asked_ || !asked_()) return false;
-    stopped_.store(true, std::memory_order_relaxed);
-    return true;
-  }
-  [[nodiscard]] bool stopped() const { return stopped_.load(std::memory_order_relaxed); }
-
- private:
-  const std::function<bool()>& asked_;
-  std::atomic<bool> stopped_{false};
+  PackedList list_;
 };
 
 template <class Texts>
@@ -451,15 +386,11 @@ struct RankingBuilder {
     }
 
     work::Pool& pool = options.pool != nullptr ? *options.pool : work::Pool::current();
-    const std::size_t threads = threadsFor(texts.size(), options, pool);
-    const std::size_t shareCount =
-        threads == 1 ? 1
-                     : std::min(threads * kSharesPerThread, std::max(threads, texts.size() / kChunkTexts));
+    const std::size_t threads =
+        detail::threadsFor(texts.size(), options.threads, options.minTextsPerThread, pool);
+    const std::size_t shareCount = detail::shareCountFor(texts.size(), threads, kChunkTexts);
     std::vector<Share> shares(shareCount);
-    for (std::size_t s = 0; s < shareCount; ++s) {
-      shares[s].begin = texts.size() * s / shareCount;
-      shares[s].end = texts.size() * (s + 1) / shareCount;
-    }
+    detail::cutIntoShares(shares, texts.size());
     StopCheck stop(options.stopRequested);
     const auto matchOne = [&](std::size_t s) { matchShare(pattern, texts, keepPositions, stop, shares[s]); };
     shareOut(pool, threads, shareCount, matchOne);
@@ -490,15 +421,6 @@ struct RankingBuilder {
       placeBySorting(shares, ranking);
     }
     return ranking;
-  }
-
-  // The threads a ranking uses, the caller's included.
-  static std::size_t threadsFor(std::size_t textCount, const Options& options, const work::Pool& pool) {
-    const std::size_t perThread = std::max<std::size_t>(options.minTextsPerThread, 1);
-    if (textCount / perThread < 2 || options.threads == 1) return 1;
-    const std::size_t threads =
-        std::min<std::size_t>(options.threads == 0 ? pool.size() : options.threads, kMaxThreads);
-    return std::clamp<std::size_t>(textCount / perThread, 1, threads);
   }
 
   // A stable counting sort on the score, from high to low: every share has
@@ -571,8 +493,17 @@ Ranking rank(std::string_view pattern, std::span<const std::string_view> texts, 
   return RankingBuilder::build(pattern, FlatTexts<std::string_view>{texts}, options);
 }
 
+Ranking rank(std::string_view pattern, const PackedList& list, const Options& options) {
+  return RankingBuilder::build(pattern, PiecedTexts(list), options);
+}
+
 Ranking rank(std::string_view pattern, std::span<const PackedTexts> pieces, const Options& options) {
-  return RankingBuilder::build(pattern, PiecedTexts(pieces), options);
+  const std::vector<std::size_t> starts = pieceStarts(pieces);
+  return rank(pattern, PackedList{pieces, starts}, options);
+}
+
+std::size_t pieceOf(std::span<const std::size_t> starts, std::size_t i) {
+  return static_cast<std::size_t>(std::upper_bound(starts.begin(), starts.end() - 1, i) - starts.begin()) - 1;
 }
 
 }  // namespace vantor::fuzzy

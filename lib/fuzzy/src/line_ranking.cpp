@@ -12,13 +12,16 @@
 #include <stdexcept>
 
 #include "lines_detail.hpp"
+#include "shares.hpp"
 #include "vantor/fuzzy/lines.hpp"
 
 namespace vantor::fuzzy {
 
 namespace {
 
-constexpr std::size_t kSharesPerThread = 4;
+using detail::shareOut;
+using detail::StopCheck;
+
 // Lines matched between two questions whether to stop.
 constexpr std::size_t kLinesPerCheck = 4096;
 // Ranks ordered at a time past the first ones, at the least.
@@ -47,37 +50,6 @@ void keepBest(std::vector<LineRanking::Key>& heap, std::size_t limit, LineRankin
     heap.back() = key;
     std::push_heap(heap.begin(), heap.end(), std::greater<>());
   }
-}
-
-class StopCheck {
- public:
-  explicit StopCheck(const std::function<bool()>& asked) : asked_(asked) {}
-  bool operator()() {
-    if (stopped_.load(std::memory_order_relaxed)) return true;
-    if (!asked_ || !asked_()) return false;
-    stopped_.store(true, std::memory_order_relaxed);
-    return true;
-  }
-  [[nodiscard]] bool stopped() const { return stopped_.load(std::memory_order_relaxed); }
-
- private:
-  const std::function<bool()>& asked_;
-  std::atomic<bool> stopped_{false};
-};
-
-template <class Fn>
-void shareOut(work::Pool& pool, std::size_t threads, std::size_t count, const Fn& fn) {
-  if (threads <= 1 || count <= 1) {
-    for (std::size_t i = 0; i < count; ++i) fn(i);
-    return;
-  }
-  std::atomic<std::size_t> next{0};
-  pool.parallelFor(std::min(threads, count), [&](std::size_t) {
-    for (std::size_t i = next.fetch_add(1, std::memory_order_relaxed); i < count;
-         i = next.fetch_add(1, std::memory_order_relaxed)) {
-      fn(i);
-    }
-  });
 }
 
 // What one share does for each line it matches. It collects into its
@@ -117,15 +89,7 @@ struct FlatLines {
 // next byte of the query's anchor: lines without one are never looked at.
 class PackedLines {
  public:
-  explicit PackedLines(std::span<const PackedTexts> pieces) : pieces_(pieces) {
-    starts_.reserve(pieces.size() + 1);
-    std::size_t total = 0;
-    for (const PackedTexts& piece : pieces) {
-      starts_.push_back(total);
-      total += piece.size();
-    }
-    starts_.push_back(total);
-  }
+  explicit PackedLines(const PackedList& list) : pieces_(list.pieces), starts_(list.starts) {}
   [[nodiscard]] std::size_t size() const { return starts_.back(); }
 
   void scan(std::size_t begin, std::size_t end, const detail::PreparedQuery& query, Matcher& match) const {
@@ -161,12 +125,7 @@ class PackedLines {
   };
 
  private:
-  // The last piece that starts at or before `i` (empty pieces share a start).
-  [[nodiscard]] std::size_t pieceOf(std::size_t i) const {
-    return static_cast<std::size_t>(std::upper_bound(starts_.begin(), starts_.end() - 1, i) -
-                                    starts_.begin()) -
-           1;
-  }
+  [[nodiscard]] std::size_t pieceOf(std::size_t i) const { return fuzzy::pieceOf(starts_, i); }
 
   void plainScan(std::size_t p, std::size_t from, std::size_t to, bool ascii, Matcher& match) const {
     for (std::size_t i = from; i < to; ++i) match(starts_[p] + i, pieces_[p][i], ascii);
@@ -220,7 +179,7 @@ class PackedLines {
   }
 
   std::span<const PackedTexts> pieces_;
-  std::vector<std::size_t> starts_;
+  std::span<const std::size_t> starts_;
 };
 
 }  // namespace
@@ -363,20 +322,10 @@ struct LineRankingBuilder {
     const std::size_t count = within != nullptr ? within->size() : lines.size();
 
     work::Pool& pool = options.pool != nullptr ? *options.pool : work::Pool::current();
-    const std::size_t perThread = std::max<std::size_t>(options.minLinesPerThread, 1);
-    std::size_t threads = 1;
-    if (options.threads != 1 && count / perThread >= 2) {
-      const std::size_t most =
-          std::min<std::size_t>(options.threads == 0 ? pool.size() : options.threads, kMaxThreads);
-      threads = std::clamp<std::size_t>(count / perThread, 1, most);
-    }
-    const std::size_t shareCount =
-        threads == 1 ? 1 : std::min(threads * kSharesPerThread, std::max(threads, count / kLinesPerCheck));
+    const std::size_t threads = detail::threadsFor(count, options.threads, options.minLinesPerThread, pool);
+    const std::size_t shareCount = detail::shareCountFor(count, threads, kLinesPerCheck);
     std::vector<Share> shares(shareCount);
-    for (std::size_t s = 0; s < shareCount; ++s) {
-      shares[s].begin = count * s / shareCount;
-      shares[s].end = count * (s + 1) / shareCount;
-    }
+    detail::cutIntoShares(shares, count);
     StopCheck stop(options.stopRequested);
     const std::size_t ordered = std::max<std::size_t>(options.ordered, 1);
     const Candidates candidates(within);
@@ -437,22 +386,13 @@ struct LineRankingBuilder {
     explicit Candidates(const LineRanking* within) {
       if (within == nullptr) return;
       parts_ = &within->parts_;
-      starts_.reserve(parts_->size() + 1);
-      std::size_t total = 0;
-      for (const std::vector<LineRanking::Key>& part : *parts_) {
-        starts_.push_back(total);
-        total += part.size();
-      }
-      starts_.push_back(total);
+      starts_ = pieceStarts(*parts_);
     }
     // fn(key) for the candidates from `from` to `to`.
     template <class Fn>
     void forRange(std::size_t from, std::size_t to, const Fn& fn) const {
       if (from >= to) return;
-      auto p = static_cast<std::size_t>(std::upper_bound(starts_.begin(), starts_.end() - 1, from) -
-                                        starts_.begin()) -
-               1;
-      for (std::size_t i = from; i < to; ++p) {
+      for (std::size_t i = from, p = pieceOf(starts_, from); i < to; ++p) {
         const std::vector<LineRanking::Key>& part = (*parts_)[p];
         for (std::size_t k = i - starts_[p]; k < part.size() && i < to; ++k, ++i) fn(part[k]);
       }
@@ -481,9 +421,14 @@ struct LineRankingBuilder {
   }
 };
 
+LineRanking rankLines(const Query& query, const PackedList& list, const LineRankOptions& options) {
+  return LineRankingBuilder::build(query, PackedLines(list), options);
+}
+
 LineRanking rankLines(const Query& query, std::span<const PackedTexts> pieces,
                       const LineRankOptions& options) {
-  return LineRankingBuilder::build(query, PackedLines(pieces), options);
+  const std::vector<std::size_t> starts = pieceStarts(pieces);
+  return rankLines(query, PackedList{pieces, starts}, options);
 }
 
 LineRanking rankLines(const Query& query, std::span<const std::string_view> lines,

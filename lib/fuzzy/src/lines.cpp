@@ -103,20 +103,6 @@ constexpr std::int64_t bonus(Class before, Class here, bool lastComponent) {
   return 0;
 }
 
-constexpr std::uint64_t kLanes = 0x0101010101010101ULL;
-constexpr std::uint64_t kHigh = 0x8080808080808080ULL;
-constexpr std::uint64_t kLow7 = 0x7F7F7F7F7F7F7F7FULL;
-
-// The high bit of every zero byte of x, exact per byte.
-constexpr std::uint64_t zeroBytes(std::uint64_t x) { return ~(((x & kLow7) + kLow7) | x | kLow7); }
-
-std::uint64_t load(const char* p) {
-  std::uint64_t word = 0;
-  std::memcpy(&word, p, sizeof word);
-  if constexpr (std::endian::native == std::endian::big) word = __builtin_bswap64(word);
-  return word;
-}
-
 // Where the last path component begins: after the last "/" that has
 // anything but "/" after it. Read from the end, eight bytes at a time.
 std::size_t lastComponentStart(std::string_view line) {
@@ -125,7 +111,7 @@ std::size_t lastComponentStart(std::string_view line) {
   std::size_t i = end;
   constexpr std::uint64_t kSlashes = std::uint64_t{'/'} * kLanes;
   while (i >= 8) {
-    const std::uint64_t hits = zeroBytes(load(line.data() + i - 8) ^ kSlashes);
+    const std::uint64_t hits = zeroBytes(loadLanes(line.data() + i - 8) ^ kSlashes);
     if (hits != 0) return i - 8 + static_cast<std::size_t>(63 - std::countl_zero(hits)) / 8 + 1;
     i -= 8;
   }
@@ -144,7 +130,7 @@ void forEachByte(std::string_view line, std::size_t from, std::size_t to, const 
   const char* const data = line.data();
   std::size_t i = from;
   for (; i + 8 <= to; i += 8) {
-    std::uint64_t hits = zeroBytes((load(data + i) | mask) ^ value);
+    std::uint64_t hits = zeroBytes((loadLanes(data + i) | mask) ^ value);
     while (hits != 0) {
       if (!fn(i + static_cast<std::size_t>(std::countr_zero(hits)) / 8)) return;
       hits &= hits - 1;
@@ -167,7 +153,7 @@ std::size_t findByteBefore(std::string_view line, std::size_t before, const Unit
   const std::uint64_t value = unit.value * kLanes;
   std::size_t i = before;
   for (; i >= 8; i -= 8) {
-    const std::uint64_t hits = zeroBytes((load(line.data() + i - 8) | mask) ^ value);
+    const std::uint64_t hits = zeroBytes((loadLanes(line.data() + i - 8) | mask) ^ value);
     if (hits != 0) return i - 8 + static_cast<std::size_t>(63 - std::countl_zero(hits)) / 8;
   }
   while (i > 0) {
@@ -689,7 +675,7 @@ std::optional<bool> scoreOneAscii(const Unit& unit, std::string_view line, int& 
   std::uint64_t seen = 0;
   std::size_t i = 0;
   for (; i + 8 <= n; i += 8) {
-    const std::uint64_t word = load(data + i);
+    const std::uint64_t word = loadLanes(data + i);
     seen |= word;
     for (std::uint64_t hits = zeroBytes((word | mask) ^ value); hits != 0; hits &= hits - 1) {
       hit(i + static_cast<std::size_t>(std::countr_zero(hits)) / 8);
@@ -707,14 +693,6 @@ std::optional<bool> scoreOneAscii(const Unit& unit, std::string_view line, int& 
 }
 
 }  // namespace
-
-bool isAscii(std::string_view s) {
-  std::uint64_t seen = 0;
-  std::size_t i = 0;
-  for (; i + 8 <= s.size(); i += 8) seen |= load(s.data() + i);
-  for (; i < s.size(); ++i) seen |= static_cast<unsigned char>(s[i]);
-  return (seen & kHigh) == 0;
-}
 
 bool scoreLine(const PreparedQuery& query, std::string_view line, Scratch& scratch, int& score,
                std::vector<Offset>* positions, bool& ascii) {

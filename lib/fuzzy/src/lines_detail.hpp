@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "vantor/fuzzy/lines.hpp"
+#include "words.hpp"
 
 namespace vantor::fuzzy::detail {
 
@@ -70,8 +71,5 @@ struct Scratch {
 // the scoring found out: always when the line matched).
 bool scoreLine(const PreparedQuery& query, std::string_view line, Scratch& scratch, int& score,
                std::vector<Offset>* positions, bool& ascii);
-
-// No byte beyond ASCII.
-bool isAscii(std::string_view bytes);
 
 }  // namespace vantor::fuzzy::detail

@@ -179,9 +179,11 @@ bool drawList(const ListScreen& s, const style::Output& output, text::Block& sur
   }
   if (s.sections.help) {
     next();
-    s.styles.help.renderTo(surface, output,
-                           s.help.showAll() ? s.help.fullHelpView(output, s.fullHelp)
-                                            : s.help.shortHelpView(output, s.shortHelp));
+    if (s.help.showAll()) {
+      s.styles.help.renderTo(surface, output, s.help.fullHelpView(output, s.fullHelp));
+    } else {
+      s.styles.help.renderTo(surface, output, s.help.shortHelpLine(output, s.shortHelp));
+    }
   }
   return sections > 1;
 }

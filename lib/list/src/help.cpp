@@ -72,6 +72,40 @@ text::Block Help::shortHelpView(const style::Output& output,
   return out;
 }
 
+bool Help::ShortLine::madeFrom(const style::Output& out, int w, std::span<const KeyBinding* const> b) const {
+  if (out != output || w != width || b.size() != entries.size()) return false;
+  for (std::size_t i = 0; i < b.size(); ++i) {
+    const Entry& e = entries[i];
+    if (b[i]->isEnabled() != e.enabled || b[i]->helpKey != e.key || b[i]->helpDescription != e.description) {
+      return false;
+    }
+  }
+  return true;
+}
+
+const text::Block& Help::shortHelpLine(const style::Output& output,
+                                       std::span<const KeyBinding* const> bindings) const {
+  for (const std::optional<ShortLine>& kept : shortLines_) {
+    if (kept && kept->madeFrom(output, options_.width, bindings)) return kept->line;
+  }
+  // The older of the two is made again, in place, so a line made again
+  // takes no memory for its entries.
+  std::optional<ShortLine>& slot = shortLines_[nextShortLine_];
+  nextShortLine_ = 1 - nextShortLine_;
+  if (!slot) slot.emplace();
+  ShortLine& kept = *slot;
+  kept.output = output;
+  kept.width = options_.width;
+  kept.entries.resize(bindings.size());
+  for (std::size_t i = 0; i < bindings.size(); ++i) {
+    kept.entries[i].enabled = bindings[i]->isEnabled();
+    kept.entries[i].key = bindings[i]->helpKey;
+    kept.entries[i].description = bindings[i]->helpDescription;
+  }
+  kept.line = shortHelpView(output, bindings);
+  return kept.line;
+}
+
 Help::Columns Help::fullHelpColumns(const std::vector<std::vector<KeyBinding>>& columns) const {
   const HelpStyles& styles = options_.styles;
   const int width = options_.width;

@@ -18,16 +18,17 @@ struct ItemSequence::Chunk {
   [[nodiscard]] std::size_t size() const { return ends.size(); }
   [[nodiscard]] const ItemPtr& item(std::size_t i) const;
 
-  [[nodiscard]] std::string_view value(std::size_t i) const {
-    const std::uint32_t begin = i == 0 ? 0 : ends[i - 1];
-    return std::string_view(bytes).substr(begin, ends[i] - begin);
-  }
+  [[nodiscard]] fuzzy::PackedTexts values() const { return {bytes, ends}; }
+  [[nodiscard]] std::string_view value(std::size_t i) const { return values()[i]; }
 };
 
 struct ItemSequence::Index {
   std::vector<std::shared_ptr<const Chunk>> chunks;  // never an empty one
+  std::vector<fuzzy::PackedTexts> pieces;            // each chunk's values, for the matchers
   std::vector<std::size_t> starts;                   // of each chunk, then the size
   std::size_t bytes = 0;                             // of every chunk's values
+
+  [[nodiscard]] fuzzy::PackedList list() const { return {pieces, starts}; }
 };
 
 namespace {
@@ -86,18 +87,17 @@ void pack(const std::vector<Entry>& entries, std::size_t fill,
   close();
 }
 
+// The index's pieces and starts, worked out once for each change.
 template <class Index>
 std::shared_ptr<Index> withStarts(std::shared_ptr<Index> index) {
-  index->starts.clear();
-  index->starts.reserve(index->chunks.size() + 1);
-  std::size_t total = 0;
+  index->pieces.clear();
+  index->pieces.reserve(index->chunks.size());
   index->bytes = 0;
   for (const auto& chunk : index->chunks) {
-    index->starts.push_back(total);
-    total += chunk->size();
+    index->pieces.push_back(chunk->values());
     index->bytes += chunk->bytes.size();
   }
-  index->starts.push_back(total);
+  index->starts = fuzzy::pieceStarts(index->pieces);
   return index;
 }
 
@@ -165,10 +165,8 @@ std::size_t ItemSequence::size() const { return index_->starts.back(); }
 std::size_t ItemSequence::valueBytes() const { return index_->bytes; }
 
 std::pair<std::size_t, std::size_t> ItemSequence::locate(std::size_t i) const {
-  const auto& starts = index_->starts;
-  const auto after = std::upper_bound(starts.begin(), starts.end() - 1, i);
-  const auto chunk = static_cast<std::size_t>(after - starts.begin()) - 1;
-  return {chunk, i - starts[chunk]};
+  const std::size_t chunk = index_->list().pieceOf(i);
+  return {chunk, i - index_->starts[chunk]};
 }
 
 const ItemPtr& ItemSequence::operator[](std::size_t i) const {
@@ -249,12 +247,7 @@ std::size_t ItemSequence::find(const Item* item) const {
   return npos;
 }
 
-std::vector<fuzzy::PackedTexts> ItemSequence::filterValuePieces() const {
-  std::vector<fuzzy::PackedTexts> pieces;
-  pieces.reserve(index_->chunks.size());
-  for (const auto& chunk : index_->chunks) pieces.push_back({chunk->bytes, chunk->ends});
-  return pieces;
-}
+fuzzy::PackedList ItemSequence::filterValues() const { return index_->list(); }
 
 const ItemPtr& ItemSequence::const_iterator::operator*() const { return index_->chunks[chunk_]->item(at_); }
 

@@ -41,9 +41,8 @@ std::optional<FilterMatches> matchLines(const MatchRequest& request,
   fuzzy::Query query(request.text);
   if (query.empty()) return FilterMatches::everyItem(request.items);
   const RecentMatches* within = narrowestKept(query, request.recent, request.items.generation());
-  const std::vector<fuzzy::PackedTexts> pieces = request.items.filterValuePieces();
   fuzzy::LineRanking ranking =
-      fuzzy::rankLines(query, pieces,
+      fuzzy::rankLines(query, request.items.filterValues(),
                        {.stopRequested = stopRequested,
                         .within = within != nullptr ? within->matches->lineRanking() : nullptr});
   if (ranking.stopped()) return std::nullopt;
@@ -58,8 +57,8 @@ std::optional<FilterResult> match(const MatchRequest& request, const std::functi
       return FilterMatches::everyItem(request.items);
     }
     if (request.scorer == Scorer::lines) return matchLines(request, stopRequested);
-    const std::vector<fuzzy::PackedTexts> pieces = request.items.filterValuePieces();
-    fuzzy::Ranking ranking = fuzzy::rank(request.text, pieces, {.stopRequested = stopRequested});
+    fuzzy::Ranking ranking =
+        fuzzy::rank(request.text, request.items.filterValues(), {.stopRequested = stopRequested});
     if (ranking.stopped()) return std::nullopt;
     return FilterMatches(request.items, std::move(ranking));
   }();

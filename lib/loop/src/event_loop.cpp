@@ -26,16 +26,13 @@
 #include "fault_stack.hpp"
 #include "overloaded.hpp"
 #include "runtime.hpp"
+#include "screen_bytes.hpp"
 #include "terminal_port.hpp"
 
 namespace vantor::loop {
 
 namespace {
 
-constexpr std::string_view kHideCursor = "\x1b[?25l";
-constexpr std::string_view kShowCursor = "\x1b[?25h";
-constexpr std::string_view kEnterAltScreen = "\x1b[?1049h\x1b[2J\x1b[H";
-constexpr std::string_view kLeaveAltScreen = "\x1b[?1049l";
 constexpr std::size_t kReadSize = 256;
 // At the end of a run, a terminal that takes none of the bytes left for
 // this long is given up on (one that stopped reading), and one that keeps
@@ -61,8 +58,7 @@ class Shell {
   Shell(Program program, const Options& options, TerminalPort& port, std::shared_ptr<Inbox> inbox)
       : options_(options),
         port_(port),
-        core_(std::move(program),
-              CoreOptions{.frameInterval = options.frameInterval, .taskFrameHold = options.taskFrameHold}),
+        core_(std::move(program), options.core),
         pool_(options.pool != nullptr ? *options.pool : work::Pool::shared()),
         inbox_(std::move(inbox)) {
     decoder_.setDropInvalid(options.dropInvalidInput);
@@ -89,6 +85,9 @@ class Shell {
   // frame waits, so what is queued never grows past one frame.
   void send(std::string_view bytes);
   void flushOutput();
+  // As much of `bytes` as the output takes now, without waiting; a failure
+  // ends the output (outputFailed_).
+  std::size_t writeNow(std::string_view bytes);
   void draw(Draw& draw);
   void drawHeld();
   void drainAtEnd();
@@ -184,30 +183,43 @@ void Shell::perform(Step& step) {
 
 void Shell::send(std::string_view bytes) {
   if (outputFailed_) return;
-  if (sent_ == pending_.size()) {
-    pending_.clear();
+  if (outputPending()) {
+    pending_.append(bytes);
+    flushOutput();
+    return;
+  }
+  // Nothing waits: the bytes go from where they are, and only what the
+  // terminal does not take now is kept.
+  const std::size_t taken = writeNow(bytes);
+  if (taken < bytes.size()) {
+    pending_.assign(bytes.substr(taken));
     sent_ = 0;
   }
-  pending_.append(bytes);
-  flushOutput();
+  port_.frameUnfinished(outputPending());
 }
 
 void Shell::flushOutput() {
-  while (outputPending() && !outputFailed_) {
-    const PortWrite written = port_.write(std::string_view(pending_).substr(sent_));
+  if (outputPending() && !outputFailed_) sent_ += writeNow(std::string_view(pending_).substr(sent_));
+  port_.frameUnfinished(outputPending());
+  if (!outputPending()) {
+    pending_.clear();
+    sent_ = 0;
+  }
+}
+
+std::size_t Shell::writeNow(std::string_view bytes) {
+  std::size_t taken = 0;
+  while (taken < bytes.size()) {
+    const PortWrite written = port_.write(bytes.substr(taken));
     if (!written.error.empty()) {
       outputFailed_ = true;
       outputError_ = written.error;
       break;
     }
     if (written.taken == 0) break;
-    sent_ += written.taken;
+    taken += written.taken;
   }
-  port_.frameUnfinished(outputPending());
-  if (!outputPending()) {
-    pending_.clear();
-    sent_ = 0;
-  }
+  return taken;
 }
 
 void Shell::draw(Draw& frame) {

@@ -67,7 +67,7 @@ std::size_t FrameWriter::firstShown(const text::Block& frame) const {
 // movement; lines below the old frame with CR LF, so the terminal scrolls.
 // A line the same as the one drawn there is left alone; only a line wider
 // than the terminal is cut.
-std::string FrameWriter::render(const text::Block& frame) const {
+void FrameWriter::render(const text::Block& frame, std::string& out) const {
   const text::Block& lines = orBlank(frame);
   const std::size_t first = firstShown(lines);
   // A terminal made shorter than the last frame keeps the cursor on screen,
@@ -81,8 +81,7 @@ std::string FrameWriter::render(const text::Block& frame) const {
   const bool full = repaint_ || !drawn_;
   const std::size_t lastExisting = old > 0 ? old - 1 : 0;
 
-  std::string out;
-  out.reserve(256);
+  out.clear();
   const auto putLine = [&](std::size_t i) {
     const std::string_view line = lines.line(first + i);
     out += "\r\x1b[2K";
@@ -108,7 +107,7 @@ std::string FrameWriter::render(const text::Block& frame) const {
     } else {
       out += '\r';
     }
-    return out;
+    return;
   }
   std::size_t at = lastExisting;  // line the cursor is on, from the frame's top
   const auto moveTo = [&](std::size_t line) {
@@ -142,18 +141,17 @@ std::string FrameWriter::render(const text::Block& frame) const {
     changed = true;
   }
   if (!changed) {
-    return {};
+    out.clear();
+    return;
   }
   moveTo(count - 1);
   out += '\r';
-  return out;
 }
 
 std::string FrameWriter::diff(const text::Block& frame) const {
-  if (!repaint_ && drawn_ && orBlank(frame) == last_) {
-    return {};
-  }
-  return render(frame);
+  std::string out;
+  if (repaint_ || !drawn_ || orBlank(frame) != last_) render(frame, out);
+  return out;
 }
 
 bool FrameWriter::draw(const text::Block& frame) { return draw(text::Block(frame)); }
@@ -162,7 +160,12 @@ bool FrameWriter::draw(text::Block&& frame) {
   if (!repaint_ && drawn_ && orBlank(frame) == last_) {
     return false;
   }
-  const std::string bytes = render(frame);
+  // The bytes go out first, the old frame is let go after: nothing stands
+  // between the key and its screen but making the frame and its diff. The
+  // buffer is kept from frame to frame, so a frame's bytes take no memory
+  // of their own.
+  render(frame, bytes_);
+  if (!bytes_.empty()) write_(bytes_);
   // The frame drawn becomes the last one: taken over, not copied.
   if (frame.empty()) {
     last_ = orBlank(frame);
@@ -172,11 +175,7 @@ bool FrameWriter::draw(text::Block&& frame) {
   lastFirst_ = firstShown(last_);
   drawn_ = true;
   repaint_ = false;
-  if (bytes.empty()) {
-    return false;
-  }
-  write_(bytes);
-  return true;
+  return !bytes_.empty();
 }
 
 bool FramePacer::request(Clock::time_point now) {

@@ -8,16 +8,9 @@
 
 #include <vantor/term/wait.hpp>
 
+#include "screen_bytes.hpp"
+
 namespace vantor::loop::detail {
-
-namespace {
-
-constexpr std::string_view kHideCursor = "\x1b[?25l";
-constexpr std::string_view kShowCursor = "\x1b[?25h";
-constexpr std::string_view kEnterAltScreen = "\x1b[?1049h\x1b[2J\x1b[H";
-constexpr std::string_view kLeaveAltScreen = "\x1b[?1049l";
-
-}  // namespace
 
 std::unique_ptr<DevicePort> DevicePort::open(const Options& options, std::string& error) {
   std::unique_ptr<DevicePort> port(new DevicePort());

@@ -153,6 +153,25 @@ Block shapeText(const StyleProps& p, Block content) {
   return content;
 }
 
+// One line of a "characters" style: each character (a cluster) by itself,
+// white space in the space sequence, control sequences as they are.
+template <class Out>
+void charactersTo(Out& out, const Sequences& seq, std::string_view line) {
+  for (std::string_view rest = line; !rest.empty();) {
+    const text::DisplayUnit unit = text::nextDisplayUnit(rest);
+    const std::string_view piece = rest.substr(0, unit.length);
+    if (unit.control) {
+      appendStyled(out, {}, piece, 0);
+    } else {
+      const text::DecodedRune r = text::decodeRune(piece);
+      const bool white =
+          r.valid && static_cast<std::size_t>(r.length) == piece.size() && text::isWhiteSpace(r.rune);
+      appendStyled(out, white ? seq.space : seq.attributes, piece, unit.width);
+    }
+    rest.remove_prefix(unit.length);
+  }
+}
+
 // Step 3, lines: each line styled on its own, or each character by itself
 // (white space with the space sequence) when spaces are underlined or struck.
 Block styleLines(const StyleProps& p, const Sequences& seq, Block in) {
@@ -164,22 +183,10 @@ Block styleLines(const StyleProps& p, const Sequences& seq, Block in) {
   for (std::size_t i = 0; i < in.height(); ++i) {
     if (i > 0) out.newLine();
     const std::string_view line = in.line(i);
-    if (!eachCharacter) {
+    if (eachCharacter) {
+      charactersTo(out, seq, line);
+    } else {
       appendStyled(out, seq.attributes, line, in.lineWidth(i));
-      continue;
-    }
-    for (std::string_view rest = line; !rest.empty();) {
-      const text::DisplayUnit unit = text::nextDisplayUnit(rest);
-      const std::string_view piece = rest.substr(0, unit.length);
-      if (unit.control) {
-        out.append(piece, 0);
-      } else {
-        const text::DecodedRune r = text::decodeRune(piece);
-        const bool white =
-            r.valid && static_cast<std::size_t>(r.length) == piece.size() && text::isWhiteSpace(r.rune);
-        appendStyled(out, white ? seq.space : seq.attributes, piece, unit.width);
-      }
-      rest.remove_prefix(unit.length);
     }
   }
   return out;
@@ -543,25 +550,6 @@ bool blockTo(Block& out, const StyleProps& p, const Sequences& seq, const Block&
     fillTo(target);
   }
   return true;
-}
-
-// One line of a "characters" style: each character (a cluster) by itself,
-// white space in the space sequence, control sequences as they are.
-template <class Out>
-void charactersTo(Out& out, const Sequences& seq, std::string_view line) {
-  for (std::string_view rest = line; !rest.empty();) {
-    const text::DisplayUnit unit = text::nextDisplayUnit(rest);
-    const std::string_view piece = rest.substr(0, unit.length);
-    if (unit.control) {
-      out += piece;
-    } else {
-      const text::DecodedRune r = text::decodeRune(piece);
-      const bool white =
-          r.valid && static_cast<std::size_t>(r.length) == piece.size() && text::isWhiteSpace(r.rune);
-      appendStyled(out, white ? seq.space : seq.attributes, piece);
-    }
-    rest.remove_prefix(unit.length);
-  }
 }
 
 // Whether the style puts a text of its own before what it renders.

@@ -62,12 +62,7 @@ class LineWrapper {
     wordWidth_ += width;
   }
   void character(std::string_view bytes, int width, bool hyphen) {
-    if (word_.empty()) {
-      word_ = std::move(lead_);
-      lead_.clear();
-    }
-    word_.append(bytes);
-    wordWidth_ += width;
+    characters(bytes, width);
     if (hyphen) commitWord();
   }
   // The end of the line: before a line break the spaces left stay while

@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <chrono>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -185,6 +186,54 @@ TEST(Help, LeavesOutDisabledBindingsAndStylesEachPart) {
       visible(help.view(ansi16, keys)),
       visible(
           "\x1b[31mk\x1b[0m \x1b[32mup\x1b[0m\x1b[33m \u2022 \x1b[0m\x1b[31mq\x1b[0m \x1b[32mquit\x1b[0m"));
+}
+
+// The short line a frame takes is kept; whatever it is made from changes,
+// the line given after the change is the one drawn afresh, and one that
+// flips back is the line of before.
+TEST(Help, AKeptShortLineFollowsEveryChangeOfWhatItIsMadeFrom) {
+  struct Change {
+    const char* what;
+    std::function<void(Help&, std::vector<KeyBinding>&, style::Output&)> apply;
+    bool ofTheBindings = false;  // put back by giving the bindings of before
+  };
+  const HelpStyles coloured{.key = style::Style().foreground("1"),
+                            .description = style::Style().foreground("2"),
+                            .separator = style::Style().foreground("3")};
+  const std::vector<Change> changes = {
+      {"a binding switched off", [](Help&, auto& b, auto&) { b[1].setEnabled(false); }, true},
+      {"a description", [](Help&, auto& b, auto&) { b[0].setHelp("k", "upwards"); }, true},
+      {"a key's text", [](Help&, auto& b, auto&) { b[2].setHelp("ctrl+q", "quit"); }, true},
+      {"one binding fewer", [](Help&, auto& b, auto&) { b.pop_back(); }, true},
+      {"the width", [](Help& h, auto&, auto&) { h.setWidth(12); }},
+      {"the width from a window size",
+       [](Help& h, auto&, auto&) { (void)h.update(loop::WindowSizeEvent{.width = 15, .height = 5}); }},
+      {"the output", [](Help&, auto&, style::Output& o) { o = plain; }},
+      {"the styles", [](Help& h, auto&, auto&) { h.setStyles({.key = style::Style().bold(true)}); }},
+  };
+  for (const Change& change : changes) {
+    SCOPED_TRACE(change.what);
+    std::vector<KeyBinding> bindings = {newKeyBinding({"k"}, "k", "up"), newKeyBinding({"j"}, "j", "down"),
+                                        newKeyBinding({"q"}, "q", "quit")};
+    Help help(HelpOptions{.styles = coloured});
+    style::Output output = ansi16;
+    const auto line = [&] {
+      std::vector<const KeyBinding*> pointers;
+      for (const KeyBinding& b : bindings) pointers.push_back(&b);
+      const std::string fresh = help.shortHelpView(output, pointers).text();
+      EXPECT_EQ(visible(help.shortHelpLine(output, pointers).text()), visible(fresh));
+      EXPECT_EQ(visible(help.shortHelpLine(output, pointers).text()), visible(fresh)) << "asked again";
+      return fresh;
+    };
+    const std::string before = line();
+    const std::vector<KeyBinding> kept = bindings;
+    change.apply(help, bindings, output);
+    EXPECT_NE(line(), before) << "the change shows";
+    if (change.ofTheBindings) {
+      bindings = kept;  // and back: the line of before, kept
+      EXPECT_EQ(line(), before);
+    }
+  }
 }
 
 TEST(Help, FullHelpSetsColumnsSideBySideAndDropsWhatDoesNotFit) {

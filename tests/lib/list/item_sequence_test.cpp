@@ -38,11 +38,16 @@ std::vector<std::string> valuesOf(const ItemSequence& s) {
   return out;
 }
 
+// The pieces' values in order; each piece's start is the count before it.
 std::vector<std::string> joinedPieces(const ItemSequence& s) {
   std::vector<std::string> out;
-  for (const fuzzy::PackedTexts& piece : s.filterValuePieces()) {
-    for (std::size_t i = 0; i < piece.size(); ++i) out.emplace_back(piece[i]);
+  const fuzzy::PackedList list = s.filterValues();
+  EXPECT_EQ(list.starts.size(), list.pieces.size() + 1);
+  for (std::size_t p = 0; p < list.pieces.size(); ++p) {
+    EXPECT_EQ(list.starts[p], out.size()) << "start of piece " << p;
+    for (std::size_t i = 0; i < list.pieces[p].size(); ++i) out.emplace_back(list.pieces[p][i]);
   }
+  EXPECT_EQ(list.size(), out.size());
   return out;
 }
 
@@ -111,7 +116,8 @@ TEST(ItemSequence, InsertionSharesEveryChunkItDoesNotTouch) {
 TEST(ItemSequence, EdgesAndNullItems) {
   const ItemSequence empty;
   EXPECT_TRUE(empty.empty());
-  EXPECT_TRUE(empty.filterValuePieces().empty());
+  EXPECT_TRUE(empty.filterValues().pieces.empty());
+  EXPECT_EQ(empty.filterValues().size(), 0U);
   EXPECT_EQ(empty.begin(), empty.end());
   EXPECT_EQ(empty.erased(0).size(), 0U);
   EXPECT_EQ(empty.inserted(0, nullptr).size(), 0U);

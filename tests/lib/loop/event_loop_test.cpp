@@ -546,7 +546,7 @@ TEST(EventLoop, FramesOfABurstAreHeldAndOnlyTheLatestDrawn) {
   TestModel model;
   auto log = model.log;
   Options options = onPty(pty);
-  options.frameInterval = std::chrono::hours(1);  // nothing after the first frame is due in time
+  options.core.frameInterval = std::chrono::hours(1);  // nothing after the first frame is due in time
   LoopRun run(model, options);
   ASSERT_TRUE(pty.waitFor("keys:"));
   pty.type("abcdefgh");
@@ -591,8 +591,8 @@ TEST(EventLoop, AKeysFrameWaitsForTheTaskTheKeyStarted) {
   TaskModel model;
   model.task = [] { return Message(std::string("done")); };
   Options options = onPty(pty);
-  options.frameInterval = std::chrono::nanoseconds::zero();  // the pacer holds nothing
-  options.taskFrameHold = std::chrono::hours(1);             // only the task's message ends the hold
+  options.core.frameInterval = std::chrono::nanoseconds::zero();  // the pacer holds nothing
+  options.core.taskFrameHold = std::chrono::hours(1);             // only the task's message ends the hold
   LoopRun run(model, options);
   ASSERT_TRUE(pty.waitFor("shown:none"));
   pty.type("t");
@@ -614,8 +614,8 @@ TEST(EventLoop, AKeysFrameWaitsForASlowTaskOnlyAMoment) {
     return Message(std::string("done"));
   };
   Options options = onPty(pty);
-  options.frameInterval = std::chrono::nanoseconds::zero();
-  options.taskFrameHold = std::chrono::milliseconds(10);
+  options.core.frameInterval = std::chrono::nanoseconds::zero();
+  options.core.taskFrameHold = std::chrono::milliseconds(10);
   LoopRun run(model, options);
   ASSERT_TRUE(pty.waitFor("shown:none"));
   pty.type("t");
@@ -630,7 +630,7 @@ TEST(EventLoop, AHeldFrameIsDrawnWhenDueWithoutMoreInput) {
   Pty pty;
   TestModel model;
   Options options = onPty(pty);
-  options.frameInterval = std::chrono::milliseconds(300);
+  options.core.frameInterval = std::chrono::milliseconds(300);
   LoopRun run(model, options);
   ASSERT_TRUE(pty.waitFor("keys:"));
   pty.type("z");

@@ -9,6 +9,7 @@
 #include <chrono>
 #include <cstddef>
 #include <functional>
+#include <future>
 #include <memory>
 #include <new>
 #include <random>
@@ -82,6 +83,7 @@ struct ShellCase {
   std::function<void(const FakePort&, const std::vector<std::string>&)> check{};
   FakePort::Settings settings{};
   std::function<Effect()> init{};
+  Options options{.handleSignals = false};
 };
 
 void PrintTo(const ShellCase& c, std::ostream* os) { *os << c.name; }
@@ -96,7 +98,7 @@ TEST_P(Shell, RunsTheScript) {
   model.port = &port;
   model.init = c.init;
   const auto log = model.log;
-  EventLoop loop(std::move(model), Options{.handleSignals = false});
+  EventLoop loop(std::move(model), c.options);
   const RunResult result = loop.run(port);
   EXPECT_EQ(result.error, c.error);
   if (!c.seen.empty()) {
@@ -110,6 +112,24 @@ TEST_P(Shell, RunsTheScript) {
 }
 
 void terminateAt(FakePort& port, Clock::duration at) { port.signal(at, PortSignal::terminate); }
+
+// A task for Init that ends only once the script lets it go, on the port's
+// clock, so the first frame's hold is what ends the wait. The script makes
+// it (it runs before Init) and Init takes it from here.
+struct HeldTask {
+  std::promise<void> release;
+  std::shared_future<void> released = release.get_future().share();
+  [[nodiscard]] Effect effect() const {
+    return Effect([released = released] {
+      released.wait();
+      return Message();
+    });
+  }
+};
+std::shared_ptr<HeldTask>& heldTask() {
+  static std::shared_ptr<HeldTask> task;
+  return task;
+}
 
 // Forty down-arrows cut in pieces of 1 to 16 bytes, 2 ms apart.
 void fortyArrowsInPieces(FakePort& port) {
@@ -136,6 +156,14 @@ INSTANTIATE_TEST_SUITE_P(
                         terminateAt(p, 200ms);
                       },
                   .seen = {"size:40x10@0", "key:esc@125"}},
+        ShellCase{.name = "escWaitsAsLongAsTheOptionsSay",
+                  .script =
+                      [](FakePort& p) {
+                        p.type(100ms, "\x1b").type(110ms, "[B");
+                        terminateAt(p, 200ms);
+                      },
+                  .seen = {"size:40x10@0", "key:esc@105", "key:[@110", "key:B@110"},
+                  .options = {.handleSignals = false, .escapeWait = 5ms}},
         ShellCase{.name = "anArrowSplitAfterItsEsc",
                   .script =
                       [](FakePort& p) {
@@ -225,20 +253,21 @@ INSTANTIATE_TEST_SUITE_P(
             .seen = {"size:40x10@0", "key:a@60"},
             .error = "write: No space left on device"},
         // ---- a terminal that stops reading ----
-        ShellCase{.name = "keysAndSignalsAreTakenWhileTheTerminalReadsNothing",
-                  .script =
-                      [](FakePort& p) {
-                        p.stallOutput(50ms).type(60ms, "abc");
-                        terminateAt(p, 100ms);
-                      },
-                  .seen = {"size:40x10@0", "key:a@60", "key:b@60", "key:c@60"},
-                  .check =
-                      [](const FakePort& port, const std::vector<std::string>&) {
-                        ASSERT_TRUE(port.restoredAt().has_value());
-                        // The end gives up on the bytes left within its bound.
-                        EXPECT_LE(*port.restoredAt(), Clock::duration(100ms + 250ms));
-                        EXPECT_GT(port.refused(), 0U);
-                      }},
+        ShellCase{
+            .name = "keysAndSignalsAreTakenWhileTheTerminalReadsNothing",
+            .script =
+                [](FakePort& p) {
+                  p.stallOutput(50ms).type(60ms, "abc");
+                  terminateAt(p, 100ms);
+                },
+            .seen = {"size:40x10@0", "key:a@60", "key:b@60", "key:c@60"},
+            .check =
+                [](const FakePort& port, const std::vector<std::string>&) {
+                  ASSERT_TRUE(port.restoredAt().has_value());
+                  // The end gives up on the bytes left within its bound.
+                  EXPECT_LE(*port.restoredAt(), Clock::duration(100ms + 250ms));
+                  EXPECT_GT(port.refused(), 0U);
+                }},
         ShellCase{
             .name = "aTerminalBehindAtTheEndGetsTheScreenBackFirst",
             .script =
@@ -325,6 +354,25 @@ INSTANTIATE_TEST_SUITE_P(
                   terminateAt(p, 100ms);
                 },
             .seen = {"size:40x10@0", "size:60x20@50"}},
+        ShellCase{
+            .name = "theFirstFrameWaitsForInitAsLongAsTheOptionsSay",
+            .script =
+                [](FakePort& p) {
+                  auto task = heldTask() = std::make_shared<HeldTask>();
+                  p.at(40ms,
+                       [](FakePort& port) {
+                         EXPECT_EQ(port.written().find("keys:"), std::string::npos)
+                             << visible(port.written());
+                       })
+                      .at(60ms,
+                          [](FakePort& port) {
+                            EXPECT_NE(port.written().find("keys:"), std::string::npos) << "drawn at 50 ms";
+                          })
+                      .at(100ms, [task](FakePort&) { task->release.set_value(); });
+                  terminateAt(p, 200ms);
+                },
+            .init = [] { return heldTask()->effect(); },
+            .options = {.handleSignals = false, .core = {.firstFrameHold = 50ms}}},
         ShellCase{.name = "aTimerFiresAtItsDeadline",
                   .script = [](FakePort& p) { terminateAt(p, 500ms); },
                   .seen = {"size:40x10@0", "tick:late@100"},

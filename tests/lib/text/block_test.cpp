@@ -3,6 +3,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <string>
 #include <vector>
 
@@ -111,6 +112,61 @@ TEST(Block, APieceJoiningTheCharacterBeforeItIsMeasuredWithIt) {
     Block after = Block::line(std::string(c.before), displayWidth(c.before));
     after.appendAfter(Block(c.piece));
     EXPECT_EQ(after.lineWidth(0), displayWidth(after.line(0))) << visible(after.line(0));
+  }
+}
+
+// Filling gives what stacking the lines padded to the widest would: blanks
+// before, the line, blanks after to the one width, and lines of blanks above
+// and below; a line that begins with a mark joining the blank before it is
+// as narrow as it then measures, and filled to the width all the same.
+TEST(Block, FilledPutsEveryLineInTheSameWidthWithItsMargins) {
+  const EastAsianGuard off(false);
+  // The reference: each line measured as it ends up, blanks added by hand.
+  const auto blanks = [](int n) { return std::string(static_cast<std::size_t>(n), ' '); };
+  const auto reference = [&blanks](const Block& in, Block::Margins m) {
+    const int total = m.left + in.width() + m.right;
+    std::vector<std::string> lines(static_cast<std::size_t>(m.top), blanks(total));
+    for (std::size_t i = 0; i < in.height(); ++i) {
+      std::string line = blanks(m.left) + std::string(in.line(i));
+      line += std::string(static_cast<std::size_t>(std::max(total - displayWidth(line), 0)), ' ');
+      lines.push_back(line);
+    }
+    lines.insert(lines.end(), static_cast<std::size_t>(m.bottom), blanks(total));
+    std::string text;
+    for (std::size_t i = 0; i < lines.size(); ++i) text += (i > 0 ? "\n" : "") + lines[i];
+    return text;
+  };
+  const struct {
+    const char* what;
+    Block in;
+    Block::Margins margins;
+  } cases[] = {
+      {"no margins", Block("ab\nabcd\n"), {}},
+      {"a screen's margins",
+       Block("title\n\x1b[1mbold\x1b[0m\nrows"),
+       {.top = 1, .right = 2, .bottom = 1, .left = 2}},
+      {"one empty line", Block(), {.top = 2, .right = 1, .bottom = 0, .left = 3}},
+      {"wide characters",
+       Block("\xE4\xB8\xAD\xE6\x96\x87\na"),
+       {.top = 0, .right = 1, .bottom = 1, .left = 1}},
+      {"a line that joins the blank before it",
+       Block("abc\n\xCC\x81x"),
+       {.top = 1, .right = 0, .bottom = 0, .left = 2}},
+      {"negative margins count as none", Block("a\nbb"), {.top = -1, .right = -2, .bottom = -3, .left = -4}},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    const Block::Margins m{.top = std::max(c.margins.top, 0),
+                           .right = std::max(c.margins.right, 0),
+                           .bottom = std::max(c.margins.bottom, 0),
+                           .left = std::max(c.margins.left, 0)};
+    const Block out = c.in.filled(c.margins);
+    EXPECT_EQ(visible(out.text()), visible(reference(c.in, m)));
+    EXPECT_EQ(out.height(), c.in.height() + static_cast<std::size_t>(m.top + m.bottom));
+    for (std::size_t i = 0; i < out.height(); ++i) {
+      EXPECT_EQ(out.lineWidth(i), displayWidth(out.line(i))) << "line " << i;
+    }
+    EXPECT_EQ(out.width(), m.left + c.in.width() + m.right);
   }
 }
 

@@ -155,9 +155,43 @@ struct PackedTexts {
   }
 };
 
+/// Where each piece of a list held in pieces begins in the list, then the
+/// list's size: pieces.size() + 1 numbers, from each piece's size().
+template <class Pieces>
+std::vector<std::size_t> pieceStarts(const Pieces& pieces) {
+  std::vector<std::size_t> starts;
+  starts.reserve(pieces.size() + 1);
+  std::size_t total = 0;
+  for (const auto& piece : pieces) {
+    starts.push_back(total);
+    total += piece.size();
+  }
+  starts.push_back(total);
+  return starts;
+}
+
+/// The piece holding entry `i` of a list, from its pieceStarts(): the last
+/// piece that starts at or before `i` (empty pieces share a start). `i` is
+/// below the list's size.
+std::size_t pieceOf(std::span<const std::size_t> starts, std::size_t i);
+
+/// A list held in packed pieces with where each piece starts (pieceStarts),
+/// which whoever holds the pieces works out once, as they change.
+struct PackedList {
+  std::span<const PackedTexts> pieces;  ///< The pieces, in the list's order.
+  std::span<const std::size_t> starts;  ///< Where each begins, then the size: pieces.size() + 1 of them.
+
+  /// The number of entries in all pieces.
+  [[nodiscard]] std::size_t size() const { return starts.empty() ? 0 : starts.back(); }
+  /// The piece holding entry `i` (below size()).
+  [[nodiscard]] std::size_t pieceOf(std::size_t i) const { return fuzzy::pieceOf(starts, i); }
+};
+
 /// Ranks the texts of all pieces as one list, in the pieces' order: an
 /// entry's index counts across them. The result equals that of rank() over
 /// the joined list.
+Ranking rank(std::string_view pattern, const PackedList& list, const Options& options = {});
+/// The same for pieces whose starts nobody holds: they are worked out here.
 Ranking rank(std::string_view pattern, std::span<const PackedTexts> pieces, const Options& options = {});
 
 }  // namespace vantor::fuzzy

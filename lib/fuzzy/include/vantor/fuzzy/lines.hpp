@@ -239,6 +239,8 @@ struct LineRankOptions {
 /// Ranks the lines of all pieces as one list, as rank() does for the list's
 /// matcher. Lines of 4 GiB or more never match; more than 2^31 - 1 lines
 /// throw std::length_error.
+LineRanking rankLines(const Query& query, const PackedList& list, const LineRankOptions& options = {});
+/// The same for pieces whose starts nobody holds: they are worked out here.
 LineRanking rankLines(const Query& query, std::span<const PackedTexts> pieces,
                       const LineRankOptions& options = {});
 /// Ranks `lines` for `query`: every match counted, the first ranks ordered (see LineRanking), skipping lines

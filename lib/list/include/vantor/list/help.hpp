@@ -12,6 +12,8 @@
 /// left out. A width of 0 or less sets no limit. Its keys switch between the
 /// two.
 
+#include <array>
+#include <optional>
 #include <span>
 #include <string>
 #include <vector>
@@ -71,6 +73,13 @@ class Help {
   /// The same for bindings held elsewhere, so a frame copies none.
   [[nodiscard]] text::Block shortHelpView(const style::Output& output,
                                           std::span<const KeyBinding* const> bindings) const;
+  /// The same line, kept: while the bindings' keys, descriptions and states,
+  /// the width and the output are what they were for one of the last two
+  /// lines made, that line is given again (a frame's help line is nearly
+  /// always the last one's, or the one before it when a key flips a state
+  /// back and forth). Valid until the next call or a change of this Help.
+  [[nodiscard]] const text::Block& shortHelpLine(const style::Output& output,
+                                                 std::span<const KeyBinding* const> bindings) const;
   /// The full help of these columns, as many as fit the width.
   [[nodiscard]] text::Block fullHelpView(const style::Output& output,
                                          const std::vector<std::vector<KeyBinding>>& columns) const;
@@ -94,7 +103,11 @@ class Help {
   [[nodiscard]] int width() const { return options_.width; }       ///< The width it may take.
   void setShowAll(bool on) { options_.showAll = on; }              ///< The full help (on) or the short line.
   [[nodiscard]] bool showAll() const { return options_.showAll; }  ///< Whether the full help shows.
-  void setStyles(HelpStyles styles) { options_.styles = std::move(styles); }  ///< The parts' styles.
+  /// The parts' styles.
+  void setStyles(HelpStyles styles) {
+    options_.styles = std::move(styles);
+    shortLines_ = {};
+  }
   [[nodiscard]] const HelpStyles& styles() const { return options_.styles; }  ///< The parts' styles.
   [[nodiscard]] HelpKeys& keys() { return keys_; }                            ///< Its open and close keys.
   [[nodiscard]] const HelpKeys& keys() const { return keys_; }                ///< Its open and close keys.
@@ -113,8 +126,26 @@ class Help {
   };
   [[nodiscard]] Columns fullHelpColumns(const std::vector<std::vector<KeyBinding>>& columns) const;
 
+  /// A short line kept, and what it was made from.
+  struct ShortLine {
+    /// One binding as it was when the line was made.
+    struct Entry {
+      bool enabled = false;     ///< whether it was shown
+      std::string key;          ///< its help key
+      std::string description;  ///< its help description
+    };
+    style::Output output;        ///< the output it was drawn for
+    int width = 0;               ///< the width it was cut to
+    std::vector<Entry> entries;  ///< the bindings, in order
+    text::Block line;            ///< the line made
+    /// Whether these are what the line was made from.
+    [[nodiscard]] bool madeFrom(const style::Output& out, int w, std::span<const KeyBinding* const> b) const;
+  };
+
   HelpOptions options_;
   HelpKeys keys_ = defaultHelpKeys();
+  mutable std::array<std::optional<ShortLine>, 2> shortLines_;
+  mutable std::size_t nextShortLine_ = 0;
 };
 
 }  // namespace vantor::list

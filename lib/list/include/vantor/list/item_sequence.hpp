@@ -13,7 +13,7 @@
 /// changes.
 ///
 /// Each item's FilterValue() is asked once, when the item enters a sequence;
-/// matching then reads the stored values (filterValuePieces()), with no call
+/// matching then reads the stored values (filterValues()), with no call
 /// per item and no copy of the texts.
 ///
 /// An entry may also be a text alone, without an item object: lines appended
@@ -79,9 +79,10 @@ class ItemSequence {
   /// The position of this very object (not of an equal one), or npos.
   [[nodiscard]] std::size_t find(const Item* item) const;
 
-  /// The filter values, one piece per chunk, in order, for fuzzy::rank. They
-  /// point into the chunks, which live as long as any sequence holding them.
-  [[nodiscard]] std::vector<fuzzy::PackedTexts> filterValuePieces() const;
+  /// The filter values, one piece per chunk, in order, with where each piece
+  /// starts, for the matchers. They point into the sequence's index, which
+  /// lives as long as any sequence holding it.
+  [[nodiscard]] fuzzy::PackedList filterValues() const;
 
   /// Names this value: every sequence made (by construction or change) gets a
   /// new number, process-wide; copies keep it. Equal numbers: equal items.

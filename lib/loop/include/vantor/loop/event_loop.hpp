@@ -9,6 +9,7 @@
 #include <utility>
 
 #include <vantor/loop/core.hpp>
+#include <vantor/loop/key.hpp>
 #include <vantor/loop/message.hpp>
 #include <vantor/work/pool.hpp>
 
@@ -21,21 +22,17 @@ struct Options {
   /// Where frames are drawn; -1: the terminal keys are read from (so that a
   /// program can keep its standard output for its result).
   int outputFd = 1;
-  /// Catch SIGINT, SIGTERM and SIGWINCH, and restore the terminal on SIGSEGV,
-  /// SIGBUS, SIGFPE, SIGILL and SIGABRT before dying of them (tests running
-  /// several loops in one process may switch this off).
+  /// Handle the signals a run reacts to (SIGINT, SIGTERM, SIGHUP, SIGWINCH,
+  /// SIGTSTP and SIGCONT), and put the terminal back on every other signal
+  /// that ends the process before dying of it (term::TerminalRestore). Tests
+  /// running several loops in one process may switch this off.
   bool handleSignals = true;
-  /// Frames come at most once per interval; one asked for after a quieter
-  /// spell is drawn at once.
-  std::chrono::nanoseconds frameInterval{1'000'000'000 / 60};
-  /// How long the frame of a message that started tasks waits for their
-  /// messages, so a key whose result comes at once (a filter's matches) is
-  /// drawn once, with the result; 0 draws it without waiting.
-  std::chrono::nanoseconds taskFrameHold = std::chrono::milliseconds(4);
+  /// The core's frame pacing and holds.
+  CoreOptions core{};
   /// How long an escape sequence that a read leaves unfinished waits for its
   /// rest (a lone ESC is esc once it has passed): only a read that ends
   /// inside a sequence waits, so this is the latency of esc typed alone.
-  std::chrono::nanoseconds escapeWait = std::chrono::milliseconds(25);
+  std::chrono::nanoseconds escapeWait = InputDecoder::kEscapeWait;
   /// Where task effects run; null: work::Pool::shared().
   work::Pool* pool = nullptr;
   /// Input bytes that are not UTF-8 end the run ("could not decode rune")

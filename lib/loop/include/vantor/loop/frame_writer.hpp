@@ -49,7 +49,9 @@ class FrameWriter {
   [[nodiscard]] std::string diff(std::string_view frame) const { return diff(text::Block(frame)); }
 
  private:
-  [[nodiscard]] std::string render(const text::Block& frame) const;
+  /// The bytes that draw `frame` over the last one, into `out` (emptied
+  /// first; left empty when nothing changed).
+  void render(const text::Block& frame, std::string& out) const;
   /// The first line of a frame that fits the terminal's rows.
   [[nodiscard]] std::size_t firstShown(const text::Block& frame) const;
 
@@ -61,6 +63,7 @@ class FrameWriter {
   bool atTop_ = false;         ///< frames stand at the screen's top (since reset())
   text::Block last_;           ///< the last frame drawn
   std::size_t lastFirst_ = 0;  ///< its first line shown
+  std::string bytes_;          ///< the bytes of the frame being drawn
 };
 
 /// Holds frames to a rate: a frame asked for after a quiet period may be drawn
