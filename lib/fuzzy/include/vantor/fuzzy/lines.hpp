@@ -47,7 +47,6 @@
 #include <vector>
 
 #include <vantor/fuzzy/fuzzy.hpp>
-#include <vantor/work/pool.hpp>
 
 namespace vantor::fuzzy {
 
