@@ -92,7 +92,7 @@ const text::Block& Help::shortHelpLine(const style::Output& output,
   // takes no memory for its entries.
   std::optional<ShortLine>& slot = shortLines_[nextShortLine_];
   nextShortLine_ = 1 - nextShortLine_;
-  if (!slot) slot.emplace();
+  if (!slot) slot = ShortLine{};
   ShortLine& kept = *slot;
   kept.output = output;
   kept.width = options_.width;

@@ -220,7 +220,7 @@ TEST(Help, AKeptShortLineFollowsEveryChangeOfWhatItIsMadeFrom) {
     const auto line = [&] {
       std::vector<const KeyBinding*> pointers;
       for (const KeyBinding& b : bindings) pointers.push_back(&b);
-      const std::string fresh = help.shortHelpView(output, pointers).text();
+      std::string fresh = help.shortHelpView(output, pointers).text();
       EXPECT_EQ(visible(help.shortHelpLine(output, pointers).text()), visible(fresh));
       EXPECT_EQ(visible(help.shortHelpLine(output, pointers).text()), visible(fresh)) << "asked again";
       return fresh;

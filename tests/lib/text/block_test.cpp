@@ -137,7 +137,7 @@ TEST(Block, FilledPutsEveryLineInTheSameWidthWithItsMargins) {
     return text;
   };
   const struct {
-    const char* what;
+    const char* what = "";
     Block in;
     Block::Margins margins;
   } cases[] = {
