@@ -18,6 +18,7 @@
 
 #include <gtest/gtest.h>
 
+#include "find_program.hpp"
 #include "screen_session.hpp"
 
 namespace vantor::screen {
@@ -27,19 +28,7 @@ namespace fs = std::filesystem;
 
 const std::string kScripts = std::string(VANTOR_SOURCE_DIR) + "/completions";
 
-// The program `name` on PATH, or empty.
-std::string findProgram(const std::string& name) {
-  const char* path = std::getenv("PATH");  // NOLINT(concurrency-mt-unsafe): read before any thread starts
-  std::stringstream dirs(path != nullptr ? path : "");
-  std::string dir;
-  while (std::getline(dirs, dir, ':')) {
-    std::string candidate = (dir.empty() ? std::string(".") : dir) + "/" + name;
-    if (::access(candidate.c_str(), X_OK) == 0) {
-      return candidate;
-    }
-  }
-  return {};
-}
+using test_support::findProgram;
 
 // PATH with the programs' folders first, and the shells' own state kept
 // inside the build tree.

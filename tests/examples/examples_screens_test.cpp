@@ -16,6 +16,7 @@
 #include <gtest/gtest.h>
 
 #include "doc_blocks.hpp"
+#include "find_program.hpp"
 #include "screen_session.hpp"
 
 namespace vantor::screen {
@@ -35,17 +36,7 @@ Options example(const char* program, int rows, int cols) {
   return o;
 }
 
-// The program `name` on PATH, or empty.
-std::string findProgram(const std::string& name) {
-  const char* path = std::getenv("PATH");  // NOLINT(concurrency-mt-unsafe): read before any thread starts
-  std::stringstream dirs(path != nullptr ? path : "");
-  std::string dir;
-  while (std::getline(dirs, dir, ':')) {
-    std::string candidate = (dir.empty() ? std::string(".") : dir) + "/" + name;
-    if (::access(candidate.c_str(), X_OK) == 0) return candidate;
-  }
-  return {};
-}
+using test_support::findProgram;
 
 // Ends a full-screen example with `quit` and checks it left as it should.
 void quits(Session& s, std::string_view quit) {
