@@ -74,8 +74,9 @@ Exit status:
   0    a line was chosen (--filter: at least one line matched)
   1    enter with nothing matched, or nothing read (--filter: no line
        matched)
-  2    an error: a bad flag, standard input is a terminal or closed, no
-       terminal to draw on, or the chosen lines could not be written
+  2    an error: a bad flag, standard input a terminal or closed,
+       standard output closed, no terminal to draw on, or the chosen
+       lines could not be written
   130  esc or ctrl+c (or an interrupt): nothing was written)";
 
 constexpr std::string_view kExample =
@@ -98,12 +99,18 @@ int exitStatus(pick::Ending ending) {
 
 void complain(std::string_view what) { std::cerr << kName << ": " << what << '\n' << std::flush; }
 
-// Why standard input cannot hold the lines, or nothing. A closed one is
-// refused before anything is opened: the terminal opened for the keys would
-// take its number, and be read as the lines.
-std::string refusedInput() {
-  if (::fcntl(STDIN_FILENO, F_GETFD) == -1 && errno == EBADF) {
+bool closed(int fd) { return ::fcntl(fd, F_GETFD) == -1 && errno == EBADF; }
+
+// Why the standard descriptors cannot carry the lines in and the result out,
+// or nothing. A closed one is refused before anything is opened: the terminal
+// opened for the keys would take its number, and be read as the lines or
+// written the chosen one, which the caller would then never see.
+std::string refusedDescriptors() {
+  if (closed(STDIN_FILENO)) {
     return "standard input is closed: give it the lines to pick from, as in: git ls-files | vantor-pick";
+  }
+  if (closed(STDOUT_FILENO)) {
+    return "standard output is closed: the chosen line would have nowhere to go";
   }
   if (::isatty(STDIN_FILENO) == 1) {
     return "standard input is a terminal: give it the lines to pick from, as in: git ls-files | vantor-pick";
@@ -161,7 +168,7 @@ int main(int argc, char** argv) {
     const vantor::cli::Flag& query = *self.flag("query");
     if (filter.changed && query.changed) return "--filter and --query do not go together";
     ran = true;
-    if (const std::string refused = refusedInput(); !refused.empty()) {
+    if (const std::string refused = refusedDescriptors(); !refused.empty()) {
       complain(refused);
       status = 2;
       return {};

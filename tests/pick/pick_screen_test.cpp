@@ -201,20 +201,30 @@ TEST(PickScreen, RefusesAStandardInputThatIsTheTerminal) {
   EXPECT_TRUE(s.terminalRestored());
 }
 
-// Standard input closed (<&-): the terminal the picker opens for its keys
-// would take its number and be read as the lines.
-TEST(PickScreen, RefusesAClosedStandardInput) {
-  for (const std::string& flag : {std::string("--query=x"), std::string("--filter=x")}) {
-    SCOPED_TRACE(flag);
-    Options o;
-    o.program = "/bin/sh";
-    o.args = {"-c", "exec \"$0\" \"$1\" <&-", VANTOR_PICK, flag};
-    Session s(o);
-    ASSERT_TRUE(s.waitForExit());
-    EXPECT_EQ(*s.exitStatus(), (ExitStatus{true, 2, 0})) << s.exitStatus()->describe();
-    EXPECT_TRUE(s.waitForText("vantor-pick: standard input is closed"));
-    EXPECT_FALSE(s.altScreen());
-    EXPECT_TRUE(s.terminalRestored());
+// A closed standard descriptor: the terminal the picker opens for its keys
+// would take its number, and be read as the lines (<&-) or be written the
+// chosen line, which the caller never sees (>&-).
+TEST(PickScreen, RefusesAClosedStandardDescriptor) {
+  const struct {
+    const char* redirection;
+    const char* complaint;
+  } cases[] = {
+      {"<&-", "vantor-pick: standard input is closed"},
+      {"</dev/null >&-", "vantor-pick: standard output is closed"},
+  };
+  for (const auto& c : cases) {
+    for (const std::string& flag : {std::string("--query=x"), std::string("--filter=x")}) {
+      SCOPED_TRACE(std::string(c.redirection) + " " + flag);
+      Options o;
+      o.program = "/bin/sh";
+      o.args = {"-c", std::string("exec \"$0\" \"$1\" ") + c.redirection, VANTOR_PICK, flag};
+      Session s(o);
+      ASSERT_TRUE(s.waitForExit());
+      EXPECT_EQ(*s.exitStatus(), (ExitStatus{true, 2, 0})) << s.exitStatus()->describe();
+      EXPECT_TRUE(s.waitForText(c.complaint));
+      EXPECT_FALSE(s.altScreen());
+      EXPECT_TRUE(s.terminalRestored());
+    }
   }
 }
 
