@@ -3,17 +3,17 @@
 # undocumented public declaration among them). Not built by default; without
 # Doxygen the target says so and fails.
 find_package(Doxygen QUIET)
+# The public headers' folders are both what Doxygen reads and where it finds
+# what they include.
 set(_inputs "")
-set(_includes "")
 file(GLOB _facilities LIST_DIRECTORIES true ${PROJECT_SOURCE_DIR}/lib/*)
 foreach(facility IN LISTS _facilities)
   if(IS_DIRECTORY ${facility}/include)
     string(APPEND _inputs " \"${facility}/include\"")
-    string(APPEND _includes " \"${facility}/include\"")
   endif()
 endforeach()
 set(VANTOR_DOCS_INPUT "${_inputs}")
-set(VANTOR_DOCS_INCLUDE_PATHS "${_includes}")
+set(VANTOR_DOCS_INCLUDE_PATHS "${_inputs}")
 set(VANTOR_DOCS_OUTPUT ${PROJECT_BINARY_DIR}/docs)
 configure_file(${PROJECT_SOURCE_DIR}/docs/Doxyfile.in ${PROJECT_BINARY_DIR}/docs/Doxyfile @ONLY)
 if(DOXYGEN_FOUND)

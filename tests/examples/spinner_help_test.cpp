@@ -12,7 +12,7 @@ namespace {
 
 TEST(SpinnerHelpExample, SpinsShowsItsHelpAndQuits) {
   Options o;
-  o.program = VANTOR_EXAMPLE;
+  o.program = VANTOR_EXAMPLE_SPINNER_HELP;
   Session s(o);
   ASSERT_TRUE(s.waitFor("the spinner and the help", [](const Screen& sc) {
     return sc.line(1).ends_with(" Spinning") &&

@@ -200,9 +200,12 @@ std::string cellRun(std::string_view opener, int count, std::string_view token) 
 class Layout {
  public:
   Layout(std::string& out, std::vector<LineFacts>* written, const LayoutOptions& options, int wrapLimit)
-      : out_(&out),
-        written_(written),
-        o_(options),
+      : Layout(options, wrapLimit) {
+    writeOnto(out, written);
+  }
+  // A layout told where its lines go by writeOnto() before each use.
+  Layout(const LayoutOptions& options, int wrapLimit)
+      : o_(options),
         limit_(wrapLimit),
         cellOpener_(options.cellCodes.empty() ? std::string() : "\x1b[" + options.cellCodes + "m"),
         padOpener_(options.padCodes.empty() ? std::string() : "\x1b[" + options.padCodes + "m") {}
@@ -526,8 +529,8 @@ class Layout {
     terminal_ = logical_;
   }
 
-  std::string* out_;  // where the lines go, and their facts
-  std::vector<LineFacts>* written_;
+  std::string* out_ = nullptr;  // where the lines go, and their facts
+  std::vector<LineFacts>* written_ = nullptr;
   const LayoutOptions& o_;
   int limit_;
   std::string cellOpener_;
@@ -689,28 +692,8 @@ void wrapTextInPlace(std::string& text, int limit) {
 }
 
 std::string unwrapLines(std::string_view text) {
-  std::string out;
-  out.reserve(text.size());
-  while (!text.empty()) {
-    // Up to the next escape sequence or line break, as it is.
-    std::size_t plain = 0;
-    while (plain < text.size() && text[plain] != kEsc && text[plain] != '\n') {
-      ++plain;
-    }
-    out.append(text.substr(0, plain));
-    text.remove_prefix(plain);
-    if (text.empty()) {
-      break;
-    }
-    if (text[0] == '\n') {
-      out += ' ';
-      text.remove_prefix(1);
-    } else {
-      const std::size_t escape = text::controlSequenceLength(text);
-      out.append(text.substr(0, escape));
-      text.remove_prefix(escape);
-    }
-  }
+  std::string out(text);
+  unwrapLinesInPlace(out);
   return out;
 }
 
@@ -772,7 +755,7 @@ std::string_view CellRuns::get(std::string_view opener, int count, std::string_v
 }
 
 LayoutStream::LayoutStream(LayoutOptions options, int limit)
-    : options_(std::move(options)), layout_(std::make_unique<Layout>(scratch_, nullptr, options_, limit)) {}
+    : options_(std::move(options)), layout_(std::make_unique<Layout>(options_, limit)) {}
 
 LayoutStream::~LayoutStream() = default;
 

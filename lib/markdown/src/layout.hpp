@@ -134,7 +134,6 @@ class LayoutStream {
 
  private:
   LayoutOptions options_;
-  std::string scratch_;  // written onto before a call says where
   std::unique_ptr<Layout> layout_;
 };
 
