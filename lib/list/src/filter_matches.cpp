@@ -34,6 +34,8 @@ FilterMatches::FilterMatches(ItemSequence items, fuzzy::LineRanking ranking, fuz
 
 const fuzzy::LineRanking* FilterMatches::lineRanking() const { return lines_ ? &lines_->ranking : nullptr; }
 
+const fuzzy::Query* FilterMatches::lineQuery() const { return lines_ ? &lines_->query : nullptr; }
+
 std::size_t FilterMatches::size() const {
   if (lines_) return lines_->ranking.size();
   return ranking_ ? ranking_->size() : items_.size();

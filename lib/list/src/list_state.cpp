@@ -23,9 +23,10 @@ const RecentMatches* narrowestKept(const fuzzy::Query& query, const std::vector<
   const RecentMatches* best = nullptr;
   for (const RecentMatches& kept : recent) {
     if (!kept.matches || kept.matches->items().generation() != generation) continue;
-    if (kept.matches->lineRanking() == nullptr) continue;
+    const fuzzy::Query* keptQuery = kept.matches->lineQuery();
+    if (keptQuery == nullptr) continue;
     if (best != nullptr && kept.matches->size() >= best->matches->size()) continue;
-    if (query.narrows(fuzzy::Query(kept.text))) best = &kept;
+    if (query.narrows(*keptQuery)) best = &kept;
   }
   return best;
 }

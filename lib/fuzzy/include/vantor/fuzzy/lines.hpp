@@ -115,9 +115,10 @@ class LineRanking {
   using Key = std::uint64_t;
 
   LineRanking();
-  /// A copy: the ranks and matches shared until one is ordered further.
+  /// A copy of the matches and the first ranks; ranks past those are
+  /// ordered again when asked for.
   LineRanking(const LineRanking& other);
-  /// A copy: the ranks and matches shared until one is ordered further.
+  /// As the copy constructor.
   LineRanking& operator=(const LineRanking& other);
   LineRanking(LineRanking&&) noexcept;             ///< Moved.
   LineRanking& operator=(LineRanking&&) noexcept;  ///< Moved.
@@ -173,8 +174,6 @@ class LineRanking {
     explicit Matches(const std::vector<std::vector<Key>>& parts) : parts_(parts) {}
     [[nodiscard]] Iterator begin() const { return {&parts_, 0, 0}; }            ///< The first key.
     [[nodiscard]] Iterator end() const { return {&parts_, parts_.size(), 0}; }  ///< Past the last key.
-    /// The parts, each a share of the lines in list order.
-    [[nodiscard]] const std::vector<std::vector<Key>>& parts() const { return parts_; }
 
    private:
     const std::vector<std::vector<Key>>& parts_;
@@ -182,7 +181,7 @@ class LineRanking {
 
   [[nodiscard]] std::size_t size() const { return size_; }  ///< Lines that matched.
   [[nodiscard]] bool empty() const { return size_ == 0; }   ///< Whether none matched.
-  /// The list index and the score of the match at `rank` (< size()).
+  /// The list index of the match at `rank` (< size()).
   [[nodiscard]] std::size_t index(std::size_t rank) const;
   [[nodiscard]] int score(std::size_t rank) const;  ///< The score of the line at `rank` (< size()).
   /// How many ranks from the first are ordered now.
@@ -242,8 +241,7 @@ LineRanking rankLines(const Query& query, const PackedList& list, const LineRank
 /// The same for pieces whose starts nobody holds: they are worked out here.
 LineRanking rankLines(const Query& query, std::span<const PackedTexts> pieces,
                       const LineRankOptions& options = {});
-/// Ranks `lines` for `query`: every match counted, the first ranks ordered (see LineRanking), skipping lines
-/// without the query's anchor byte.
+/// Ranks `lines` for `query`: every match counted, the first ranks ordered (see LineRanking).
 LineRanking rankLines(const Query& query, std::span<const std::string_view> lines,
                       const LineRankOptions& options = {});
 

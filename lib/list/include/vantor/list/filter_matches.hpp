@@ -44,6 +44,8 @@ class FilterMatches {
   [[nodiscard]] const ItemSequence& items() const { return items_; }
   /// The line scorer's ranking, when it made these matches; null otherwise.
   [[nodiscard]] const fuzzy::LineRanking* lineRanking() const;
+  /// The query the line scorer ranked for, beside lineRanking(); null otherwise.
+  [[nodiscard]] const fuzzy::Query* lineQuery() const;
 
   /// The matches without the entry at `rank`, over items() without its item.
   [[nodiscard]] FilterMatches erased(std::size_t rank) const;
