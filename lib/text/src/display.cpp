@@ -252,9 +252,13 @@ Walk walkTo(std::string_view line, int cells, bool eastAsian) {
   while (i < n) {
     // A run of printable ASCII, a column a byte, most of any line; its last
     // byte goes through the cluster rule when more than ASCII follows it,
-    // which may join it.
+    // which may join it. The run is read no further than one byte past the
+    // cells left: that byte already says the cut falls inside it, so a long
+    // line costs its row's width, not its length.
+    const auto room = static_cast<std::size_t>(std::max(cells - walk.width, 0)) + 1;
+    const std::size_t limit = n - i > room ? i + room : n;
     std::size_t run = i;
-    while (run < n && printableAscii(byteAt(line, run))) ++run;
+    while (run < limit && printableAscii(byteAt(line, run))) ++run;
     if (run < n && run > i && byteAt(line, run) >= 0x80U) --run;
     if (run > i) {
       const auto length = static_cast<int>(run - i);

@@ -71,6 +71,10 @@ Line showLine(std::string_view text, int width, std::span<const std::uint32_t> o
   char32_t previous = 0;
   utf8proc_int32_t state = 0;
   std::size_t inCluster = 0;  // code points of the character being shown
+  // Characters begun so far that take a cell at least (printable ASCII and
+  // U+FFFD): once more than `width` of them are in, the row is cut inside
+  // what is in, so nothing after them can show.
+  std::size_t widthSure = 0;
   while (at < text.size() && at < budget) {
     const DecodedRune rune = decodeRune(text.substr(at));
     const std::string_view piece = shown(text.substr(at), rune);
@@ -82,8 +86,10 @@ Line showLine(std::string_view text, int width, std::span<const std::uint32_t> o
                         utf8proc_grapheme_break_stateful(static_cast<utf8proc_int32_t>(previous),
                                                          static_cast<utf8proc_int32_t>(current), &state);
     if (starts) {
+      if (widthSure > static_cast<std::size_t>(width)) break;
       inCluster = 0;
       state = 0;
+      if ((current >= 0x20 && current < 0x7f) || current == 0xFFFD) ++widthSure;
     }
     const bool keep = ++inCluster <= kClusterShown;
     while (next < offsets.size() && offsets[next] < at) ++next;  // inside the character before
