@@ -145,7 +145,6 @@ void TextInput::deleteWordForward() {
 
 Effect TextInput::handleKey(const loop::KeyEvent& key) {
   const std::size_t before = cursor_;
-  const std::size_t length = text_.size();
   const std::size_t n = text_.size();
   const TextInputKeyMap& k = keys_;
   Effect effect;
@@ -179,9 +178,10 @@ Effect TextInput::handleKey(const loop::KeyEvent& key) {
   } else if (k.deleteWordForward.holds(key)) {
     deleteWordForward();
   } else if (key.kind == loop::KeyKind::characters || key.kind == loop::KeyKind::space) {
-    (void)insert(key.characters);
+    // Typed text is measured and fitted by insert(), and moves the cursor.
+    if (insert(key.characters)) return showCursor();
   }
-  if (text_.size() != length) measure();  // an edit: every one changes the length
+  if (text_.size() != n) measure();  // an edit: every one changes the length
   fitWindow();
   if (cursor_ != before) return showCursor();
   return effect;
