@@ -89,6 +89,8 @@ class Shell {
   // ends the output (outputFailed_).
   std::size_t writeNow(std::string_view bytes);
   void draw(Draw& draw);
+  // Hands a frame to the writer, now.
+  void writeFrame(Draw& frame);
   void drawHeld();
   void drainAtEnd();
   [[nodiscard]] bool outputPending() const { return sent_ < pending_.size(); }
@@ -231,6 +233,13 @@ void Shell::draw(Draw& frame) {
     heldFrame_->repaint = repaint;
     return;
   }
+  // A frame written now is newer than any still held (one left from before a
+  // continue dropped what was queued): that one must never follow it.
+  heldFrame_.reset();
+  writeFrame(frame);
+}
+
+void Shell::writeFrame(Draw& frame) {
   if (frame.repaint) writer_.forceRepaint();
   writer_.draw(std::move(frame.frame));  // the writer keeps it
 }
@@ -432,8 +441,7 @@ void Shell::finish(const std::optional<Fault>& fault) {
     // A frame still waiting for the terminal is the last one: it goes first.
     Draw frame = std::move(*heldFrame_);
     heldFrame_.reset();
-    if (frame.repaint) writer_.forceRepaint();
-    writer_.draw(std::move(frame.frame));  // the writer keeps it
+    writeFrame(frame);
   }
   send(kShowCursor);
   cursorHidden_ = false;
