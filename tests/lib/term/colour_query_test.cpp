@@ -323,7 +323,7 @@ void PrintTo(const OwedCase& c, std::ostream* os) { *os << c.name; }
 
 class WhatIsMissing : public ::testing::TestWithParam<OwedCase> {};
 
-// What an exchange did not get is owed: the input filter drops it should it
+// What an exchange did not get is owed: the key decoder drops it should it
 // come late.
 TEST_P(WhatIsMissing, IsOwed) {
   const OwedCase& c = GetParam();

@@ -36,13 +36,15 @@ std::optional<colour::Rgb> parseColourAnswer(std::string_view answer);
 /// Answers are read byte by byte, never past the last one (keys typed
 /// meanwhile stay unread, up to 256 bytes of other input are passed over
 /// before an answer), and each to its end: a colour answer to BEL or ESC ""
-/// (or an ESC that begins something else), a position answer to its "R", at
-/// most 256 bytes; so no part of one is left for the keys. Reading stops once
+/// (or an ESC that begins something else) however long (its first 256 bytes
+/// kept), a position answer to its "R" (at most 32 bytes); so no part of one
+/// is left for the keys. Reading stops once
 /// every question has its position answer (or, with `positionsUnanswered`,
 /// its colour answer), or when `timeout` has passed since the asking. A
 /// position answer that comes first closes its question without a colour;
 /// one owed by an earlier exchange (counted in `owed`) is taken as that one.
-/// What is still missing at the end is added to `owed`, for the input filter.
+/// What is still missing at the end is added to `owed`, for the key decoder
+/// (loop::InputDecoder), which drops it should it come late.
 struct ExchangeOptions {
   /// From asking to the last answer of the exchange.
   std::chrono::milliseconds timeout = std::chrono::seconds(5);
@@ -117,7 +119,7 @@ class TerminalColours {
   void enableCaching();
   /// Whether caching is on.
   [[nodiscard]] bool caching() const { return caching_.load(std::memory_order_acquire); }
-  /// The answers this terminal still owes, for the filter of its input.
+  /// The answers this terminal still owes, for the key decoder of its input.
   [[nodiscard]] OwedAnswers& owed() { return owed_; }
 
  private:

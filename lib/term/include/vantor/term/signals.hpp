@@ -62,8 +62,8 @@ class SignalPipe {
 /// The bytes that undo (show, leave) and redo (hide, enter) what a program
 /// changes on its output terminal; each at most 63 bytes.
 struct ScreenBytes {
-  std::string_view hideCursor;      ///< Shows the cursor hidden before.
-  std::string_view showCursor;      ///< Hides it.
+  std::string_view hideCursor;      ///< Hides the cursor.
+  std::string_view showCursor;      ///< Shows it again.
   std::string_view enterAltScreen;  ///< Enters the alternate screen.
   std::string_view leaveAltScreen;  ///< Leaves it.
 };
