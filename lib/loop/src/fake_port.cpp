@@ -1,9 +1,10 @@
 #include <vantor/loop/fake_port.hpp>
 
-#include <sys/select.h>
-
 #include <algorithm>
+#include <array>
 #include <utility>
+
+#include <vantor/term/wait.hpp>
 
 namespace vantor::loop {
 
@@ -15,17 +16,8 @@ const Clock::time_point kStart = Clock::time_point(std::chrono::hours(1000));
 // the wake descriptor before saying the run would wait for ever.
 constexpr std::chrono::seconds kPatience{20};
 
-bool readable(int fd, std::optional<std::chrono::microseconds> limit) {
-  if (fd < 0) return false;
-  fd_set set;
-  FD_ZERO(&set);
-  FD_SET(fd, &set);
-  timeval time{};
-  if (limit) {
-    time.tv_sec = static_cast<decltype(time.tv_sec)>(limit->count() / 1'000'000);
-    time.tv_usec = static_cast<decltype(time.tv_usec)>(limit->count() % 1'000'000);
-  }
-  return ::select(fd + 1, &set, nullptr, nullptr, &time) > 0;
+bool readable(int fd, std::chrono::microseconds limit) {
+  return fd >= 0 && term::waitReadable(std::array{fd}, limit).isReady(0);
 }
 
 }  // namespace
