@@ -19,9 +19,9 @@ constexpr char kBel = '\x07';
 constexpr char32_t kEmojiPresentation = 0xFE0F;
 constexpr std::string_view kReset = "\x1b[0m";
 
+using detail::asciiRun;
 using detail::byteAt;
-
-bool printableAscii(unsigned char b) { return b >= 0x20U && b < 0x7FU; }
+using detail::printableAscii;
 
 // ESC "]", "P", "X", "^" and "_" open a string that runs to BEL or ESC "\".
 bool opensString(char c) { return c == ']' || c == 'P' || c == 'X' || c == '^' || c == '_'; }
@@ -178,13 +178,10 @@ int displayWidth(std::string_view line) {
   std::size_t i = 0;
   const std::size_t n = line.size();
   while (i < n) {
-    // Runs of printable ASCII, most of any frame, one column a byte; the
-    // last of a run goes through the cluster rule when more than ASCII
-    // follows it, which may join it (a combining mark, a keycap).
-    const std::size_t run = i;
-    while (i < n && printableAscii(byteAt(line, i))) ++i;
-    if (i < n && i > run && byteAt(line, i) >= 0x80U) --i;
-    width += static_cast<int>(i - run);
+    // Runs of printable ASCII, most of any frame, one column a byte.
+    const std::size_t run = asciiRun(line.substr(i));
+    width += static_cast<int>(run);
+    i += run;
     if (i == n) break;
     const DisplayUnit unit = unitAt(line.substr(i), eastAsian);
     width += unit.width;
@@ -250,16 +247,11 @@ Walk walkTo(std::string_view line, int cells, bool eastAsian) {
   std::size_t i = 0;
   const std::size_t n = line.size();
   while (i < n) {
-    // A run of printable ASCII, a column a byte, most of any line; its last
-    // byte goes through the cluster rule when more than ASCII follows it,
-    // which may join it. The run is read no further than one byte past the
-    // cells left: that byte already says the cut falls inside it, so a long
-    // line costs its row's width, not its length.
+    // A run of printable ASCII, a column a byte, read no further than one
+    // byte past the cells left: that byte already says the cut falls inside
+    // it, so a long line costs its row's width, not its length.
     const auto room = static_cast<std::size_t>(std::max(cells - walk.width, 0)) + 1;
-    const std::size_t limit = n - i > room ? i + room : n;
-    std::size_t run = i;
-    while (run < limit && printableAscii(byteAt(line, run))) ++run;
-    if (run < n && run > i && byteAt(line, run) >= 0x80U) --run;
+    const std::size_t run = i + asciiRun(line.substr(i), room);
     if (run > i) {
       const auto length = static_cast<int>(run - i);
       if (walk.width + length > cells) {

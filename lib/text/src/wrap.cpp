@@ -4,25 +4,16 @@
 
 #include <string>
 
+#include "clusters.hpp"
 #include "vantor/text/text.hpp"
 
 namespace vantor::text {
 
 namespace {
 
+using detail::asciiRun;
+
 constexpr int kTabCells = 4;
-
-bool printableAscii(char c) { return c >= 0x20 && c < 0x7F; }
-
-// The length of the run of printable ASCII at the front, less its last byte
-// when more than ASCII follows (a combining mark would join it): each byte a
-// unit of one cell, which the wrappers take without the cluster rule.
-std::size_t asciiRun(std::string_view text) {
-  std::size_t n = 0;
-  while (n < text.size() && printableAscii(text[n])) ++n;
-  if (n > 0 && n < text.size() && static_cast<unsigned char>(text[n]) >= 0x80U) --n;
-  return n;
-}
 
 // The cells a unit takes as a breaking space, or -1 when it is none.
 int spaceCells(std::string_view bytes, const DisplayUnit& unit) {
