@@ -502,6 +502,8 @@ Ranking rank(std::string_view pattern, std::span<const PackedTexts> pieces, cons
   return rank(pattern, PackedList{pieces, starts}, options);
 }
 
+bool asciiAlone(std::string_view bytes) { return detail::isAscii(bytes); }
+
 std::size_t pieceOf(std::span<const std::size_t> starts, std::size_t i) {
   return static_cast<std::size_t>(std::upper_bound(starts.begin(), starts.end() - 1, i) - starts.begin()) - 1;
 }

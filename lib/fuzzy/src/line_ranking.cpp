@@ -98,9 +98,10 @@ class PackedLines {
       const std::size_t from = std::max(begin, starts_[p]) - starts_[p];
       const std::size_t to = std::min(end, starts_[p + 1]) - starts_[p];
       if (from >= to) continue;
-      // One look at the piece's bytes spares one at each line's, where the
-      // scoring asks (a query of one character looks at every byte anyway).
-      const bool ascii = !query.oneAscii && detail::isAscii(pieces_[p].bytes);
+      // What the piece's holder found once of its bytes spares a look at
+      // each line's, where the scoring asks (a query of one character looks
+      // at every byte anyway).
+      const bool ascii = !query.oneAscii && pieces_[p].ascii;
       if (query.anchor.empty()) {
         plainScan(p, from, to, ascii, match);
       } else {

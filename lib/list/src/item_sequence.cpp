@@ -14,11 +14,12 @@ struct ItemSequence::Chunk {
   ItemList items;                   // one per entry, or none when every entry is a text alone
   std::string bytes;                // the filter values back to back
   std::vector<std::uint32_t> ends;  // where each value ends in `bytes`
+  bool ascii = false;               // `bytes` holds ASCII alone (found once, when packed)
 
   [[nodiscard]] std::size_t size() const { return ends.size(); }
   [[nodiscard]] const ItemPtr& item(std::size_t i) const;
 
-  [[nodiscard]] fuzzy::PackedTexts values() const { return {bytes, ends}; }
+  [[nodiscard]] fuzzy::PackedTexts values() const { return {.bytes = bytes, .ends = ends, .ascii = ascii}; }
   [[nodiscard]] std::string_view value(std::size_t i) const { return values()[i]; }
 };
 
@@ -62,7 +63,10 @@ void pack(const std::vector<Entry>& entries, std::size_t fill,
           std::vector<std::shared_ptr<const Chunk>>& out) {
   std::shared_ptr<Chunk> open;
   const auto close = [&] {
-    if (open) out.push_back(std::move(open));
+    if (open) {
+      open->ascii = fuzzy::asciiAlone(open->bytes);
+      out.push_back(std::move(open));
+    }
     open.reset();
   };
   for (const Entry& entry : entries) {

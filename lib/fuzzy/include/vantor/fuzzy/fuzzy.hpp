@@ -146,6 +146,10 @@ Ranking rank(std::string_view pattern, std::span<const std::string_view> texts, 
 struct PackedTexts {
   std::string_view bytes;               ///< The texts, back to back.
   std::span<const std::uint32_t> ends;  ///< Where each text ends in `bytes`.
+  /// Known to hold ASCII alone, as its holder found once when it packed the
+  /// texts (asciiAlone()); false says nothing, and each text is then looked
+  /// at itself.
+  bool ascii = false;
 
   [[nodiscard]] std::size_t size() const { return ends.size(); }  ///< How many texts.
   /// Text `i` (< size()).
@@ -154,6 +158,10 @@ struct PackedTexts {
     return bytes.substr(begin, ends[i] - begin);
   }
 };
+
+/// Whether `bytes` holds ASCII alone: what PackedTexts::ascii says, worked
+/// out once by whoever packs the texts.
+bool asciiAlone(std::string_view bytes);
 
 /// Where each piece of a list held in pieces begins in the list, then the
 /// list's size: pieces.size() + 1 numbers, from each piece's size().
